@@ -33,6 +33,8 @@ class RedactingSink : public spdlog::sinks::base_sink<std::mutex> {
   }
   void AddSink(spdlog::sink_ptr sink) {
     std::lock_guard lock(mutex_);
+    // The wrapped sinks format the messages, so they carry the pattern.
+    sink->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
     sinks_.push_back(std::move(sink));
   }
 
@@ -119,7 +121,6 @@ void Build(State& st, const LogOptions& options) {
   if (options.callback) redactor->AddSink(std::make_shared<CallbackSink>(options.callback));
   for (const auto& s : st.secrets) redactor->AddSecret(s);
   auto logger = std::make_shared<spdlog::logger>("croptangle", redactor);
-  logger->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
   st.level = Clamp(options.level);
   logger->set_level(ToSpd(st.level));
   logger->flush_on(spdlog::level::warn);
