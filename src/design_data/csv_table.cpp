@@ -15,7 +15,10 @@ Result<CsvTable> ParseCsv(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
 
-  auto endField = [&] { record.push_back(std::move(field)); field.clear(); };
+  auto endField = [&] {
+    record.push_back(std::move(field));
+    field.clear();
+  };
   auto endRecord = [&] {
     endField();
     records.push_back(std::move(record));
@@ -45,14 +48,17 @@ Result<CsvTable> ParseCsv(std::string_view text) {
         ++i;
       }
       if (!closed) {
-        return Result<CsvTable>::Fail("CSV line " + std::to_string(openedAt) + ": quoted field is not closed");
+        return Result<CsvTable>::Fail("CSV line " + std::to_string(openedAt) +
+                                      ": quoted field is not closed");
       }
-      if (i < n && text[i] != ',' && text[i] != '\n' && !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+      if (i < n && text[i] != ',' && text[i] != '\n' &&
+          !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
         return Result<CsvTable>::Fail("CSV line " + std::to_string(line) +
                                       ": unexpected text after a closing quote");
       }
     } else {
-      while (i < n && text[i] != ',' && text[i] != '\n' && !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+      while (i < n && text[i] != ',' && text[i] != '\n' &&
+             !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
         field.push_back(text[i]);
         ++i;
       }

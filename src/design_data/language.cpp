@@ -16,10 +16,14 @@ std::optional<Language> ParseLanguageCode(std::string_view code) {
 
 std::string_view LanguageCode(Language language) {
   switch (language) {
-    case Language::kr: return "kr";
-    case Language::en: return "en";
-    case Language::ja: return "ja";
-    case Language::es: return "es";
+    case Language::kr:
+      return "kr";
+    case Language::en:
+      return "en";
+    case Language::ja:
+      return "ja";
+    case Language::es:
+      return "es";
   }
   return "en";
 }
@@ -52,17 +56,23 @@ Language DetectSystemLanguage() {
 
 Language TextColumnFor(Language language) {
   switch (language) {
-    case Language::ja: return Language::ja;
-    case Language::kr: return Language::kr;
-    default: return Language::en;
+    case Language::ja:
+      return Language::ja;
+    case Language::kr:
+      return Language::kr;
+    default:
+      return Language::en;
   }
 }
 
 FontKind FontFor(Language language) {
   switch (language) {
-    case Language::ja: return FontKind::Japanese;
-    case Language::kr: return FontKind::Korean;
-    default: return FontKind::Default;
+    case Language::ja:
+      return FontKind::Japanese;
+    case Language::kr:
+      return FontKind::Korean;
+    default:
+      return FontKind::Default;
   }
 }
 

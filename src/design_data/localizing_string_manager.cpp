@@ -15,9 +15,13 @@ void LocalizingStringManager::BuildIndex(const std::vector<SpecLocalize>& rows) 
   for (const auto& row : rows) dicStringByKey.try_emplace(row.key, row);
 }
 
-void LocalizingStringManager::InitLocalizing(const std::vector<SpecLocalize>& rows) { BuildIndex(rows); }
+void LocalizingStringManager::InitLocalizing(const std::vector<SpecLocalize>& rows) {
+  BuildIndex(rows);
+}
 
-void LocalizingStringManager::RefreshLocalizingData(const std::vector<SpecLocalize>& rows) { BuildIndex(rows); }
+void LocalizingStringManager::RefreshLocalizingData(const std::vector<SpecLocalize>& rows) {
+  BuildIndex(rows);
+}
 
 bool LocalizingStringManager::HasKey(std::string_view key) const {
   return dicStringByKey.find(key) != dicStringByKey.end();
@@ -28,9 +32,12 @@ std::string LocalizingStringManager::GetLangValue(std::string_view key) const {
   if (it == dicStringByKey.end()) return "Key : " + std::string(key);
   const SpecLocalize& row = it->second;
   switch (TextColumnFor(language_)) {
-    case Language::ja: return row.ja;
-    case Language::kr: return row.kr;
-    default: return row.en;
+    case Language::ja:
+      return row.ja;
+    case Language::kr:
+      return row.kr;
+    default:
+      return row.en;
   }
 }
 
@@ -62,7 +69,9 @@ void LocalizingStringManager::SetLangValueParam(LocalizedLabel& label, std::stri
   label.SetText(GetLangValueParam(key, param));
 }
 
-void LocalizingStringManager::SetFont(LocalizedLabel& label) const { label.SetFont(CurrentFont()); }
+void LocalizingStringManager::SetFont(LocalizedLabel& label) const {
+  label.SetFont(CurrentFont());
+}
 
 void LocalizingStringManager::FillLabel(LocalizedLabel& label, std::string_view key, bool rich) const {
   if (key.empty()) return;

@@ -27,14 +27,22 @@ struct RewardData {
 
 inline std::string_view RewardTypeName(RewardType t) {
   switch (t) {
-    case RewardType::Null: return "Null";
-    case RewardType::Coin: return "Coin";
-    case RewardType::NoAds: return "NoAds";
-    case RewardType::ItemUndo: return "ItemUndo";
-    case RewardType::ItemHint: return "ItemHint";
-    case RewardType::ItemShuffle: return "ItemShuffle";
-    case RewardType::ItemStockOver: return "ItemStockOver";
-    case RewardType::ItemFreeTicket: return "ItemFreeTicket";
+    case RewardType::Null:
+      return "Null";
+    case RewardType::Coin:
+      return "Coin";
+    case RewardType::NoAds:
+      return "NoAds";
+    case RewardType::ItemUndo:
+      return "ItemUndo";
+    case RewardType::ItemHint:
+      return "ItemHint";
+    case RewardType::ItemShuffle:
+      return "ItemShuffle";
+    case RewardType::ItemStockOver:
+      return "ItemStockOver";
+    case RewardType::ItemFreeTicket:
+      return "ItemFreeTicket";
   }
   return "Null";
 }

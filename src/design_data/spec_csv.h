@@ -56,8 +56,8 @@ Result<std::vector<R>> RecordsFromCsv(const CsvTable& table, std::string_view sh
         if (auto v = ParseTableInt(cell)) {
           field = *v;
         } else {
-          error = "sheet " + std::string(sheet) + " row " + std::to_string(r + 2) + " column " + std::string(name) +
-                  ": \"" + cell + "\" is not an integer";
+          error = "sheet " + std::string(sheet) + " row " + std::to_string(r + 2) + " column " +
+                  std::string(name) + ": \"" + cell + "\" is not an integer";
         }
       } else {
         field = cell;

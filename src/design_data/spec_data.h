@@ -25,22 +25,24 @@ using puzzle::MapPacketData;
 // empty. Several lookups rely on the record with id n standing at position n - 1 of its table.
 struct SpecData {
   std::vector<SpecDataVersion> specDataVersion;
-  std::vector<MapPacketData> specMap;  // "map"; a row with gid <= 0 is an empty slot
-  std::vector<SpecOption> specOption;  // "option"
-  std::vector<SpecSkin> specTileArt;  // "tileart"
-  std::vector<SpecSkin> specBackground;  // "background"
+  std::vector<MapPacketData> specMap;            // "map"; a row with gid <= 0 is an empty slot
+  std::vector<SpecOption> specOption;            // "option"
+  std::vector<SpecSkin> specTileArt;             // "tileart"
+  std::vector<SpecSkin> specBackground;          // "background"
   std::vector<SpecShopProduct> specShopProduct;  // "shop"
-  std::vector<SpecLocalize> specLocalize;  // "localize"
-  std::vector<SpecMission> specMission;  // "mission"
-  std::vector<SpecFarm> specFarms;  // "farm"
-  std::vector<SpecStarBox> SpecStarBoxes;  // "starbox"
-  std::vector<SpecPickGame> SpecPickGames;  // "pickgame"
+  std::vector<SpecLocalize> specLocalize;        // "localize"
+  std::vector<SpecMission> specMission;          // "mission"
+  std::vector<SpecFarm> specFarms;               // "farm"
+  std::vector<SpecStarBox> SpecStarBoxes;        // "starbox"
+  std::vector<SpecPickGame> SpecPickGames;       // "pickgame"
   std::vector<SpecTargetBonus> specTargetBonus;  // "targetbonus"
-  std::vector<SpecStarPass> specStarPass;  // "starpass"
-  std::vector<SpecBadWord> specBadWord;  // no table name: comes from the built-in file only
+  std::vector<SpecStarPass> specStarPass;        // "starpass"
+  std::vector<SpecBadWord> specBadWord;          // no table name: comes from the built-in file only
 };
 
 // A level slot that the server's level insertion grew but did not fill.
-inline bool IsEmptyMapSlot(const MapPacketData& row) { return row.gid <= 0; }
+inline bool IsEmptyMapSlot(const MapPacketData& row) {
+  return row.gid <= 0;
+}
 
 }  // namespace croptangle::design_data

@@ -156,9 +156,13 @@ Result<SpecData> SpecDataFromJson(const nlohmann::json& json) {
   return Result<SpecData>::Ok(std::move(data));
 }
 
-nlohmann::ordered_json SpecDataToJson(const SpecData& data) { return WriteSpecData<nlohmann::ordered_json>(data); }
+nlohmann::ordered_json SpecDataToJson(const SpecData& data) {
+  return WriteSpecData<nlohmann::ordered_json>(data);
+}
 
-std::string SpecDataToJsonText(const SpecData& data, int indent) { return SpecDataToJson(data).dump(indent); }
+std::string SpecDataToJsonText(const SpecData& data, int indent) {
+  return SpecDataToJson(data).dump(indent);
+}
 
 template <class R>
 Result<std::vector<R>> RecordsFromJson(const nlohmann::json& array, std::string_view what) {
@@ -186,10 +190,10 @@ nlohmann::ordered_json RecordsToJson(const std::vector<R>& records) {
   return WriteRecords<nlohmann::ordered_json>(records);
 }
 
-#define CROPTANGLE_DEFINE_JSON(Type)                                                        \
+#define CROPTANGLE_DEFINE_JSON(Type)                                                                 \
   template Result<std::vector<Type>> RecordsFromJson<Type>(const nlohmann::json&, std::string_view); \
-  template Result<Type> RecordFromJson<Type>(const nlohmann::json&, std::string_view);      \
-  template nlohmann::ordered_json RecordToJson<Type>(const Type&);                          \
+  template Result<Type> RecordFromJson<Type>(const nlohmann::json&, std::string_view);               \
+  template nlohmann::ordered_json RecordToJson<Type>(const Type&);                                   \
   template nlohmann::ordered_json RecordsToJson<Type>(const std::vector<Type>&);
 
 CROPTANGLE_DEFINE_JSON(MapPacketData)
@@ -207,9 +211,13 @@ CROPTANGLE_DEFINE_JSON(SpecStarPass)
 CROPTANGLE_DEFINE_JSON(SpecBadWord)
 #undef CROPTANGLE_DEFINE_JSON
 
-#define CROPTANGLE_DEFINE_HOOKS(Type)                                                      \
-  void to_json(nlohmann::json& json, const Type& value) { json = WriteRecord<nlohmann::json>(value); } \
-  void from_json(const nlohmann::json& json, Type& value) { FromJsonOrThrow(json, value, #Type); }
+#define CROPTANGLE_DEFINE_HOOKS(Type)                       \
+  void to_json(nlohmann::json& json, const Type& value) {   \
+    json = WriteRecord<nlohmann::json>(value);              \
+  }                                                         \
+  void from_json(const nlohmann::json& json, Type& value) { \
+    FromJsonOrThrow(json, value, #Type);                    \
+  }
 
 CROPTANGLE_DEFINE_HOOKS(SpecDataVersion)
 CROPTANGLE_DEFINE_HOOKS(SpecSkin)
@@ -224,7 +232,9 @@ CROPTANGLE_DEFINE_HOOKS(SpecStarPass)
 CROPTANGLE_DEFINE_HOOKS(SpecBadWord)
 #undef CROPTANGLE_DEFINE_HOOKS
 
-void to_json(nlohmann::json& json, const SpecData& value) { json = WriteSpecData<nlohmann::json>(value); }
+void to_json(nlohmann::json& json, const SpecData& value) {
+  json = WriteSpecData<nlohmann::json>(value);
+}
 
 void from_json(const nlohmann::json& json, SpecData& value) {
   std::string error;

@@ -36,7 +36,7 @@ nlohmann::ordered_json RecordsToJson(const std::vector<R>& records);
 
 // nlohmann's conversion hooks for the design records. from_json applies the rules above and throws
 // std::invalid_argument with the same message when they are broken.
-#define CROPTANGLE_DECLARE_JSON(Type)                  \
+#define CROPTANGLE_DECLARE_JSON(Type)                    \
   void to_json(nlohmann::json& json, const Type& value); \
   void from_json(const nlohmann::json& json, Type& value);
 CROPTANGLE_DECLARE_JSON(SpecData)

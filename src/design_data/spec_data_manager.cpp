@@ -58,9 +58,10 @@ void SpecDataManager::LoadSpecData() {
       MergeSpecData(staged, saved.value());
     } else {
       loadProblems_.push_back("saved copy: " + saved.error());
-      engine::LogError("spec data: the saved copy under \"{}\" does not read ({}); kept under \"{}\", using the "
-                       "built-in tables",
-                       kSavedKey, saved.error(), kUnreadableSavedKey);
+      engine::LogError(
+          "spec data: the saved copy under \"{}\" does not read ({}); kept under \"{}\", using the "
+          "built-in tables",
+          kSavedKey, saved.error(), kUnreadableSavedKey);
       store_.SetString(kUnreadableSavedKey, *savedText);
       if (!store_.Flush()) engine::LogError("spec data: could not write \"{}\"", kUnreadableSavedKey);
     }

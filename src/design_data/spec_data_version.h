@@ -8,7 +8,7 @@ namespace croptangle::design_data {
 
 struct SpecDataVersion {
   std::string table_name;
-  std::string table_gid;  // only the spreadsheet refresh reads it
+  std::string table_gid;           // only the spreadsheet refresh reads it
   std::int32_t table_version = 0;  // larger is newer
   friend bool operator==(const SpecDataVersion&, const SpecDataVersion&) = default;
 };

@@ -16,9 +16,9 @@ struct SpecFarm {
   int startLevel = 0;  // inclusive level range of the farm
   int endLevel = 0;
   int fieldCount = 0;
-  std::string fieldIds;          // list column, fieldCount field ids
-  std::string fieldUnlockLevel;  // list column, one unlock level per field id in the same order
-  int rewardCoin = 0;            // coins added to every harvest once the farm is owned
+  std::string fieldIds;           // list column, fieldCount field ids
+  std::string fieldUnlockLevel;   // list column, one unlock level per field id in the same order
+  int rewardCoin = 0;             // coins added to every harvest once the farm is owned
   std::string rewardRateByPhase;  // list column of decimal rates, one per growth phase
 
   // rewardRateByPhase parsed; an unreadable piece stays as 0 so that phases keep their positions.

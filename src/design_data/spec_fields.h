@@ -30,7 +30,10 @@ void ForEachField(R& record, F&& f) {
              RecordFields<std::remove_const_t<R>>::Get());
 }
 
-#define CROPTANGLE_FIELD(Type, name) FieldDef { std::string_view(#name), &Type::name }
+#define CROPTANGLE_FIELD(Type, name)     \
+  FieldDef {                             \
+    std::string_view(#name), &Type::name \
+  }
 
 template <>
 struct RecordFields<SpecDataVersion> {
@@ -45,9 +48,10 @@ template <>
 struct RecordFields<MapPacketData> {
   static constexpr auto Get() {
     using T = MapPacketData;
-    return std::tuple{CROPTANGLE_FIELD(T, id),         CROPTANGLE_FIELD(T, gid),  CROPTANGLE_FIELD(T, difficulty),
-                      CROPTANGLE_FIELD(T, size),       CROPTANGLE_FIELD(T, rewardCoin),
-                      CROPTANGLE_FIELD(T, exp),        CROPTANGLE_FIELD(T, maps)};
+    return std::tuple{CROPTANGLE_FIELD(T, id),         CROPTANGLE_FIELD(T, gid),
+                      CROPTANGLE_FIELD(T, difficulty), CROPTANGLE_FIELD(T, size),
+                      CROPTANGLE_FIELD(T, rewardCoin), CROPTANGLE_FIELD(T, exp),
+                      CROPTANGLE_FIELD(T, maps)};
   }
 };
 
@@ -63,9 +67,9 @@ template <>
 struct RecordFields<SpecSkin> {
   static constexpr auto Get() {
     using T = SpecSkin;
-    return std::tuple{CROPTANGLE_FIELD(T, id),         CROPTANGLE_FIELD(T, sourceName),
+    return std::tuple{CROPTANGLE_FIELD(T, id),          CROPTANGLE_FIELD(T, sourceName),
                       CROPTANGLE_FIELD(T, localizeKey), CROPTANGLE_FIELD(T, unlockType),
-                      CROPTANGLE_FIELD(T, price),      CROPTANGLE_FIELD(T, updatedVersion)};
+                      CROPTANGLE_FIELD(T, price),       CROPTANGLE_FIELD(T, updatedVersion)};
   }
 };
 
@@ -126,11 +130,16 @@ template <>
 struct RecordFields<SpecFarm> {
   static constexpr auto Get() {
     using T = SpecFarm;
-    return std::tuple{CROPTANGLE_FIELD(T, id),         CROPTANGLE_FIELD(T, farmName),
-                      CROPTANGLE_FIELD(T, cropsType),  CROPTANGLE_FIELD(T, cropName),
-                      CROPTANGLE_FIELD(T, startLevel), CROPTANGLE_FIELD(T, endLevel),
-                      CROPTANGLE_FIELD(T, fieldCount), CROPTANGLE_FIELD(T, fieldIds),
-                      CROPTANGLE_FIELD(T, fieldUnlockLevel), CROPTANGLE_FIELD(T, rewardCoin),
+    return std::tuple{CROPTANGLE_FIELD(T, id),
+                      CROPTANGLE_FIELD(T, farmName),
+                      CROPTANGLE_FIELD(T, cropsType),
+                      CROPTANGLE_FIELD(T, cropName),
+                      CROPTANGLE_FIELD(T, startLevel),
+                      CROPTANGLE_FIELD(T, endLevel),
+                      CROPTANGLE_FIELD(T, fieldCount),
+                      CROPTANGLE_FIELD(T, fieldIds),
+                      CROPTANGLE_FIELD(T, fieldUnlockLevel),
+                      CROPTANGLE_FIELD(T, rewardCoin),
                       CROPTANGLE_FIELD(T, rewardRateByPhase)};
   }
 };
@@ -139,9 +148,12 @@ template <>
 struct RecordFields<SpecStarBox> {
   static constexpr auto Get() {
     using T = SpecStarBox;
-    return std::tuple{CROPTANGLE_FIELD(T, id),       CROPTANGLE_FIELD(T, farmID),
-                      CROPTANGLE_FIELD(T, startLevel), CROPTANGLE_FIELD(T, endLevel),
-                      CROPTANGLE_FIELD(T, rewadableAmount), CROPTANGLE_FIELD(T, upgradNeedStarAmount),
+    return std::tuple{CROPTANGLE_FIELD(T, id),
+                      CROPTANGLE_FIELD(T, farmID),
+                      CROPTANGLE_FIELD(T, startLevel),
+                      CROPTANGLE_FIELD(T, endLevel),
+                      CROPTANGLE_FIELD(T, rewadableAmount),
+                      CROPTANGLE_FIELD(T, upgradNeedStarAmount),
                       CROPTANGLE_FIELD(T, opened)};
   }
 };
@@ -150,8 +162,9 @@ template <>
 struct RecordFields<SpecPickGame> {
   static constexpr auto Get() {
     using T = SpecPickGame;
-    return std::tuple{CROPTANGLE_FIELD(T, id), CROPTANGLE_FIELD(T, rewardType), CROPTANGLE_FIELD(T, rewardCount),
-                      CROPTANGLE_FIELD(T, rewardRate), CROPTANGLE_FIELD(T, opened)};
+    return std::tuple{CROPTANGLE_FIELD(T, id), CROPTANGLE_FIELD(T, rewardType),
+                      CROPTANGLE_FIELD(T, rewardCount), CROPTANGLE_FIELD(T, rewardRate),
+                      CROPTANGLE_FIELD(T, opened)};
   }
 };
 
@@ -159,7 +172,8 @@ template <>
 struct RecordFields<SpecTargetBonus> {
   static constexpr auto Get() {
     using T = SpecTargetBonus;
-    return std::tuple{CROPTANGLE_FIELD(T, id), CROPTANGLE_FIELD(T, rewardRate), CROPTANGLE_FIELD(T, rewardType)};
+    return std::tuple{CROPTANGLE_FIELD(T, id), CROPTANGLE_FIELD(T, rewardRate),
+                      CROPTANGLE_FIELD(T, rewardType)};
   }
 };
 

@@ -12,8 +12,8 @@ struct SpecSkin {
   int id = 0;
   std::string sourceName;  // art set, loaded from "Skin/TileArt/{0}" or "Skin/Background/{0}"
   std::string localizeKey;
-  int unlockType = 0;  // an UnlockType
-  int price = 0;       // stars for Star, coins for CoinBuy
+  int unlockType = 0;          // an UnlockType
+  int price = 0;               // stars for Star, coins for CoinBuy
   std::string updatedVersion;  // content version, see IsContentVersionInEffect
 
   UnlockType GetUnlockType() const { return static_cast<UnlockType>(unlockType); }

@@ -19,8 +19,8 @@ const std::vector<RewardData>& SpecStarPass::GetRewardDatas() const {
     if (name.empty() || name == "Null") continue;
     auto type = ParseRewardTypeName(name);
     if (!type) {
-      engine::LogWarn("star pass step {}: reward type \"{}\" of pair {} is not a reward type; pair skipped", id,
-                   name, i + 1);
+      engine::LogWarn("star pass step {}: reward type \"{}\" of pair {} is not a reward type; pair skipped",
+                      id, name, i + 1);
       continue;
     }
     rewards.push_back(RewardData{*type, now.amounts[i]});

@@ -11,7 +11,7 @@ namespace croptangle::design_data {
 
 struct SpecStarPass {
   int id = 0;
-  int goalAmount = 0;  // cumulative stars needed for this step
+  int goalAmount = 0;       // cumulative stars needed for this step
   std::string rewardType1;  // RewardType value names; empty or "Null" for none
   int rewardAmount1 = 0;
   std::string rewardType2;

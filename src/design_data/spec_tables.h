@@ -10,8 +10,8 @@ namespace croptangle::design_data {
 
 // The twelve names used by the version list, the server's answer and the spreadsheet refresh.
 inline constexpr std::array<std::string_view, 12> kSpecTableNames = {
-    "map",  "option", "tileart", "background", "shop",        "localize",
-    "mission", "farm", "starbox", "pickgame", "targetbonus", "starpass"};
+    "map",     "option", "tileart", "background", "shop",        "localize",
+    "mission", "farm",   "starbox", "pickgame",   "targetbonus", "starpass"};
 
 bool IsSpecTableName(std::string_view name);
 

@@ -9,8 +9,8 @@ std::string PercentEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out.push_back(static_cast<char>(c));
     } else {
@@ -28,8 +28,8 @@ HttpSpreadsheetReader::HttpSpreadsheetReader(engine::HttpClient& http, Spreadshe
 }
 
 std::string HttpSpreadsheetReader::SheetUrl(std::string_view sheetGid) const {
-  return config_.baseAddress + "/" + PercentEncode(config_.documentId) + "/pub?gid=" + PercentEncode(sheetGid) +
-         "&single=true&output=csv";
+  return config_.baseAddress + "/" + PercentEncode(config_.documentId) +
+         "/pub?gid=" + PercentEncode(sheetGid) + "&single=true&output=csv";
 }
 
 void HttpSpreadsheetReader::ReadSheet(std::string_view sheetGid, Completion done) {

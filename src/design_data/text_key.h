@@ -6,6 +6,8 @@
 
 namespace croptangle::design_data {
 
-constexpr std::string_view TextKey(std::string_view key) { return key; }
+constexpr std::string_view TextKey(std::string_view key) {
+  return key;
+}
 
 }  // namespace croptangle::design_data

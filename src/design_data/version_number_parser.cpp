@@ -19,8 +19,8 @@ Result<std::int32_t> VersionNumberParser::StringToVersionNumber(std::string_view
     auto value = ParseTableInt(piece);
     bool digitsOnly = piece.find_first_of("+-") == std::string_view::npos;
     if (!value || !digitsOnly) {
-      return Result<std::int32_t>::Fail("version \"" + std::string(text) + "\": part " + std::to_string(i + 1) +
-                                        " is not a number");
+      return Result<std::int32_t>::Fail("version \"" + std::string(text) + "\": part " +
+                                        std::to_string(i + 1) + " is not a number");
     }
     parts[i] = *value;
     start = dot == std::string_view::npos ? text.size() + 1 : dot + 1;
@@ -42,9 +42,13 @@ std::int32_t VersionNumberParser::ParseVersionNumber(std::string_view text) {
   return parsed.value();
 }
 
-void VersionNumberParser::Reset() { Cache().clear(); }
+void VersionNumberParser::Reset() {
+  Cache().clear();
+}
 
-std::size_t VersionNumberParser::CachedCount() { return Cache().size(); }
+std::size_t VersionNumberParser::CachedCount() {
+  return Cache().size();
+}
 
 std::unordered_map<std::string, std::int32_t, VersionNumberParser::Hash, std::equal_to<>>&
 VersionNumberParser::Cache() {

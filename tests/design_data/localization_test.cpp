@@ -52,8 +52,8 @@ TEST(FormatTextParamTest, ReplacesPlaceholderZero) {
     const char* out;
   };
   for (auto c : {Case{"Level {0}", "Level 7"}, Case{"{0}/{0}", "7/7"}, Case{"{{0}} is {0}", "{0} is 7"},
-                 Case{"{0:#,0} coins", "7 coins"}, Case{"{1} and {0}", "{1} and 7"}, Case{"no param", "no param"},
-                 Case{"open {0", "open {0"}, Case{"", ""}}) {
+                 Case{"{0:#,0} coins", "7 coins"}, Case{"{1} and {0}", "{1} and 7"},
+                 Case{"no param", "no param"}, Case{"open {0", "open {0"}, Case{"", ""}}) {
     EXPECT_EQ(FormatTextParam(c.format, "7"), c.out) << c.format;
   }
 }
@@ -120,8 +120,8 @@ TEST(LocalizingStringManagerTest, LabelsGetTheFontFirstAndRichLabelsOnlyText) {
   texts.SetLanguage(Language::ja);
   RecordingLabel ready;
   texts.SetTextString(ready, "12:00");
-  EXPECT_EQ(ready.calls, (std::vector<std::string>{"font:" + std::to_string(static_cast<int>(FontKind::Japanese)),
-                                                   "text:12:00"}));
+  EXPECT_EQ(ready.calls, (std::vector<std::string>{
+                             "font:" + std::to_string(static_cast<int>(FontKind::Japanese)), "text:12:00"}));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ class MapDataManagerTest : public ::testing::Test {
     MapDataManager::Reset();
     OptionDataManager::Reset();
   }
-  static MapPacketData Level(int gid, const char* maps = "") { return {gid, gid, 1, 13, 100 * gid, "", maps}; }
+  static MapPacketData Level(int gid, const char* maps = "") {
+    return {gid, gid, 1, 13, 100 * gid, "", maps};
+  }
 };
 
 TEST_F(MapDataManagerTest, IndexesLevelsUpToMaxLevelSkippingEmptySlots) {

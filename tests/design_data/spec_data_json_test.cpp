@@ -67,9 +67,9 @@ TEST(SpecDataJsonTest, RoundTripKeepsEveryFieldAndWritesMembersInOrder) {
   std::vector<std::string> members;
   for (auto& [k, v] : json.items()) members.push_back(k);
   EXPECT_EQ(members, (std::vector<std::string>{"specDataVersion", "specMap", "specOption", "specTileArt",
-                                               "specBackground", "specShopProduct", "specLocalize", "specMission",
-                                               "specFarms", "SpecStarBoxes", "SpecPickGames", "specTargetBonus",
-                                               "specStarPass", "specBadWord"}));
+                                               "specBackground", "specShopProduct", "specLocalize",
+                                               "specMission", "specFarms", "SpecStarBoxes", "SpecPickGames",
+                                               "specTargetBonus", "specStarPass", "specBadWord"}));
   EXPECT_EQ(json["specStarPass"][0].size(), 10u) << json["specStarPass"][0].dump();
   EXPECT_EQ(json["specShopProduct"][0]["rewardAmount5"], 5000);
   EXPECT_FALSE(json.contains("specStarBoxes"));  // the member is spelled with a capital S
@@ -127,7 +127,8 @@ TEST(SpecDataJsonTest, NullTableElementIsAnEmptySlot) {
 }
 
 TEST(SpecDataJsonTest, ConversionHooksUseTheSameRules) {
-  nlohmann::json j = nlohmann::json::parse(R"({"id":2,"goalAmount":30,"rewardType1":"Coin","rewardAmount1":50})");
+  nlohmann::json j =
+      nlohmann::json::parse(R"({"id":2,"goalAmount":30,"rewardType1":"Coin","rewardAmount1":50})");
   auto step = j.get<SpecStarPass>();
   EXPECT_EQ(step.goalAmount, 30);
   EXPECT_EQ(step.GetRewardDatas(), (std::vector<RewardData>{{RewardType::Coin, 50}}));
@@ -139,7 +140,8 @@ TEST(SpecDataJsonTest, ConversionHooksUseTheSameRules) {
   nlohmann::json written = level;
   EXPECT_EQ(written["rewardCoin"], 0);
 
-  auto rows = RecordsFromJson<SpecOption>(nlohmann::json::parse(R"([{"option_id":"A","value":"1"}])"), "option");
+  auto rows =
+      RecordsFromJson<SpecOption>(nlohmann::json::parse(R"([{"option_id":"A","value":"1"}])"), "option");
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows.value()[0].option_id, "A");
 }

@@ -29,8 +29,8 @@ SpecData BuiltIn() {
 TEST(MergeSpecDataTest, OnlyNewerTablesPresentInBothListsAreTaken) {
   SpecData base = BuiltIn();
   SpecData source;
-  source.specDataVersion = {{"farm", "x", 2}, {"option", "x", 5}, {"map", "x", 1}, {"localize", "x", 9},
-                            {"farm", "x", 7}};
+  source.specDataVersion = {
+      {"farm", "x", 2}, {"option", "x", 5}, {"map", "x", 1}, {"localize", "x", 9}, {"farm", "x", 7}};
   source.specFarms = {Farm(1, "saved farm"), Farm(2, "second")};
   source.specOption = {{1, "MAX_LEVEL", "50"}};
   source.specMap = {{1, 1, 1, 13, 10, "", ""}};
@@ -104,7 +104,8 @@ TEST(SpecDataManagerTest, AnUnreadableSavedCopyIsKeptAsideAndTheBuiltInTablesAre
   EXPECT_EQ(SpecDataToJsonText(manager.specData()), builtInText);
   EXPECT_EQ(store.flushed.at("SpecData.bad"), broken);
   ASSERT_EQ(manager.loadProblems().size(), 1u);
-  EXPECT_NE(manager.loadProblems()[0].find("specFarms[0].id"), std::string::npos) << manager.loadProblems()[0];
+  EXPECT_NE(manager.loadProblems()[0].find("specFarms[0].id"), std::string::npos)
+      << manager.loadProblems()[0];
 
   // Saving afterwards replaces the bad copy under "SpecData" but leaves the kept one alone.
   ASSERT_TRUE(manager.SaveSpecData());

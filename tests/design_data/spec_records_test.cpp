@@ -17,8 +17,7 @@ TEST(ListColumnTest, IntegerListsSkipEmptyAndUnreadablePieces) {
     std::vector<int> list;
   };
   for (const auto& c : {Case{"", {}}, Case{"1,2,3", {1, 2, 3}}, Case{" 4 , -5,+6", {4, -5, 6}},
-                        Case{"1,,2,", {1, 2}}, Case{"7,x,8,1.5,9", {7, 8, 9}},
-                        Case{"99999999999,3", {3}}}) {
+                        Case{"1,,2,", {1, 2}}, Case{"7,x,8,1.5,9", {7, 8, 9}}, Case{"99999999999,3", {3}}}) {
     EXPECT_EQ(ParseIntListColumn(c.text), c.list) << c.text;
   }
 }

@@ -21,10 +21,12 @@ class FakeSheetReader : public PublishedSpreadsheetReader {
   void ReadSheet(std::string_view sheetGid, Completion done) override {
     requested.emplace_back(sheetGid);
     auto it = sheets.find(std::string(sheetGid));
-    Result<CsvTable> answer = it == sheets.end() ? Result<CsvTable>::Fail("sheet " + std::string(sheetGid) + ": 404")
-                                                 : ParseCsv(it->second);
+    Result<CsvTable> answer = it == sheets.end()
+                                  ? Result<CsvTable>::Fail("sheet " + std::string(sheetGid) + ": 404")
+                                  : ParseCsv(it->second);
     if (silent.count(std::string(sheetGid))) return;  // never calls back
-    queued.emplace_back([done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
+    queued.emplace_back(
+        [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
   }
   void Deliver() {
     while (!queued.empty()) {
@@ -69,7 +71,8 @@ TEST_F(SpreadsheetRefreshTest, DownloadsNewerTablesAndCompletes) {
   EXPECT_FALSE(manager.IsSpecLoadComplete());
   reader.Deliver();  // version sheet, then the two tables it started
 
-  EXPECT_TRUE(manager.IsSpecLoadComplete()) << (manager.GetSpecLoadErrors().empty() ? "" : manager.GetSpecLoadErrors()[0]);
+  EXPECT_TRUE(manager.IsSpecLoadComplete())
+      << (manager.GetSpecLoadErrors().empty() ? "" : manager.GetSpecLoadErrors()[0]);
   EXPECT_EQ(manager.GetRemainSpecRemainCount(), 0);
   // "option" is not newer and "notatable" is no table: only map and farm were fetched.
   EXPECT_EQ(reader.requested, (std::vector<std::string>{"0", "11", "12"}));
@@ -145,7 +148,8 @@ TEST(SpreadsheetRefreshStandaloneTest, WithoutAReaderTheRefreshDoesNotStart) {
 
 TEST(NeedDownloadListTest, AbsentOrOlderTablesAreNeeded) {
   std::vector<SpecDataVersion> current = {{"farm", "", 2}, {"map", "", 5}, {"farm", "", 9}};
-  std::vector<SpecDataVersion> received = {{"farm", "a", 3}, {"map", "b", 5}, {"shop", "c", 1}, {"map", "d", 4}};
+  std::vector<SpecDataVersion> received = {
+      {"farm", "a", 3}, {"map", "b", 5}, {"shop", "c", 1}, {"map", "d", 4}};
   auto need = SpecDataManager::GetNeedDownloadDataList(current, received);
   EXPECT_EQ(need, (std::vector<SpecDataVersion>{{"farm", "a", 3}, {"shop", "c", 1}}));
 }
@@ -183,9 +187,10 @@ TEST(HttpSpreadsheetReaderTest, TransportStatusAndCsvFailuresNameTheSheet) {
     engine::HttpResponse response;
     const char* error;
   };
-  for (const auto& c : {Case{{false, 0, "", {}, "connection refused"}, "sheet 7: connection refused"},
-                        Case{{true, 404, "nope", {}, ""}, "sheet 7: HTTP status 404"},
-                        Case{{true, 200, "a\n\"open", {}, ""}, "sheet 7: CSV line 2: quoted field is not closed"}}) {
+  for (const auto& c :
+       {Case{{false, 0, "", {}, "connection refused"}, "sheet 7: connection refused"},
+        Case{{true, 404, "nope", {}, ""}, "sheet 7: HTTP status 404"},
+        Case{{true, 200, "a\n\"open", {}, ""}, "sheet 7: CSV line 2: quoted field is not closed"}}) {
     FakeHttpClient http;
     http.response = c.response;
     HttpSpreadsheetReader reader(http, {"http://h", "d", 1.0});

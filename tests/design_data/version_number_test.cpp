@@ -50,9 +50,9 @@ TEST_F(VersionNumberTest, ContentVersionGate) {
     const char* appVersion;
     bool inEffect;
   };
-  for (auto c : {Case{"", "0.1.0", true}, Case{"0.1.0", "0.1.0", true}, Case{"0.2.0", "0.1.9", false},
-                 Case{"1.0.0", "1.0.1", true}, Case{"not a version", "0.0.1", true},
-                 Case{"0.0.1", "", false}}) {
+  for (auto c :
+       {Case{"", "0.1.0", true}, Case{"0.1.0", "0.1.0", true}, Case{"0.2.0", "0.1.9", false},
+        Case{"1.0.0", "1.0.1", true}, Case{"not a version", "0.0.1", true}, Case{"0.0.1", "", false}}) {
     EXPECT_EQ(IsContentVersionInEffect(c.rowVersion, c.appVersion), c.inEffect)
         << c.rowVersion << " vs app " << c.appVersion;
   }
