@@ -1,0 +1,397 @@
+// GameCore, play side: play start, frame step and clock, takes, tray insertion, the delayed match check,
+// phases, the stock-over row, undo, forced takes and scores.
+#include <algorithm>
+#include <cassert>
+
+#include "puzzle/game_core.h"
+#include "puzzle/game_settings.h"
+#include "puzzle/star_grade.h"
+
+namespace croptangle::puzzle {
+
+GameCore::GameCore(RandomSource& random) : random_(random) {
+  rule_.Init(*this);
+}
+
+// ---- play start, frame step, pause ----
+
+void GameCore::InitGame(const MapData& level) {
+  mapData = level;
+  gid = mapData.gid;
+  difficulty = mapData.difficulty;
+
+  achiveCoin = 0;
+  achiveStar = 0;
+  stockingCount = 0;
+  nextStockID = 0;
+  maxFloor = -1;
+  minFloor = -1;
+  maxPos = Vector2{-1, -1};
+  minPos = Vector2{-1, -1};
+  gameTime = 0;
+  isPauseGame = false;
+  isGameStart = false;
+  isGameEnd = false;
+  tableOverTileDatas.clear();
+  lastTouchPos.Empty();
+  // Waits of an earlier play would act on this one's tray (ids start at 0 again): drop them.
+  pendingChecks_.clear();
+  magicSequences_.clear();
+  ++playGeneration_;
+
+  SetMaxGold();
+  rule_.Init(*this);
+
+  InitBoard();
+  isGameTimeLooping = true;
+}
+
+void GameCore::Step(double dt) {
+  const std::uint64_t checksBefore = nextCheckSeq_;
+  const std::uint64_t play = playGeneration_;
+  if (isGameTimeLooping) GameTimeLoop(dt);
+  // A wait started during this frame is first looked at in the next one.
+  std::vector<PendingCheck> due;
+  std::vector<PendingCheck> keep;
+  for (const PendingCheck& c : pendingChecks_) {
+    if (c.seq >= checksBefore) {
+      keep.push_back(c);
+    } else if (gameTime < c.start) {
+      // The clock went back (a restart): this wait ends without a check.
+    } else if (gameTime >= c.start + c.delay) {
+      due.push_back(c);
+    } else {
+      keep.push_back(c);
+    }
+  }
+  pendingChecks_ = std::move(keep);
+  std::stable_sort(due.begin(), due.end(), [](const PendingCheck& a, const PendingCheck& b) {
+    return a.start + a.delay < b.start + b.delay;
+  });
+  for (const PendingCheck& c : due) {
+    if (playGeneration_ != play) return;  // a listener restarted the play: these checks belong to the old one
+    CheckStockedTileAndRemove(c.id);
+  }
+  if (playGeneration_ != play) return;
+  RunMagicSequences(dt);
+}
+
+void GameCore::GameTimeLoop(double dt) {
+  if (isGameEnd) {
+    isGameTimeLooping = false;
+    return;
+  }
+  if (isGameStart && !isPauseGame) gameTime += dt;
+}
+
+void GameCore::SetPauseGame(bool pause) {
+  if (pause && !isGameStart) return;
+  isPauseGame = pause;
+}
+
+void GameCore::ResumeAfterRevive() {
+  isGameStart = false;
+  isGameEnd = false;
+  isGameTimeLooping = true;
+}
+
+// ---- tray and matching ----
+
+bool GameCore::IsRemoveAble(const TilePos& pos) const {
+  return !isPauseGame && !IsBoardFilledFull() && map.contains(pos);
+}
+
+bool GameCore::IsBoardFilledFull() const {
+  return static_cast<int>(stockedTiles.size()) >= GameSettings::gameOverStockCount;
+}
+
+bool GameCore::TouchTile(const TilePos& pos) {
+  if (!IsRemoveAbleTile(pos) || !IsRemoveAble(pos)) return false;
+  lastTouchPos = TouchPos(pos, -1);
+  AddStockTile(pos, *map.find(pos));
+  RemoveTile(pos);
+  removeAbleTileEvent.Raise(removeAblePosList);
+  ActiveDownStackTile(pos);
+  SetRemoveAbleTile(pos);
+  isGameStart = true;
+  return true;
+}
+
+void GameCore::AddStockTile(const TilePos& pos, const TileData& tileData) {
+  rule_.ClickTile(pos, tileData.group);
+  const StockedTileData entry(nextStockID++, tileData, pos);
+  int slot = 0;
+  InsertStockedList(entry, slot);
+  stockTileEvent.Raise(slot, entry);
+  stockingCount += 1;
+}
+
+void GameCore::InsertStockedList(const StockedTileData& entry, int& slot) {
+  bool seen = false;
+  std::size_t at = stockedTiles.size();
+  for (std::size_t i = 0; i < stockedTiles.size(); ++i) {
+    if (stockedTiles[i].group() == entry.group()) {
+      seen = true;
+    } else if (seen) {
+      at = i;
+      break;
+    }
+  }
+  stockedTiles.insert(stockedTiles.begin() + static_cast<long>(at), entry);
+  slot = static_cast<int>(at);
+}
+
+void GameCore::StockRemove(double delay, int stockId) {
+  pendingChecks_.push_back(PendingCheck{stockId, gameTime, delay, nextCheckSeq_++});
+}
+
+void GameCore::CheckStockedTileAndRemove(int id) {
+  stockingCount -= 1;
+  const int i = GetStockedTileIndexByID(id);
+  if (i < 0) return;
+  const int group = stockedTiles[static_cast<std::size_t>(i)].group();
+  std::vector<int> slots;
+  for (int s = i; s >= 0 && s >= i - 2; --s) {
+    if (stockedTiles[static_cast<std::size_t>(s)].group() == group) slots.push_back(s);
+  }
+  if (slots.size() == 3) {
+    std::vector<StockedTileData> removed;
+    for (int s : slots) removed.push_back(stockedTiles[static_cast<std::size_t>(s)]);
+    for (int s : slots) stockedTiles.erase(stockedTiles.begin() + s);  // descending, so indexes hold
+    matchStockTileEvent.Raise(removed);
+    if (IsClear()) GameClear();
+  } else if (IsBoardFilledFull() && stockingCount < 1) {
+    isGameEnd = true;
+    gameOverEvent.Raise();
+  }
+}
+
+void GameCore::GameClear() {
+  if (mapData.IsRemainPhase(mapData.nowPhase + 1)) {
+    SetPhase(mapData.nowPhase + 1);
+  } else {
+    isGameEnd = true;
+    gameClearEvent.Raise(GetGoldExpStar());
+  }
+}
+
+void GameCore::SetPhase(int nextPhase) {
+  mapData.nowPhase = nextPhase;
+  InitBoard();
+  gamePhaseClearEvent.Raise(nextPhase);
+}
+
+int GameCore::GetStockedTileGroupCount(int group) const {
+  return static_cast<int>(std::count_if(stockedTiles.begin(), stockedTiles.end(),
+                                        [group](const StockedTileData& e) { return e.group() == group; }));
+}
+
+int GameCore::GetStockedTileIndexByID(int id) const {
+  for (std::size_t i = 0; i < stockedTiles.size(); ++i) {
+    if (stockedTiles[i].id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+StockedTileData GameCore::GetStockedTileDataByIndex(int index) const {
+  if (index < 0 || index >= static_cast<int>(stockedTiles.size())) return StockedTileData::NotFound();
+  return stockedTiles[static_cast<std::size_t>(index)];
+}
+
+StockedTileData GameCore::GetStockTileDataByID(int id) const {
+  const int i = GetStockedTileIndexByID(id);
+  return i < 0 ? StockedTileData::NotFound() : stockedTiles[static_cast<std::size_t>(i)];
+}
+
+// ---- forced takes ----
+
+void GameCore::MagicMatch(const TilePos& pos) {
+  if (IsRemoveAble(pos)) {
+    lastTouchPos = TouchPos(pos, -1);
+    AddStockTile(pos, *map.find(pos));
+    RemoveTile(pos);
+    CheckTopStack(pos);
+    SetRemoveAbleTile(pos);
+    isGameStart = true;
+    return;
+  }
+  if (map.contains(pos)) return;  // paused or tray full
+  for (const StockedTileData& entry : tableOverTileDatas) {
+    if (entry.originPos == pos) {
+      const StockedTileData copy = entry;
+      ClickStockOverTile(copy);
+      return;
+    }
+  }
+}
+
+void GameCore::StartMagicMatchSequence(std::vector<TilePos> positions) {
+  if (positions.empty()) return;
+  const TilePos first = positions.front();
+  if (positions.size() > 1) magicSequences_.push_back(MagicSequence{std::move(positions), 1, 0.0});
+  MagicMatch(first);
+}
+
+void GameCore::RunMagicSequences(double dt) {
+  // Sequences started during this frame's takes are appended and wait for the next frame.
+  const std::size_t count = magicSequences_.size();
+  for (std::size_t i = 0; i < count && i < magicSequences_.size(); ++i) {
+    MagicSequence& s = magicSequences_[i];
+    s.waited += dt;
+    if (s.waited < 0.1) continue;
+    s.waited = 0;
+    const TilePos pos = s.positions[s.next++];
+    const std::uint64_t play = playGeneration_;
+    MagicMatch(pos);  // may append to magicSequences_: `s` is not used after this
+    if (playGeneration_ != play) return;
+  }
+  magicSequences_.erase(std::remove_if(magicSequences_.begin(), magicSequences_.end(),
+                                       [](const MagicSequence& s) { return s.next >= s.positions.size(); }),
+                        magicSequences_.end());
+}
+
+// ---- stock-over row ----
+
+void GameCore::AddStockOverTile() {
+  for (int n = 0; n < 3 && !stockedTiles.empty(); ++n) {
+    const StockedTileData last = stockedTiles.back();
+    CreateStockOverTile(last, -1);
+    // The listener may already have acted on the tray; remove this very entry.
+    const int at = GetStockedTileIndexByID(last.id);
+    if (at >= 0) stockedTiles.erase(stockedTiles.begin() + at);
+  }
+}
+
+void GameCore::CreateStockOverTile(const StockedTileData& entry, int addIndex) {
+  const int size = static_cast<int>(tableOverTileDatas.size());
+  if (addIndex < 0 || addIndex >= size) {
+    assert(addIndex == -1 || addIndex == size);
+    tableOverTileDatas.push_back(entry);
+    addIndex = size;
+  } else {
+    tableOverTileDatas.insert(tableOverTileDatas.begin() + addIndex, entry);
+  }
+  onStockOverTileEvent.Raise(addIndex, entry);
+}
+
+bool GameCore::ClickStockOverTile(const StockedTileData& entry) {
+  if (IsBoardFilledFull()) return false;
+  auto it = std::find(tableOverTileDatas.begin(), tableOverTileDatas.end(), entry);
+  // A tile that is not in the row must not enter the tray: it would exist twice.
+  if (it == tableOverTileDatas.end()) return false;
+  const int r = static_cast<int>(it - tableOverTileDatas.begin());
+  const StockedTileData taken = *it;
+  tableOverTileDatas.erase(it);
+  lastTouchPos = TouchPos(taken.originPos, r);
+  isGameStart = true;
+  AddStockTile(taken.originPos, taken.tileData);
+  removeStockOverTileEvent.Raise(taken);
+  return true;
+}
+
+// ---- undo ----
+
+bool GameCore::IsExistLastTouch() const {
+  return std::any_of(stockedTiles.begin(), stockedTiles.end(),
+                     [this](const StockedTileData& e) { return e.originPos == lastTouchPos.pos; });
+}
+
+bool GameCore::UndoLastTouch() {
+  if (lastTouchPos.IsEmpty()) return false;
+  auto it = std::find_if(stockedTiles.begin(), stockedTiles.end(),
+                         [this](const StockedTileData& e) { return e.originPos == lastTouchPos.pos; });
+  if (it == stockedTiles.end()) return false;
+  const StockedTileData entry = *it;
+  if (lastTouchPos.stockOverIndex == -1) return ReturnStockedTileToMap(entry.id, lastTouchPos.pos);
+  const int index = std::min(lastTouchPos.stockOverIndex, static_cast<int>(tableOverTileDatas.size()));
+  CreateStockOverTile(entry, index);
+  const int at = GetStockedTileIndexByID(entry.id);
+  if (at >= 0) stockedTiles.erase(stockedTiles.begin() + at);
+  return true;
+}
+
+bool GameCore::ReturnStockedTileToMap(int stockID, const TilePos& pos) {
+  const int at = GetStockedTileIndexByID(stockID);
+  if (at < 0) return false;
+  const StockedTileData entry = stockedTiles[static_cast<std::size_t>(at)];
+  TilePos target = pos;
+  if (pos.stack >= 1) {
+    // The lowest free stack index of the cell.
+    int s = 0;
+    if (const std::vector<int>* stacks = PileStacks(pos)) {
+      for (int taken : *stacks) {
+        if (taken != s) break;
+        ++s;
+      }
+    }
+    target.stack = s;
+  }
+  if (!CreateTile(target, entry.tileData)) return false;
+  const int now = GetStockedTileIndexByID(stockID);
+  if (now >= 0) stockedTiles.erase(stockedTiles.begin() + now);
+  moveStockToMapEvent.Raise(entry, target, entry.tileData);
+  return true;
+}
+
+// ---- scores ----
+
+void GameCore::AddCoin(AchiveCoinType achiveCoinType, int cnt, int showCount) {
+  achiveCoin += cnt;
+  achiveCoinEvent.Raise(achiveCoinType, cnt, showCount);
+}
+
+void GameCore::AddExp(AchiveCoinType achiveCoinType, int cnt, int showCount) {
+  achiveStar += cnt;
+  achiveExpEvent.Raise(achiveCoinType, cnt, showCount);
+}
+
+void GameCore::TouchGoldTile(const TilePos& pos, int goldCnt) {
+  goldTileEvent.Raise(pos, goldCnt);
+}
+
+int GameCore::GetGoldExpStar() const {
+  return StarGrade(achiveStar, maxGoldCount, GameSettings::starRates());
+}
+
+int GameCore::ComputeMaxGold(const MapData& level) {
+  int total = 0;
+  for (const MapTileData& board : level.mapList.maps) {
+    for (std::size_t g = 0; g < board.groupMaxSetCount.size(); ++g) {
+      const bool gold = static_cast<int>(g) + 1 == board.goldIndex;
+      total += (gold ? 15 : 1) * board.groupMaxSetCount[g];
+    }
+  }
+  return total;
+}
+
+// ---- rule objects ----
+
+int GameComboBase::GetStockCnt(int groupId) const {
+  return 1 + core->GetStockedTileGroupCount(groupId);
+}
+
+GameRuleGoldExp::~GameRuleGoldExp() {
+  if (core != nullptr && goldToken_ != 0) core->goldTileEvent.Unsubscribe(goldToken_);
+}
+
+void GameRuleGoldExp::Init(GameCore& gameCore) {
+  if (core == &gameCore && goldToken_ != 0) return;  // one subscription per core
+  if (core != nullptr && goldToken_ != 0) core->goldTileEvent.Unsubscribe(goldToken_);
+  GameComboBase::Init(gameCore);
+  goldToken_ = gameCore.goldTileEvent.Subscribe(
+      [this](const TilePos& pos, int goldCnt) { ClickGoldTile(pos, goldCnt); });
+}
+
+void GameRuleGoldExp::ClickTile(const TilePos& pos, int groupId) {
+  (void)pos;
+  if (GetStockCnt(groupId) != 3) return;
+  core->AddCoin(AchiveCoinType::StockMatch, design_data::OptionDataManager::GetCoinMatchDefault(), 1);
+  core->AddExp(AchiveCoinType::StockMatch, 1, 1);
+}
+
+void GameRuleGoldExp::ClickGoldTile(const TilePos& pos, int goldCnt) {
+  (void)pos;
+  core->AddExp(AchiveCoinType::GoldBonus, goldCnt, goldCnt);
+}
+
+}  // namespace croptangle::puzzle
