@@ -62,9 +62,10 @@ void LogError(fmt::format_string<Args...> format, Args&&... args) {
 }  // namespace croptangle::engine
 
 template <>
-struct fmt::formatter<croptangle::engine::Redacted> : fmt::formatter<std::string_view> {
+struct fmt::formatter<croptangle::engine::Redacted> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
   template <typename FormatContext>
   auto format(const croptangle::engine::Redacted&, FormatContext& ctx) const {
-    return fmt::formatter<std::string_view>::format("<redacted>", ctx);
+    return fmt::format_to(ctx.out(), "<redacted>");
   }
 };
