@@ -2,7 +2,12 @@
 // numbers.
 #pragma once
 
+#include "puzzle/consumed_by.h"
+
 namespace croptangle::player {
+
+// Why coins were spent; the rules engine names the in-play reasons too.
+using puzzle::ConsumedBy;
 
 // Why coins or items were gained (reported to analytics).
 enum class EarnedBy : int {
@@ -17,20 +22,6 @@ enum class EarnedBy : int {
   StarPass = 8,
   CoinAd = 9,
   HarvestAd = 10,
-};
-
-// Why coins were spent.
-enum class ConsumedBy : int {
-  Continue = 0,
-  Item_Undo = 1,
-  Item_Hint = 2,
-  Item_Shuffle = 3,
-  Unlock_Tile = 4,
-  Unlock_Back = 5,
-  ETC = 6,
-  Stock_Over = 7,
-  StageCost = 8,
-  Betting = 9,
 };
 
 // Where the shop was opened from.
