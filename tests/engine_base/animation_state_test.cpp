@@ -25,7 +25,8 @@ class AnimationStateTest : public ::testing::Test {
     player.AddState("sad", std::move(sad), true);
     player.AddTransition({"*", "jump", "jump", {}, false});
     player.AddTransition({"jump", "idle", "", {}, true});
-    player.AddTransition({"idle", "sad", "", {{"mood", AnimationStatePlayer::Compare::GreaterOrEqual, 2}}, false});
+    player.AddTransition(
+        {"idle", "sad", "", {{"mood", AnimationStatePlayer::Compare::GreaterOrEqual, 2}}, false});
     player.AddTransition({"sad", "idle", "", {{"mood", AnimationStatePlayer::Compare::Less, 2}}, false});
     player.OnAnyMark([this](std::string_view state, std::string_view mark) {
       marks.push_back(std::string(state) + "/" + std::string(mark));
@@ -99,7 +100,8 @@ TEST(AnimationDefinitionTest, DataDefinedStatesDriveBoundProperties) {
   player.BindProperty("scale", [&](std::span<const float> v) { scale.assign(v.begin(), v.end()); });
   std::vector<std::string> seen;
   player.OnMark("pop", [&] { seen.push_back(player.CurrentState()); });
-  ASSERT_TRUE(player.LoadDefinition(R"({
+  ASSERT_TRUE(player
+                  .LoadDefinition(R"({
     "default": "rest",
     "states": [
       {"name": "grow", "tracks": [{"property": "scale", "start": 0, "duration": 0.5,

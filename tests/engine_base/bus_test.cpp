@@ -22,7 +22,8 @@ TEST(MessageBusTest, DeliversByTypeInSubscriptionOrder) {
   MessageBus bus;
   std::vector<std::string> got;
   bus.Subscribe<CoinsChanged>([&](const CoinsChanged& m) { got.push_back("a" + std::to_string(m.after)); });
-  bus.Subscribe<LevelCleared>([&](const LevelCleared& m) { got.push_back("level" + std::to_string(m.level)); });
+  bus.Subscribe<LevelCleared>(
+      [&](const LevelCleared& m) { got.push_back("level" + std::to_string(m.level)); });
   bus.Subscribe<CoinsChanged>([&](const CoinsChanged& m) { got.push_back("b" + std::to_string(m.after)); });
   bus.Publish(CoinsChanged{1, 5});
   bus.Publish(LevelCleared{3});
@@ -56,7 +57,8 @@ TEST(MessageBusTest, HandlersMayUnsubscribeSubscribeAndPublishWhileBeingCalled) 
   bus.Subscribe<LevelCleared>([&](const LevelCleared& m) {
     got.push_back("first" + std::to_string(m.level));
     bus.Unsubscribe(second);  // removed before its turn: skipped
-    bus.Subscribe<LevelCleared>([&](const LevelCleared& n) { got.push_back("late" + std::to_string(n.level)); });
+    bus.Subscribe<LevelCleared>(
+        [&](const LevelCleared& n) { got.push_back("late" + std::to_string(n.level)); });
     if (m.level == 1) bus.Publish(CoinsChanged{0, 1});
   });
   second = bus.Subscribe<LevelCleared>([&](const LevelCleared&) { got.push_back("second"); });

@@ -26,10 +26,16 @@ TEST(DataFolderTest, LocationFollowsExplicitThenXdgThenHome) {
     std::optional<fs::path> expected;
   };
   const Case cases[] = {
-      {fs::path("/tmp/explicit"), {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, fs::path("/tmp/explicit")},
+      {fs::path("/tmp/explicit"),
+       {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}},
+       fs::path("/tmp/explicit")},
       {std::nullopt, {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, fs::path("/xdg/croptangle")},
-      {std::nullopt, {{"XDG_DATA_HOME", "relative/dir"}, {"HOME", "/home/u"}}, fs::path("/home/u/.local/share/croptangle")},
-      {std::nullopt, {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, fs::path("/home/u/.local/share/croptangle")},
+      {std::nullopt,
+       {{"XDG_DATA_HOME", "relative/dir"}, {"HOME", "/home/u"}},
+       fs::path("/home/u/.local/share/croptangle")},
+      {std::nullopt,
+       {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
+       fs::path("/home/u/.local/share/croptangle")},
       {std::nullopt, {}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -40,8 +46,9 @@ TEST(DataFolderTest, LocationFollowsExplicitThenXdgThenHome) {
 TEST(DataFolderTest, OpenCreatesTheFolderAndRefusesWhatIsInTheWay) {
   TempDir dir;
   DataFolder folder;
-  ASSERT_TRUE(DataFolder::Open(std::nullopt, Environment::FromMap({{"XDG_DATA_HOME", dir.path().string()}}), folder)
-                  .ok());
+  ASSERT_TRUE(
+      DataFolder::Open(std::nullopt, Environment::FromMap({{"XDG_DATA_HOME", dir.path().string()}}), folder)
+          .ok());
   EXPECT_TRUE(fs::is_directory(dir / "croptangle"));
   EXPECT_EQ(folder.File("device_id"), dir / "croptangle/device_id");
   fs::path cache;
@@ -151,8 +158,9 @@ TEST_F(ConfigTest, SecretValuesAreMaskedInTheLog) {
   testing::LogCapture capture;
   Write(R"({"collector": {"token": "tok-123456789"}, "plain": "visible-value"})");
   Config config;
-  ASSERT_TRUE(Config::Load(std::nullopt, Environment::FromMap({{"XDG_CONFIG_HOME", dir.path().string()}}), config)
-                  .ok());
+  ASSERT_TRUE(
+      Config::Load(std::nullopt, Environment::FromMap({{"XDG_CONFIG_HOME", dir.path().string()}}), config)
+          .ok());
   LogWarn("posting with {} and {}", config.GetString("collector.token"), config.GetString("plain"));
   LogWarn("explicit {}", Redacted{"hunter22"});
   ClearLogSecrets();

@@ -141,7 +141,7 @@ TEST(SqlitePreferenceStoreTest, KilledWriterLeavesOneWholeFlush) {
       auto store = SqlitePreferenceStore::Open(file);
       if (!store) _exit(3);
       std::int64_t generation = store->GetInt("generation", 0);
-      for (bool signalled = false;; ) {
+      for (bool signalled = false;;) {
         ++generation;
         store->SetInt("generation", generation);
         store->SetString("payload", std::string(200000, static_cast<char>('a' + generation % 26)) +

@@ -56,14 +56,15 @@ TEST_F(SchedulerTest, OneShotTimerFiresAtTheFirstFramePastItsTime) {
     double scale;
     int framesToFire;  // with 1/60 s frames and a 0.5 s timer
   };
-  for (auto c : {Case{TimeKind::Scaled, 1.0, 30}, Case{TimeKind::Scaled, 0.5, 60}, Case{TimeKind::Unscaled, 0.5, 30},
-                 Case{TimeKind::Scaled, 2.0, 15}}) {
+  for (auto c : {Case{TimeKind::Scaled, 1.0, 30}, Case{TimeKind::Scaled, 0.5, 60},
+                 Case{TimeKind::Unscaled, 0.5, 30}, Case{TimeKind::Scaled, 2.0, 15}}) {
     Clock clk;
     Scheduler sch(clk);
     clk.SetTimeScale(c.scale);
     int fired = 0;
     int firedAt = -1;
-    sch.After(0.5, [&] { ++fired; }, {}, c.kind);
+    sch.After(
+        0.5, [&] { ++fired; }, {}, c.kind);
     for (int f = 1; f <= 200; ++f) {
       clk.Step(kStep);
       sch.Update();
@@ -78,7 +79,8 @@ TEST_F(SchedulerTest, RepeatingTimerCatchesUpAndStopsWithCancelOrOwner) {
   int a = 0, b = 0;
   Lifetime owner;
   Scheduler::Id ida = scheduler.Every(0.1, [&] { ++a; });
-  scheduler.Every(0.1, [&] { ++b; }, owner);
+  scheduler.Every(
+      0.1, [&] { ++b; }, owner);
   Frame(0.25);  // two intervals passed in one long frame
   EXPECT_EQ(a, 2);
   EXPECT_EQ(b, 2);
@@ -229,8 +231,8 @@ TEST_F(SchedulerTest, AwaitingATaskRunsItInsideTheSequence) {
 TEST_F(SchedulerTest, ChildExceptionReachesTheAwaitingTask) {
   scheduler.Start(Parent(log, true));
   Frames(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start", "caught child failed", "parent:after",
-                                           "parent:end"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start", "caught child failed",
+                                           "parent:after", "parent:end"}));
 }
 
 TEST_F(SchedulerTest, UncaughtExceptionEndsOnlyThatSequenceAndIsLogged) {
@@ -261,7 +263,8 @@ TEST_F(SchedulerTest, SequenceEndsWithItsOwnerWithoutResuming) {
     Lifetime owner;
     scheduler.Start(Guarded(destroyed, resumed), owner);
     // the owner's end must also reach a Task the sequence is awaiting
-    scheduler.Start([](bool& d, int& r) -> Task { co_await Guarded(d, r); }(childDestroyed, childResumed), owner);
+    scheduler.Start([](bool& d, int& r) -> Task { co_await Guarded(d, r); }(childDestroyed, childResumed),
+                    owner);
     Frames(10);
     EXPECT_EQ(scheduler.SequenceCount(), 2);
   }

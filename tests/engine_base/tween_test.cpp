@@ -20,16 +20,16 @@ TEST(EaseTest, StandardValuesAtStartMiddleAndEnd) {
     double mid;
   };
   const Case cases[] = {
-      {Ease::Linear, 0.5},         {Ease::InQuad, 0.25},           {Ease::OutQuad, 0.75},
-      {Ease::InOutQuad, 0.5},      {Ease::InCubic, 0.125},         {Ease::OutCubic, 0.875},
-      {Ease::InOutCubic, 0.5},     {Ease::InQuart, 0.0625},        {Ease::OutQuart, 0.9375},
-      {Ease::InOutQuart, 0.5},     {Ease::InQuint, 0.03125},       {Ease::OutQuint, 0.96875},
-      {Ease::InOutQuint, 0.5},     {Ease::InSine, 0.2928932},      {Ease::OutSine, 0.7071068},
-      {Ease::InOutSine, 0.5},      {Ease::InExpo, 0.03125},        {Ease::OutExpo, 0.96875},
-      {Ease::InOutExpo, 0.5},      {Ease::InCirc, 0.1339746},      {Ease::OutCirc, 0.8660254},
-      {Ease::InOutCirc, 0.5},      {Ease::InBack, -0.0876975},     {Ease::OutBack, 1.0876975},
-      {Ease::InOutBack, 0.5},      {Ease::InElastic, -0.015625},   {Ease::OutElastic, 1.015625},
-      {Ease::InOutElastic, 0.5},   {Ease::InBounce, 0.234375},     {Ease::OutBounce, 0.765625},
+      {Ease::Linear, 0.5},       {Ease::InQuad, 0.25},         {Ease::OutQuad, 0.75},
+      {Ease::InOutQuad, 0.5},    {Ease::InCubic, 0.125},       {Ease::OutCubic, 0.875},
+      {Ease::InOutCubic, 0.5},   {Ease::InQuart, 0.0625},      {Ease::OutQuart, 0.9375},
+      {Ease::InOutQuart, 0.5},   {Ease::InQuint, 0.03125},     {Ease::OutQuint, 0.96875},
+      {Ease::InOutQuint, 0.5},   {Ease::InSine, 0.2928932},    {Ease::OutSine, 0.7071068},
+      {Ease::InOutSine, 0.5},    {Ease::InExpo, 0.03125},      {Ease::OutExpo, 0.96875},
+      {Ease::InOutExpo, 0.5},    {Ease::InCirc, 0.1339746},    {Ease::OutCirc, 0.8660254},
+      {Ease::InOutCirc, 0.5},    {Ease::InBack, -0.0876975},   {Ease::OutBack, 1.0876975},
+      {Ease::InOutBack, 0.5},    {Ease::InElastic, -0.015625}, {Ease::OutElastic, 1.015625},
+      {Ease::InOutElastic, 0.5}, {Ease::InBounce, 0.234375},   {Ease::OutBounce, 0.765625},
       {Ease::InOutBounce, 0.5},
   };
   for (const auto& c : cases) {
@@ -102,7 +102,9 @@ TEST_F(TweenTest, DelayHoldsTheValueBack) {
 }
 
 TEST_F(TweenTest, YoyoLoopsMirrorAndEndWhereTheyStarted) {
-  tweens.Float(0, 1, 0.5, [&](float v) { value = v; }).SetLoops(2, LoopType::Yoyo).OnComplete([&] { ++completes; });
+  tweens.Float(0, 1, 0.5, [&](float v) { value = v; }).SetLoops(2, LoopType::Yoyo).OnComplete([&] {
+    ++completes;
+  });
   Frames(45);  // a quarter into the second, backward loop
   EXPECT_NEAR(value, 0.5, 1e-3);
   Frames(15);
@@ -111,7 +113,8 @@ TEST_F(TweenTest, YoyoLoopsMirrorAndEndWhereTheyStarted) {
 }
 
 TEST_F(TweenTest, EndlessRestartLoopRunsUntilKilled) {
-  Tween t = tweens.Float(0, 1, 0.5, [&](float v) { value = v; }).SetLoops(-1).OnComplete([&] { ++completes; });
+  Tween t =
+      tweens.Float(0, 1, 0.5, [&](float v) { value = v; }).SetLoops(-1).OnComplete([&] { ++completes; });
   Frames(60 * 10 + 15);
   EXPECT_NEAR(value, 0.5, 1e-3);
   EXPECT_TRUE(t.IsActive());
@@ -198,7 +201,8 @@ TEST_F(TweenTest, JumpArcAndPathAtEvenSpeed) {
   Vec2 jump{}, path{}, smooth{};
   tweens.Jump({0, 0}, {10, 0}, -5, 1, 1.0, [&](Vec2 p) { jump = p; });
   tweens.Path({{0, 0}, {10, 0}, {10, 30}}, 1.0, [&](Vec2 p) { path = p; });
-  tweens.Path({{0, 0}, {10, 0}, {10, 30}}, 1.0, [&](Vec2 p) { smooth = p; }, true);
+  tweens.Path(
+      {{0, 0}, {10, 0}, {10, 30}}, 1.0, [&](Vec2 p) { smooth = p; }, true);
   Frames(30);
   EXPECT_NEAR(jump.x, 5, 1e-3);
   EXPECT_NEAR(jump.y, -5, 1e-3);  // the top of the arc
@@ -212,7 +216,8 @@ TEST_F(TweenTest, JumpArcAndPathAtEvenSpeed) {
 
 TEST_F(TweenTest, FloatsTweenElementWise) {
   std::vector<float> got;
-  tweens.Floats({0, 10, 100}, {1, 20, 0}, 1.0, [&](std::span<const float> v) { got.assign(v.begin(), v.end()); });
+  tweens.Floats({0, 10, 100}, {1, 20, 0}, 1.0,
+                [&](std::span<const float> v) { got.assign(v.begin(), v.end()); });
   Frames(30);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_NEAR(got[0], 0.5, 1e-3);

@@ -46,7 +46,9 @@ void AnimationStatePlayer::BindProperty(std::string name, std::function<void(std
   (*properties_)[std::move(name)] = std::move(set);
 }
 
-bool AnimationStatePlayer::HasState(std::string_view name) const { return states_.find(name) != states_.end(); }
+bool AnimationStatePlayer::HasState(std::string_view name) const {
+  return states_.find(name) != states_.end();
+}
 
 void AnimationStatePlayer::Play(std::string_view state) {
   auto it = states_.find(state);
@@ -120,12 +122,24 @@ bool AnimationStatePlayer::Holds(const Transition& t) const {
     const int v = GetInteger(c.param);
     bool ok = false;
     switch (c.op) {
-      case Compare::Equal: ok = v == c.value; break;
-      case Compare::NotEqual: ok = v != c.value; break;
-      case Compare::Greater: ok = v > c.value; break;
-      case Compare::Less: ok = v < c.value; break;
-      case Compare::GreaterOrEqual: ok = v >= c.value; break;
-      case Compare::LessOrEqual: ok = v <= c.value; break;
+      case Compare::Equal:
+        ok = v == c.value;
+        break;
+      case Compare::NotEqual:
+        ok = v != c.value;
+        break;
+      case Compare::Greater:
+        ok = v > c.value;
+        break;
+      case Compare::Less:
+        ok = v < c.value;
+        break;
+      case Compare::GreaterOrEqual:
+        ok = v >= c.value;
+        break;
+      case Compare::LessOrEqual:
+        ok = v <= c.value;
+        break;
     }
     if (!ok) return false;
   }
@@ -190,7 +204,8 @@ void AnimationStatePlayer::Update(double dt) {
 
 Status AnimationStatePlayer::LoadDefinition(std::string_view json) {
   nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return Status::Error("animation definition is not a JSON object");
+  if (doc.is_discarded() || !doc.is_object())
+    return Status::Error("animation definition is not a JSON object");
   std::map<std::string, State, std::less<>> states;
   std::string firstState;
   std::vector<Transition> transitions;
@@ -211,7 +226,8 @@ Status AnimationStatePlayer::LoadDefinition(std::string_view json) {
         auto from = tr.at("from").get<std::vector<float>>();
         auto to = tr.at("to").get<std::vector<float>>();
         if (from.size() != to.size() || from.empty()) {
-          return Status::Error("state '" + name + "': track '" + property + "' has from and to of different sizes");
+          return Status::Error("state '" + name + "': track '" + property +
+                               "' has from and to of different sizes");
         }
         const std::string easeName = tr.value("ease", std::string("Linear"));
         auto ease = EaseFromName(easeName);
@@ -261,7 +277,8 @@ Status AnimationStatePlayer::LoadDefinition(std::string_view json) {
     }
     if (doc.contains("default")) {
       firstState = doc["default"].get<std::string>();
-      if (!states.count(firstState)) return Status::Error("default state '" + firstState + "' does not exist");
+      if (!states.count(firstState))
+        return Status::Error("default state '" + firstState + "' does not exist");
     }
   } catch (const nlohmann::json::exception& e) {
     return Status::Error(std::string("animation definition: ") + e.what());

@@ -51,7 +51,8 @@ class AnimationStatePlayer {
   //                "marks": [{"time": 0.5, "name": "step"}]}],
   //    "transitions": [{"from": "*", "to": "jump", "trigger": "jump"},
   //                    {"from": "jump", "to": "idle", "atEnd": true},
-  //                    {"from": "idle", "to": "sad", "conditions": [{"param": "mood", "op": "==", "value": 2}]}]}
+  //                    {"from": "idle", "to": "sad", "conditions": [{"param": "mood", "op": "==", "value":
+  //                    2}]}]}
   Status LoadDefinition(std::string_view json);
 
   // Enters `state` at once (re-entering restarts it). Unknown names are ignored with a warning.
@@ -92,8 +93,9 @@ class AnimationStatePlayer {
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, bool, std::less<>> triggers_;
   // Shared with the tracks made by LoadDefinition, which look their property up when they apply.
-  std::shared_ptr<std::map<std::string, std::function<void(std::span<const float>)>, std::less<>>> properties_ =
-      std::make_shared<std::map<std::string, std::function<void(std::span<const float>)>, std::less<>>>();
+  std::shared_ptr<std::map<std::string, std::function<void(std::span<const float>)>, std::less<>>>
+      properties_ =
+          std::make_shared<std::map<std::string, std::function<void(std::span<const float>)>, std::less<>>>();
   std::multimap<std::string, std::function<void()>, std::less<>> markHandlers_;
   std::vector<std::function<void(std::string_view, std::string_view)>> anyMarkHandlers_;
   std::vector<std::function<void(std::string_view)>> enterHandlers_;

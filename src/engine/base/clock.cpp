@@ -12,7 +12,9 @@ double SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-double NonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0.0; }
+double NonNegative(double v) {
+  return std::isfinite(v) && v > 0 ? v : 0.0;
+}
 
 }  // namespace
 
@@ -33,10 +35,16 @@ void Clock::Step(double dt) {
   ++frames_;
 }
 
-void Clock::SetTimeScale(double scale) { timeScale_ = NonNegative(scale); }
+void Clock::SetTimeScale(double scale) {
+  timeScale_ = NonNegative(scale);
+}
 
-void Clock::SetMaxDelta(double seconds) { maxDelta_ = NonNegative(seconds); }
+void Clock::SetMaxDelta(double seconds) {
+  maxDelta_ = NonNegative(seconds);
+}
 
-double Clock::RealTime() const { return realTime_() - realOrigin_; }
+double Clock::RealTime() const {
+  return realTime_() - realOrigin_;
+}
 
 }  // namespace croptangle::engine

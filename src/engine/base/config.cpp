@@ -56,7 +56,8 @@ std::optional<std::filesystem::path> Config::DefaultPath(const Environment& env)
   if (auto xdg = env.NonEmpty("XDG_CONFIG_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
     return std::filesystem::path(*xdg) / "croptangle" / "config.json";
   }
-  if (auto home = env.NonEmpty("HOME")) return std::filesystem::path(*home) / ".config" / "croptangle" / "config.json";
+  if (auto home = env.NonEmpty("HOME"))
+    return std::filesystem::path(*home) / ".config" / "croptangle" / "config.json";
   return std::nullopt;
 }
 
@@ -94,7 +95,9 @@ std::optional<std::string> Config::Raw(std::string_view key) const {
   return it->second;
 }
 
-bool Config::Has(std::string_view key) const { return Raw(key).has_value(); }
+bool Config::Has(std::string_view key) const {
+  return Raw(key).has_value();
+}
 
 std::string Config::GetString(std::string_view key, std::string_view fallback) const {
   auto v = Raw(key);
@@ -136,6 +139,8 @@ bool Config::GetBool(std::string_view key, bool fallback) const {
   return fallback;
 }
 
-void Config::Set(std::string_view key, std::string value) { values_[NormalizeKey(key)] = std::move(value); }
+void Config::Set(std::string_view key, std::string value) {
+  values_[NormalizeKey(key)] = std::move(value);
+}
 
 }  // namespace croptangle::engine

@@ -38,7 +38,9 @@ bool IsHttpUrl(std::string_view url) {
 }
 
 // Header values must not carry line breaks: they would start a header of the caller's choosing.
-bool SafeHeaderPart(std::string_view s) { return s.find_first_of("\r\n") == std::string_view::npos; }
+bool SafeHeaderPart(std::string_view s) {
+  return s.find_first_of("\r\n") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -143,7 +145,8 @@ struct CurlHttpClient::Worker {
 
   void Start(Job job) {
     const HttpRequest& rq = job.request;
-    if (!IsHttpUrl(rq.url)) return Fail(job.id, "only http and https addresses are supported: '" + rq.url + "'");
+    if (!IsHttpUrl(rq.url))
+      return Fail(job.id, "only http and https addresses are supported: '" + rq.url + "'");
     auto t = std::make_unique<Transfer>();
     t->id = job.id;
     t->maxBody = options.maxBodyBytes;
@@ -164,14 +167,16 @@ struct CurlHttpClient::Worker {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    const double timeout = std::isfinite(rq.timeoutSeconds) && rq.timeoutSeconds > 0 ? rq.timeoutSeconds : 10.0;
+    const double timeout =
+        std::isfinite(rq.timeoutSeconds) && rq.timeoutSeconds > 0 ? rq.timeoutSeconds : 10.0;
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, rq.verifyTls ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, rq.verifyTls ? 2L : 0L);
 
     bool hasContentType = false;
     for (const auto& [name, value] : rq.headers) {
-      if (name.empty() || !SafeHeaderPart(name) || !SafeHeaderPart(value) || name.find(':') != std::string::npos) {
+      if (name.empty() || !SafeHeaderPart(name) || !SafeHeaderPart(value) ||
+          name.find(':') != std::string::npos) {
         return Fail(job.id, "header '" + name + "' has a name or value that cannot be sent");
       }
       if (Lower(name) == "content-type") hasContentType = true;
@@ -250,7 +255,9 @@ CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {
   thread_ = std::thread([w = worker_.get()] { w->Run(); });
 }
 
-CurlHttpClient::~CurlHttpClient() { Shutdown(); }
+CurlHttpClient::~CurlHttpClient() {
+  Shutdown();
+}
 
 void CurlHttpClient::Shutdown() {
   if (thread_.joinable()) {
@@ -306,6 +313,8 @@ void CurlHttpClient::DispatchCompletions() {
   }
 }
 
-int CurlHttpClient::PendingCount() const { return static_cast<int>(waiting_.size()); }
+int CurlHttpClient::PendingCount() const {
+  return static_cast<int>(waiting_.size());
+}
 
 }  // namespace croptangle::engine

@@ -51,7 +51,7 @@ class CurlHttpClient : public HttpClient {
   std::unique_ptr<Worker> worker_;
   std::thread thread_;
   std::unordered_map<std::uint64_t, Completion> waiting_;  // main thread only
-  std::deque<Finished> ready_;                               // main thread only: being dispatched
+  std::deque<Finished> ready_;                             // main thread only: being dispatched
   std::uint64_t nextId_ = 1;
   bool shutDown_ = false;
 };

@@ -7,13 +7,14 @@
 
 namespace croptangle::engine {
 
-std::optional<std::filesystem::path> DataFolder::Locate(const std::optional<std::filesystem::path>& explicitDir,
-                                                        const Environment& env) {
+std::optional<std::filesystem::path> DataFolder::Locate(
+    const std::optional<std::filesystem::path>& explicitDir, const Environment& env) {
   if (explicitDir && !explicitDir->empty()) return std::filesystem::absolute(*explicitDir);
   if (auto xdg = env.NonEmpty("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
     return std::filesystem::path(*xdg) / "croptangle";
   }
-  if (auto home = env.NonEmpty("HOME")) return std::filesystem::path(*home) / ".local" / "share" / "croptangle";
+  if (auto home = env.NonEmpty("HOME"))
+    return std::filesystem::path(*home) / ".local" / "share" / "croptangle";
   return std::nullopt;
 }
 

@@ -92,7 +92,9 @@ bool IsUuid(std::string_view t) {
   return true;
 }
 
-std::string ApplicationVersion() { return CROPTANGLE_VERSION; }
+std::string ApplicationVersion() {
+  return CROPTANGLE_VERSION;
+}
 
 std::string SystemLocale(const Environment& env) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -11,12 +11,12 @@
 namespace croptangle::engine {
 
 struct DeviceInfo {
-  std::string deviceId;         // a random UUID made on first run, kept in <data>/device_id
-  std::string advertisingId;    // a second random UUID, kept in <data>/advertising_id (no ad network here)
-  std::string osDescription;    // for example "Debian GNU/Linux 12 (bookworm); Linux 6.1.0 x86_64"
-  std::string model;            // the machine's product name when the firmware tells it, else its CPU type
-  std::string appVersion;       // the build's version
-  std::string systemLanguage;   // the language part of the locale ("ko", "en", "ja"), empty for C/POSIX
+  std::string deviceId;        // a random UUID made on first run, kept in <data>/device_id
+  std::string advertisingId;   // a second random UUID, kept in <data>/advertising_id (no ad network here)
+  std::string osDescription;   // for example "Debian GNU/Linux 12 (bookworm); Linux 6.1.0 x86_64"
+  std::string model;           // the machine's product name when the firmware tells it, else its CPU type
+  std::string appVersion;      // the build's version
+  std::string systemLanguage;  // the language part of the locale ("ko", "en", "ja"), empty for C/POSIX
 };
 
 // Reads (or makes and stores) the ids and gathers the rest. An id file that holds something else than an

@@ -36,7 +36,9 @@ Environment Environment::FromMap(std::map<std::string, std::string> vars) {
     if (it == shared->end()) return std::nullopt;
     return it->second;
   };
-  env.list = [shared] { return std::vector<std::pair<std::string, std::string>>(shared->begin(), shared->end()); };
+  env.list = [shared] {
+    return std::vector<std::pair<std::string, std::string>>(shared->begin(), shared->end());
+  };
   return env;
 }
 

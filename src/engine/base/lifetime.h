@@ -13,7 +13,8 @@ class Lifetime;
 class LifetimeRef {
  public:
   LifetimeRef() = default;
-  LifetimeRef(const Lifetime& owner);  // NOLINT(google-explicit-constructor): pass an owner where a ref is asked
+  LifetimeRef(
+      const Lifetime& owner);  // NOLINT(google-explicit-constructor): pass an owner where a ref is asked
 
   bool Alive() const { return !bound_ || !state_.expired(); }
   bool Bound() const { return bound_; }

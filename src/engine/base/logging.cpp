@@ -25,7 +25,8 @@ class RedactingSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
   void AddSecret(std::string secret) {
     std::lock_guard lock(mutex_);
-    if (std::find(secrets_.begin(), secrets_.end(), secret) == secrets_.end()) secrets_.push_back(std::move(secret));
+    if (std::find(secrets_.begin(), secrets_.end(), secret) == secrets_.end())
+      secrets_.push_back(std::move(secret));
   }
   void ClearSecrets() {
     std::lock_guard lock(mutex_);
@@ -83,11 +84,16 @@ class CallbackSink : public spdlog::sinks::base_sink<std::mutex> {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return spdlog::level::debug;
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warn: return spdlog::level::warn;
-    case LogLevel::Error: return spdlog::level::err;
-    case LogLevel::Off: return spdlog::level::off;
+    case LogLevel::Debug:
+      return spdlog::level::debug;
+    case LogLevel::Info:
+      return spdlog::level::info;
+    case LogLevel::Warn:
+      return spdlog::level::warn;
+    case LogLevel::Error:
+      return spdlog::level::err;
+    case LogLevel::Off:
+      return spdlog::level::off;
   }
   return spdlog::level::info;
 }
@@ -105,7 +111,9 @@ State& GetState() {
   return state;
 }
 
-LogLevel Clamp(LogLevel level) { return level < kFloor ? kFloor : level; }
+LogLevel Clamp(LogLevel level) {
+  return level < kFloor ? kFloor : level;
+}
 
 void Build(State& st, const LogOptions& options) {
   auto redactor = std::make_shared<RedactingSink>();

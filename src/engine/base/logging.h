@@ -44,19 +44,23 @@ struct Redacted {
 
 template <typename... Args>
 void LogDebug(fmt::format_string<Args...> format, Args&&... args) {
-  if (LogEnabled(LogLevel::Debug)) LogMessage(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
+  if (LogEnabled(LogLevel::Debug))
+    LogMessage(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void LogInfo(fmt::format_string<Args...> format, Args&&... args) {
-  if (LogEnabled(LogLevel::Info)) LogMessage(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+  if (LogEnabled(LogLevel::Info))
+    LogMessage(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void LogWarn(fmt::format_string<Args...> format, Args&&... args) {
-  if (LogEnabled(LogLevel::Warn)) LogMessage(LogLevel::Warn, fmt::format(format, std::forward<Args>(args)...));
+  if (LogEnabled(LogLevel::Warn))
+    LogMessage(LogLevel::Warn, fmt::format(format, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void LogError(fmt::format_string<Args...> format, Args&&... args) {
-  if (LogEnabled(LogLevel::Error)) LogMessage(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+  if (LogEnabled(LogLevel::Error))
+    LogMessage(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
 }
 
 }  // namespace croptangle::engine

@@ -25,7 +25,9 @@ void MemoryPreferenceStore::SetInt(std::string_view key, std::int64_t value) {
   pending_.insert_or_assign(std::string(key), Value(value));
 }
 
-bool MemoryPreferenceStore::HasKey(std::string_view key) const { return live_.find(key) != live_.end(); }
+bool MemoryPreferenceStore::HasKey(std::string_view key) const {
+  return live_.find(key) != live_.end();
+}
 
 void MemoryPreferenceStore::DeleteKey(std::string_view key) {
   auto it = live_.find(key);

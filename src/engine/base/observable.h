@@ -36,12 +36,14 @@ class Observable {
   }
 
   // `fn(now, before)`; with `callNow` it is called at once with the current value as both.
-  Id SubscribeChange(std::function<void(const T&, const T&)> fn, LifetimeRef owner = {}, bool callNow = false) {
+  Id SubscribeChange(std::function<void(const T&, const T&)> fn, LifetimeRef owner = {},
+                     bool callNow = false) {
     if (callNow) fn(value_, value_);
     return subscribers_.Add(std::move(fn), std::move(owner));
   }
   Id Subscribe(std::function<void(const T&)> fn, LifetimeRef owner = {}, bool callNow = false) {
-    return SubscribeChange([fn = std::move(fn)](const T& now, const T&) { fn(now); }, std::move(owner), callNow);
+    return SubscribeChange([fn = std::move(fn)](const T& now, const T&) { fn(now); }, std::move(owner),
+                           callNow);
   }
   bool Unsubscribe(Id id) { return subscribers_.Remove(id); }
   int SubscriberCount() const { return subscribers_.Count(); }

@@ -3,7 +3,8 @@
 
 namespace croptangle::engine {
 
-void CheckReachability(HttpClient& client, std::string url, std::function<void(bool)> done, double timeoutSeconds) {
+void CheckReachability(HttpClient& client, std::string url, std::function<void(bool)> done,
+                       double timeoutSeconds) {
   HttpRequest request;
   request.url = std::move(url);
   request.timeoutSeconds = timeoutSeconds;

@@ -33,11 +33,18 @@ void Suspend(SequenceState* s, WaitKind kind, double amount, std::coroutine_hand
   s->wait = kind;
   s->leaf = leaf;
   switch (kind) {
-    case WaitKind::Frames: s->resumeFrame = sch.frame_ + static_cast<std::int64_t>(std::ceil(amount)); break;
-    case WaitKind::Scaled: s->resumeAt = sch.clock_.Time() + amount; break;
-    case WaitKind::Unscaled: s->resumeAt = sch.clock_.UnscaledTime() + amount; break;
+    case WaitKind::Frames:
+      s->resumeFrame = sch.frame_ + static_cast<std::int64_t>(std::ceil(amount));
+      break;
+    case WaitKind::Scaled:
+      s->resumeAt = sch.clock_.Time() + amount;
+      break;
+    case WaitKind::Unscaled:
+      s->resumeAt = sch.clock_.UnscaledTime() + amount;
+      break;
     case WaitKind::Until:
-    case WaitKind::None: break;
+    case WaitKind::None:
+      break;
   }
 }
 
@@ -152,8 +159,8 @@ bool Scheduler::IsRunning(Id id) const {
 }
 
 int Scheduler::TimerCount() const {
-  return static_cast<int>(
-      std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->dead && t->owner.Alive(); }));
+  return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
+                                        [](const auto& t) { return !t->dead && t->owner.Alive(); }));
 }
 
 int Scheduler::SequenceCount() const {
@@ -183,7 +190,9 @@ void Scheduler::RunTimer(Timer& t) {
           t.fn();
         }
         break;
-      case Timer::Mode::EveryFrame: t.frameFn(clock_.Delta(t.kind)); break;
+      case Timer::Mode::EveryFrame:
+        t.frameFn(clock_.Delta(t.kind));
+        break;
     }
   } catch (...) {
     LogEscaped("a timer callback", std::current_exception());
@@ -192,9 +201,12 @@ void Scheduler::RunTimer(Timer& t) {
 
 bool Scheduler::Ready(detail::SequenceState& s) {
   switch (s.wait) {
-    case detail::WaitKind::Frames: return frame_ >= s.resumeFrame;
-    case detail::WaitKind::Scaled: return clock_.Time() + kTimeEpsilon >= s.resumeAt;
-    case detail::WaitKind::Unscaled: return clock_.UnscaledTime() + kTimeEpsilon >= s.resumeAt;
+    case detail::WaitKind::Frames:
+      return frame_ >= s.resumeFrame;
+    case detail::WaitKind::Scaled:
+      return clock_.Time() + kTimeEpsilon >= s.resumeAt;
+    case detail::WaitKind::Unscaled:
+      return clock_.UnscaledTime() + kTimeEpsilon >= s.resumeAt;
     case detail::WaitKind::Until:
       try {
         return s.until();
@@ -202,7 +214,8 @@ bool Scheduler::Ready(detail::SequenceState& s) {
         s.waitError = std::current_exception();
         return true;
       }
-    case detail::WaitKind::None: return false;
+    case detail::WaitKind::None:
+      return false;
   }
   return false;
 }

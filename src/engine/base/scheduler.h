@@ -30,10 +30,12 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
 
   // Calls `fn` once at the first update at which `seconds` have passed on `kind` time.
-  Id After(double seconds, std::function<void()> fn, LifetimeRef owner = {}, TimeKind kind = TimeKind::Scaled);
+  Id After(double seconds, std::function<void()> fn, LifetimeRef owner = {},
+           TimeKind kind = TimeKind::Scaled);
   // Calls `fn` every `interval` seconds (at least 1 ms) of `kind` time; a long frame calls it once for each
   // interval that passed.
-  Id Every(double interval, std::function<void()> fn, LifetimeRef owner = {}, TimeKind kind = TimeKind::Scaled);
+  Id Every(double interval, std::function<void()> fn, LifetimeRef owner = {},
+           TimeKind kind = TimeKind::Scaled);
   // Calls `fn` once, `frames` updates from now (at least 1).
   Id AfterFrames(int frames, std::function<void()> fn, LifetimeRef owner = {});
   // Calls `fn(dt)` at every update, with the frame's `kind` delta.

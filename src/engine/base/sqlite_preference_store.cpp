@@ -43,7 +43,8 @@ SqlitePreferenceStore::SqlitePreferenceStore(sqlite3* db, std::filesystem::path 
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
   if (!pending_.empty()) {
-    LogWarn("preference store {}: {} changes were never flushed and are dropped", file_.string(), pending_.size());
+    LogWarn("preference store {}: {} changes were never flushed and are dropped", file_.string(),
+            pending_.size());
   }
   sqlite3_close(db_);
 }
@@ -60,8 +61,8 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::fi
     if (ec) return fail("cannot create its folder: " + ec.message());
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = DbError(db, "cannot open");
     sqlite3_close(db);
@@ -83,7 +84,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::fi
 }
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenOrRecover(const std::filesystem::path& file,
-                                                                           Status* status, bool* recovered) {
+                                                                            Status* status, bool* recovered) {
   if (recovered) *recovered = false;
   Status first;
   auto store = Open(file, &first);
@@ -91,9 +92,9 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenOrRecover(cons
     if (status) *status = first;
     return store;
   }
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   std::filesystem::path aside = file;
   aside += ".corrupt-" + std::to_string(seconds);
   std::error_code ec;
@@ -132,7 +133,8 @@ Status SqlitePreferenceStore::Load() {
     } else {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_blob(st.stmt, 2));
       const int size = sqlite3_column_bytes(st.stmt, 2);
-      loaded.insert_or_assign(key, Value(std::string(text ? text : "", text ? static_cast<size_t>(size) : 0)));
+      loaded.insert_or_assign(key,
+                              Value(std::string(text ? text : "", text ? static_cast<size_t>(size) : 0)));
     }
   }
   if (rc != SQLITE_DONE) return Status::Error(DbError(db_, "cannot read"));
@@ -162,9 +164,13 @@ void SqlitePreferenceStore::SetInt(std::string_view key, std::int64_t value) {
   pending_.insert_or_assign(std::string(key), Value(value));
 }
 
-void SqlitePreferenceStore::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+void SqlitePreferenceStore::SetBusyTimeout(int milliseconds) {
+  sqlite3_busy_timeout(db_, milliseconds);
+}
 
-bool SqlitePreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SqlitePreferenceStore::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void SqlitePreferenceStore::DeleteKey(std::string_view key) {
   auto it = values_.find(key);

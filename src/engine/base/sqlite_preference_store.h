@@ -20,11 +20,13 @@ class SqlitePreferenceStore : public PreferenceStore {
  public:
   // Opens (creating the file and its folder if needed) and reads every value into memory. Returns null and
   // sets `status` when the file cannot be opened or is not a readable preference database.
-  static std::unique_ptr<SqlitePreferenceStore> Open(const std::filesystem::path& file, Status* status = nullptr);
+  static std::unique_ptr<SqlitePreferenceStore> Open(const std::filesystem::path& file,
+                                                     Status* status = nullptr);
   // As Open, but an unreadable file is renamed aside (".corrupt-<seconds>" added to its name, so nothing is
   // lost) and a new, empty store takes its place. `recovered` tells whether that happened.
   static std::unique_ptr<SqlitePreferenceStore> OpenOrRecover(const std::filesystem::path& file,
-                                                              Status* status = nullptr, bool* recovered = nullptr);
+                                                              Status* status = nullptr,
+                                                              bool* recovered = nullptr);
   // Changes not flushed are dropped (with a warning): only Flush writes.
   ~SqlitePreferenceStore() override;
 

@@ -148,15 +148,25 @@ struct UntilAwaiter {
 }  // namespace detail
 
 // Resumes at the next scheduler update.
-inline detail::WaitAwaiter NextFrame() { return {detail::WaitKind::Frames, 1}; }
+inline detail::WaitAwaiter NextFrame() {
+  return {detail::WaitKind::Frames, 1};
+}
 // Resumes `count` updates later; 0 or less does not wait.
-inline detail::WaitAwaiter Frames(int count) { return {detail::WaitKind::Frames, static_cast<double>(count)}; }
+inline detail::WaitAwaiter Frames(int count) {
+  return {detail::WaitKind::Frames, static_cast<double>(count)};
+}
 // Resumes at the first update at which `seconds` of scaled game time have passed; 0 or less does not wait.
-inline detail::WaitAwaiter Seconds(double seconds) { return {detail::WaitKind::Scaled, seconds}; }
+inline detail::WaitAwaiter Seconds(double seconds) {
+  return {detail::WaitKind::Scaled, seconds};
+}
 // As Seconds, on unscaled time.
-inline detail::WaitAwaiter Unscaled(double seconds) { return {detail::WaitKind::Unscaled, seconds}; }
+inline detail::WaitAwaiter Unscaled(double seconds) {
+  return {detail::WaitKind::Unscaled, seconds};
+}
 // Resumes at the first update at which `predicate` holds (checked once on await, then once per update).
 // An exception from the predicate is rethrown inside the sequence.
-inline detail::UntilAwaiter WaitUntil(std::function<bool()> predicate) { return {std::move(predicate)}; }
+inline detail::UntilAwaiter WaitUntil(std::function<bool()> predicate) {
+  return {std::move(predicate)};
+}
 
 }  // namespace croptangle::engine

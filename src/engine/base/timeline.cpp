@@ -14,15 +14,17 @@ Timeline& Timeline::Track(double start, double duration, std::function<void(doub
 
 Timeline& Timeline::Call(double time, std::function<void()> fn) {
   Key k{std::max(time, 0.0), std::move(fn), {}};
-  keys_.insert(std::upper_bound(keys_.begin(), keys_.end(), k.time, [](double t, const Key& o) { return t < o.time; }),
-               std::move(k));
+  keys_.insert(
+      std::upper_bound(keys_.begin(), keys_.end(), k.time, [](double t, const Key& o) { return t < o.time; }),
+      std::move(k));
   return *this;
 }
 
 Timeline& Timeline::Mark(double time, std::string name) {
   Key k{std::max(time, 0.0), {}, std::move(name)};
-  keys_.insert(std::upper_bound(keys_.begin(), keys_.end(), k.time, [](double t, const Key& o) { return t < o.time; }),
-               std::move(k));
+  keys_.insert(
+      std::upper_bound(keys_.begin(), keys_.end(), k.time, [](double t, const Key& o) { return t < o.time; }),
+      std::move(k));
   return *this;
 }
 

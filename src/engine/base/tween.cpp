@@ -30,7 +30,9 @@ struct TweenState {
 
   bool Active() const { return !killed && !completed && owner.Alive(); }
 
-  double EndProgress() const { return loopType == LoopType::Yoyo && loops >= 2 && loops % 2 == 0 ? 0.0 : 1.0; }
+  double EndProgress() const {
+    return loopType == LoopType::Yoyo && loops >= 2 && loops % 2 == 0 ? 0.0 : 1.0;
+  }
 
   // Applies the end value and runs the completion callbacks.
   void Complete() {
@@ -117,9 +119,15 @@ void Tween::Kill(bool complete) {
     LogTweenError(std::current_exception());
   }
 }
-bool Tween::IsActive() const { return state_ && state_->Active(); }
-bool Tween::IsPaused() const { return state_ && state_->paused; }
-double Tween::Duration() const { return state_ ? state_->duration : 0; }
+bool Tween::IsActive() const {
+  return state_ && state_->Active();
+}
+bool Tween::IsPaused() const {
+  return state_ && state_->paused;
+}
+double Tween::Duration() const {
+  return state_ ? state_->duration : 0;
+}
 
 // ---- TweenManager ----
 
@@ -142,11 +150,14 @@ Tween TweenManager::Custom(double duration, std::function<void(double)> apply) {
   return Add(duration, std::move(apply));
 }
 
-Tween TweenManager::Interval(double duration) { return Add(duration, {}); }
+Tween TweenManager::Interval(double duration) {
+  return Add(duration, {});
+}
 
 Tween TweenManager::Float(float from, float to, double duration, std::function<void(float)> set) {
   assert(set);
-  return Add(duration, [from, to, set = std::move(set)](double e) { set(Lerp(from, to, static_cast<float>(e))); });
+  return Add(duration,
+             [from, to, set = std::move(set)](double e) { set(Lerp(from, to, static_cast<float>(e))); });
 }
 
 Tween TweenManager::Floats(std::vector<float> from, std::vector<float> to, double duration,
@@ -164,7 +175,8 @@ Tween TweenManager::Floats(std::vector<float> from, std::vector<float> to, doubl
 
 Tween TweenManager::Move(Vec2 from, Vec2 to, double duration, std::function<void(Vec2)> set) {
   assert(set);
-  return Add(duration, [from, to, set = std::move(set)](double e) { set(Lerp(from, to, static_cast<float>(e))); });
+  return Add(duration,
+             [from, to, set = std::move(set)](double e) { set(Lerp(from, to, static_cast<float>(e))); });
 }
 
 Tween TweenManager::Jump(Vec2 from, Vec2 to, float height, int jumps, double duration,
@@ -190,7 +202,8 @@ Vec2 CubicBezierPoint(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, float t) {
   return p0 * (u * u * u) + c0 * (3 * u * u * t) + c1 * (3 * u * t * t) + p1 * (t * t * t);
 }
 
-Tween TweenManager::QuadBezier(Vec2 p0, Vec2 control, Vec2 p1, double duration, std::function<void(Vec2)> set) {
+Tween TweenManager::QuadBezier(Vec2 p0, Vec2 control, Vec2 p1, double duration,
+                               std::function<void(Vec2)> set) {
   assert(set);
   return Add(duration, [=, set = std::move(set)](double e) {
     set(QuadBezierPoint(p0, control, p1, static_cast<float>(e)));
@@ -216,7 +229,8 @@ Vec2 CatmullRom(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, float t) {
 
 }  // namespace
 
-Tween TweenManager::Path(std::vector<Vec2> points, double duration, std::function<void(Vec2)> set, bool smooth) {
+Tween TweenManager::Path(std::vector<Vec2> points, double duration, std::function<void(Vec2)> set,
+                         bool smooth) {
   assert(set);
   std::vector<Vec2> samples;
   if (smooth && points.size() > 2) {
@@ -224,14 +238,16 @@ Tween TweenManager::Path(std::vector<Vec2> points, double duration, std::functio
     for (size_t i = 0; i + 1 < points.size(); ++i) {
       Vec2 p0 = points[i == 0 ? 0 : i - 1], p1 = points[i], p2 = points[i + 1];
       Vec2 p3 = points[std::min(i + 2, points.size() - 1)];
-      for (int k = 0; k < kPerSegment; ++k) samples.push_back(CatmullRom(p0, p1, p2, p3, float(k) / kPerSegment));
+      for (int k = 0; k < kPerSegment; ++k)
+        samples.push_back(CatmullRom(p0, p1, p2, p3, float(k) / kPerSegment));
     }
     samples.push_back(points.back());
   } else {
     samples = std::move(points);
   }
   std::vector<float> cumulative(samples.size(), 0.0f);
-  for (size_t i = 1; i < samples.size(); ++i) cumulative[i] = cumulative[i - 1] + (samples[i] - samples[i - 1]).Length();
+  for (size_t i = 1; i < samples.size(); ++i)
+    cumulative[i] = cumulative[i - 1] + (samples[i] - samples[i - 1]).Length();
   return Add(duration, [samples = std::move(samples), cumulative = std::move(cumulative),
                         set = std::move(set)](double e) {
     if (samples.empty()) return;
@@ -258,13 +274,15 @@ Tween TweenManager::Path(std::vector<Vec2> points, double duration, std::functio
 Tween TweenManager::CountUp(std::int64_t from, std::int64_t to, double duration,
                             std::function<void(std::int64_t)> set) {
   assert(set);
-  return Add(duration, [from, to, set = std::move(set), last = std::optional<std::int64_t>()](double e) mutable {
-    auto v = static_cast<std::int64_t>(std::llround(static_cast<double>(from) + static_cast<double>(to - from) * e));
-    if (e >= 1.0) v = to;
-    if (last && *last == v) return;
-    last = v;
-    set(v);
-  });
+  return Add(duration,
+             [from, to, set = std::move(set), last = std::optional<std::int64_t>()](double e) mutable {
+               auto v = static_cast<std::int64_t>(
+                   std::llround(static_cast<double>(from) + static_cast<double>(to - from) * e));
+               if (e >= 1.0) v = to;
+               if (last && *last == v) return;
+               last = v;
+               set(v);
+             });
 }
 
 Tween TweenManager::Play(Timeline timeline, std::function<void(std::string_view)> onMark) {
@@ -360,7 +378,8 @@ void TweenManager::KillAll() {
 }
 
 int TweenManager::ActiveCount() const {
-  return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& s) { return s->Active(); }));
+  return static_cast<int>(
+      std::count_if(tweens_.begin(), tweens_.end(), [](const auto& s) { return s->Active(); }));
 }
 
 }  // namespace croptangle::engine
