@@ -1,0 +1,491 @@
+// The local game server's routes: each handler reads its packet strictly, checks who is asking, stores what
+// it was sent and answers with the packet the game expects.
+//
+//   game API      POST intro/check, login, spec, game/start, game/end, game/snapshot, subgame/{harvest,pick,
+//                 starpass}; GET xpromo/<project>/<platform>; GET ping (the reachability probe)
+//   admin         POST log/snapshot/get, log/snapshot/get/id (Authorization: Bearer <adminToken>)
+//   level store   POST levelstore (form, "mathod" = editMap | getMap)
+//   collector     POST collector (JSON event)
+#include "game_server.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "design_data/spec_data_json.h"
+#include "server/packet_json.h"
+
+namespace croptangle::server {
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// The `result` of the answer being written on this worker thread, picked up by the request logger (which
+// httplib calls on the same thread right after the handler) and reset there.
+thread_local bool t_answerResult = false;
+
+std::string Dump(const OrderedJson& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Reply(httplib::Response& res, int status, const OrderedJson& body, bool result) {
+  res.status = status;
+  res.set_content(Dump(body), "application/json");
+  t_answerResult = result;
+}
+
+template <class Packet>
+void ReplyPacket(httplib::Response& res, Packet packet) {
+  packet.result = true;
+  Reply(res, 200, PacketToJsonValue(packet), true);
+}
+
+void Refuse(httplib::Response& res, int status, const std::string& message) {
+  Reply(res, status, OrderedJson{{"result", false}, {"message", message}}, false);
+}
+
+// The level store's records answer with `success` and `error`; `result` is added for the request log's
+// readers, who look at it on every endpoint.
+void ReplyStore(httplib::Response& res, int status, bool success, const std::string& error,
+                std::optional<OrderedJson> data = std::nullopt) {
+  OrderedJson body{{"success", success}, {"error", error}, {"result", success}};
+  if (data) body["data"] = std::move(*data);
+  Reply(res, status, body, success);
+}
+
+template <class T>
+bool ReadPacket(const httplib::Request& req, httplib::Response& res, T& out) {
+  auto packet = PacketFromJson<T>(req.body);
+  if (!packet) {
+    Refuse(res, 400, packet.error());
+    return false;
+  }
+  out = std::move(packet).value();
+  return true;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::optional<int> VersionOf(const std::vector<design_data::SpecDataVersion>& versions, const std::string& name) {
+  for (const auto& v : versions) {
+    if (Lower(v.table_name) == name) return v.table_version;
+  }
+  return std::nullopt;
+}
+
+int TodayUtc() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
+}
+
+int NowSeconds() {
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return static_cast<int>(std::min<long long>(seconds, INT32_MAX));
+}
+
+// The request path as the log shows it: without the leading and trailing slashes, at most 200 characters.
+std::string LogPath(const std::string& path) {
+  auto begin = path.find_first_not_of('/');
+  if (begin == std::string::npos) return {};
+  auto end = path.find_last_not_of('/');
+  return path.substr(begin, std::min<std::size_t>(end - begin + 1, 200));
+}
+
+std::optional<int> ParseInt(const std::string& text) {
+  int value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+constexpr std::size_t kMaxDeviceIdLength = 256;
+
+}  // namespace
+
+GameServer::GameServer(ServerStore& store, ServerConfig config, design_data::SpecData tables, std::FILE* log,
+                       GameServerLimits limits)
+    : store_(store), config_(std::move(config)), tables_(std::move(tables)), log_(log), limits_(limits) {
+  int threads = std::max(1, limits_.threads);
+  http_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  http_.set_payload_max_length(limits_.maxBodyBytes);
+  http_.set_read_timeout(limits_.readTimeoutSeconds, 0);
+  http_.set_write_timeout(limits_.writeTimeoutSeconds, 0);
+  http_.set_keep_alive_max_count(100);
+  http_.set_keep_alive_timeout(5);
+  SetUpRoutes();
+}
+
+int GameServer::Bind(const std::string& host, int port) {
+  if (port == 0) return http_.bind_to_any_port(host);
+  return http_.bind_to_port(host, port) ? port : -1;
+}
+
+bool GameServer::Listen() { return http_.listen_after_bind(); }
+
+void GameServer::Stop() { http_.stop(); }
+
+void GameServer::WriteLogLine(const std::string& line) {
+  std::lock_guard lock(logMutex_);
+  std::fputs(line.c_str(), log_);
+  std::fputc('\n', log_);
+  std::fflush(log_);
+}
+
+void GameServer::SetUpRoutes() {
+  auto bind = [this](void (GameServer::*handler)(const httplib::Request&, httplib::Response&)) {
+    return [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); };
+  };
+  http_.Post(R"(/intro/check/?)", bind(&GameServer::HandleIntroCheck));
+  http_.Post(R"(/login/?)", bind(&GameServer::HandleLogin));
+  http_.Post(R"(/spec/?)", bind(&GameServer::HandleSpec));
+  http_.Post(R"(/game/start/?)", bind(&GameServer::HandleGameStart));
+  http_.Post(R"(/game/end/?)", bind(&GameServer::HandleGameEnd));
+  http_.Post(R"(/game/snapshot/?)", bind(&GameServer::HandleSnapShot));
+  http_.Post(R"(/subgame/harvest/?)", [this](const httplib::Request& req, httplib::Response& res) {
+    HandleSubGame<NetRequest_HarvestPacket>("subgame/harvest", req, res);
+  });
+  http_.Post(R"(/subgame/pick/?)", [this](const httplib::Request& req, httplib::Response& res) {
+    HandleSubGame<NetRequest_PickGamePacket>("subgame/pick", req, res);
+  });
+  http_.Post(R"(/subgame/starpass/?)", [this](const httplib::Request& req, httplib::Response& res) {
+    HandleSubGame<NetRequest_StarPassPacket>("subgame/starpass", req, res);
+  });
+  http_.Get(R"(/xpromo/[^/]+/[^/]+/?)", bind(&GameServer::HandleCrossPromotion));
+  http_.Post(R"(/log/snapshot/get/?)", bind(&GameServer::HandleLoadSnapShot));
+  http_.Post(R"(/log/snapshot/get/id/?)", bind(&GameServer::HandleSnapShotSearchId));
+  http_.Post(R"(/levelstore/?)", bind(&GameServer::HandleLevelStore));
+  http_.Post(R"(/collector/?)", bind(&GameServer::HandleCollector));
+  http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
+
+  http_.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    std::string message = res.status == 404   ? "unknown path"
+                          : res.status == 413 ? "request body too large"
+                                              : "bad request";
+    Refuse(res, res.status, message);
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  http_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    Refuse(res, 500, "internal error");
+  });
+  http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    bool result = t_answerResult && res.status < 400;
+    t_answerResult = false;
+    WriteLogLine(Dump(OrderedJson{{"path", LogPath(req.path)}, {"status", res.status}, {"result", result}}));
+  });
+}
+
+bool GameServer::RequireAdmin(const httplib::Request& req, httplib::Response& res) {
+  if (config_.adminToken.empty()) {
+    Refuse(res, 403, "admin access is not configured");
+    return false;
+  }
+  if (!AdminAuthorized(req.get_header_value("Authorization"), config_.adminToken)) {
+    res.set_header("WWW-Authenticate", "Bearer");
+    Refuse(res, 401, "admin credential missing or wrong");
+    return false;
+  }
+  return true;
+}
+
+bool GameServer::RequireOwnUid(int uid, const std::string& deviceId, httplib::Response& res) {
+  if (uid <= 0 || deviceId.empty() || !store_.UidBelongsToDevice(uid, deviceId)) {
+    Refuse(res, 403, "uid does not belong to this device");
+    return false;
+  }
+  return true;
+}
+
+void GameServer::HandleIntroCheck(const httplib::Request& req, httplib::Response& res) {
+  ReqPacketBase packet;
+  if (!ReadPacket(req, res, packet)) return;
+  NetResIntroCheck answer;
+  answer.mobileVersion = config_.mobileVersion;
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleLogin(const httplib::Request& req, httplib::Response& res) {
+  ReqPacketBase packet;
+  if (!ReadPacket(req, res, packet)) return;
+  if (packet.deviceId.empty() || packet.deviceId.size() > kMaxDeviceIdLength) {
+    Refuse(res, 400, "deviceId: expected a device identifier of 1 to 256 characters");
+    return;
+  }
+  auto uid = store_.LoginDevice(packet.deviceId);
+  if (!uid) {
+    Refuse(res, 500, "the player store failed");
+    return;
+  }
+  NetResLogin answer;
+  answer.uid = *uid;
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleSpec(const httplib::Request& req, httplib::Response& res) {
+  NetRequest_SpecDataPacket packet;
+  if (!ReadPacket(req, res, packet)) return;
+  SpecDataFromServer answer;
+  std::vector<std::string> sent;
+  // A table goes out when the served version is newer than the reported one, or the client reports none.
+  auto newer = [&](const std::string& name) {
+    auto served = VersionOf(tables_.specDataVersion, name);
+    if (!served) return false;
+    auto reported = VersionOf(packet.dataVersion, name);
+    if (reported && *reported >= *served) return false;
+    sent.push_back(name);
+    return true;
+  };
+  if (newer("map")) answer.map = tables_.specMap;
+  if (newer("option")) answer.option = tables_.specOption;
+  if (newer("localize")) answer.localize = tables_.specLocalize;
+  if (newer("farm")) answer.farm = tables_.specFarms;
+  if (newer("starbox")) answer.starbox = tables_.SpecStarBoxes;
+  if (newer("starpass")) answer.starpass = tables_.specStarPass;
+  if (newer("pickgame")) answer.pickgame = tables_.SpecPickGames;
+  if (newer("targetbonus")) answer.targetBonus = tables_.specTargetBonus;
+  if (!sent.empty()) {
+    // The client replaces its version list by this one: keep its own entries and raise only the tables sent,
+    // so that it never claims a version of a table it did not receive.
+    answer.versions = packet.dataVersion;
+    for (const auto& name : sent) {
+      const design_data::SpecDataVersion* served = nullptr;
+      for (const auto& v : tables_.specDataVersion) {
+        if (Lower(v.table_name) == name) served = &v;
+      }
+      auto it = std::find_if(answer.versions.begin(), answer.versions.end(),
+                             [&](const design_data::SpecDataVersion& v) { return Lower(v.table_name) == name; });
+      if (it == answer.versions.end()) {
+        answer.versions.push_back(*served);
+      } else {
+        *it = *served;
+      }
+    }
+  }
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleGameStart(const httplib::Request& req, httplib::Response& res) {
+  NetRequest_GameStartPacket packet;
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
+  if (!store_.AddReport("game/start", packet.uid, packet.level, req.body)) {
+    Refuse(res, 500, "the report store failed");
+    return;
+  }
+  NetResGameStart answer;
+  answer.uid = packet.uid;
+  answer.date = NowSeconds();
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleGameEnd(const httplib::Request& req, httplib::Response& res) {
+  NetRequest_GameEndPacket packet;
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
+  if (!store_.AddReport("game/end", packet.uid, packet.level, req.body)) {
+    Refuse(res, 500, "the report store failed");
+    return;
+  }
+  ReplyPacket(res, ResPacketBase{});
+}
+
+void GameServer::HandleSnapShot(const httplib::Request& req, httplib::Response& res) {
+  NetRequest_SnapShopPacket packet;
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
+  SnapShot snapshot;
+  snapshot.uid = packet.uid;
+  snapshot.level = packet.stageId;
+  snapshot.remainTilePosList = std::move(packet.remainTilePosList);
+  snapshot.remainTileDataList = std::move(packet.remainTileDataList);
+  snapshot.stockList = std::move(packet.stockList);
+  snapshot.stockOverList = std::move(packet.stockOverList);
+  snapshot.nowPhase = packet.nowPhase;
+  snapshot.nowStarCount = packet.nowStarCount;
+  snapshot.useItems = std::move(packet.useItems);
+  snapshot.continueCount = packet.continueCount;
+  snapshot.buildVersion = std::move(packet.buildVersion);
+  snapshot.mapVersion = VersionOf(tables_.specDataVersion, "map").value_or(0);
+  snapshot.status = packet.status;
+  snapshot.useCoin = packet.useCoin;
+  if (!store_.AddSnapShot(snapshot.uid, snapshot.level, TodayUtc(), PacketToJson(snapshot))) {
+    Refuse(res, 500, "the snapshot store failed");
+    return;
+  }
+  NetResSnapShot answer;
+  answer.uid = packet.uid;
+  ReplyPacket(res, std::move(answer));
+}
+
+template <class Packet>
+void GameServer::HandleSubGame(const std::string& path, const httplib::Request& req, httplib::Response& res) {
+  Packet packet;
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
+  if (!store_.AddReport(path, packet.uid, packet.level, req.body)) {
+    Refuse(res, 500, "the report store failed");
+    return;
+  }
+  ReplyPacket(res, ResPacketBase{});
+}
+
+void GameServer::HandleCrossPromotion(const httplib::Request& req, httplib::Response& res) {
+  // The game sends its JSON body with this GET too, which httplib does not read: close the connection so
+  // that the unread body is never taken for the next request.
+  if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) res.set_header("Connection", "close");
+  ResPacketCrossPromotion answer;
+  answer.targets = config_.xpromo;
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleLoadSnapShot(const httplib::Request& req, httplib::Response& res) {
+  if (!RequireAdmin(req, res)) return;
+  NetRequset_LoadSnapShotPacket packet;
+  if (!ReadPacket(req, res, packet)) return;
+  if (packet.index < 0) {
+    Refuse(res, 400, "index: expected a page number from 0");
+    return;
+  }
+  NetResLoadSnapShot answer;
+  auto offset = static_cast<long long>(packet.index) * kSnapShotPageSize;
+  if (offset <= INT32_MAX) {
+    for (auto& stored : store_.SnapShotPage(packet.stageId, packet.date, static_cast<int>(offset),
+                                            kSnapShotPageSize)) {
+      auto snapshot = PacketFromJson<SnapShot>(stored.body);
+      if (!snapshot) continue;  // a row this build cannot read stays stored, unlisted
+      snapshot.value().id = stored.id;
+      answer.data.push_back(std::move(snapshot).value());
+    }
+  }
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleSnapShotSearchId(const httplib::Request& req, httplib::Response& res) {
+  if (!RequireAdmin(req, res)) return;
+  NetRequset_SnapShotSeachIdPacket packet;
+  if (!ReadPacket(req, res, packet)) return;
+  NetResLoadSnapShot answer;
+  if (auto stored = store_.SnapShotById(packet.id)) {
+    auto snapshot = PacketFromJson<SnapShot>(stored->body);
+    if (snapshot) {
+      snapshot.value().id = stored->id;
+      answer.data.push_back(std::move(snapshot).value());
+    }
+  }
+  ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response& res) {
+  std::string method = req.get_param_value("mathod");
+  std::string badField;
+  auto number = [&](const char* name) {
+    auto value = ParseInt(req.get_param_value(name));
+    if (!value && badField.empty()) badField = name;
+    return value.value_or(0);
+  };
+  if (method == "getMap") {
+    int gid = number("gid");
+    if (!badField.empty()) {
+      ReplyStore(res, 400, false, badField + ": expected an integer");
+      return;
+    }
+    auto level = store_.LoadLevel(gid);
+    if (!level) {
+      ReplyStore(res, 404, false, "no level " + std::to_string(gid));
+      return;
+    }
+    auto packet = nlohmann::json::parse(level->packet, nullptr, false);
+    auto data = design_data::RecordFromJson<puzzle::MapPacketData>(packet, "data");
+    if (!data) {
+      ReplyStore(res, 500, false, "the stored level cannot be read");
+      return;
+    }
+    ReplyStore(res, 200, true, "", design_data::RecordToJson(data.value()));
+    return;
+  }
+  if (method != "editMap") {
+    ReplyStore(res, 400, false, "mathod: expected editMap or getMap");
+    return;
+  }
+  puzzle::MapPacketData level;
+  level.id = number("id");
+  level.gid = number("gid");
+  level.difficulty = number("difficulty");
+  level.size = number("size");
+  level.rewardCoin = number("rewardCoin");
+  level.exp = req.get_param_value("exp");
+  level.maps = req.get_param_value("maps");
+  OrderedJson stats{{"gid", level.gid}, {"difficulty", level.difficulty}};
+  for (const char* name : {"use_layer", "use_group", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10",
+                           "total", "start_open_tile"}) {
+    stats[name] = number(name);
+  }
+  if (!badField.empty()) {
+    ReplyStore(res, 400, false, badField + ": expected an integer");
+    return;
+  }
+  if (level.gid <= 0) {
+    ReplyStore(res, 400, false, "gid: expected a level number above 0");
+    return;
+  }
+  if (!store_.SaveLevel(level.gid, Dump(design_data::RecordToJson(level)), Dump(stats))) {
+    ReplyStore(res, 500, false, "the level store failed");
+    return;
+  }
+  ReplyStore(res, 200, true, "");
+}
+
+void GameServer::HandleCollector(const httplib::Request& req, httplib::Response& res) {
+  auto body = nlohmann::json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    Refuse(res, 400, "expected one JSON object");
+    return;
+  }
+  std::string fields[4];
+  const char* names[4] = {"token", "device_id", "custom_user_id", "event_name"};
+  for (int i = 0; i < 4; ++i) {
+    auto it = body.find(names[i]);
+    if (it == body.end() || it->is_null()) continue;
+    if (!it->is_string()) {
+      Refuse(res, 400, std::string(names[i]) + ": expected a string");
+      return;
+    }
+    fields[i] = it->get<std::string>();
+  }
+  auto params = body.find("event_params");
+  if (params != body.end() && !params->is_null() && !params->is_string() && !params->is_object()) {
+    Refuse(res, 400, "event_params: expected a string or an object");
+    return;
+  }
+  if (fields[3].empty()) {
+    Refuse(res, 400, "event_name: expected a non-empty string");
+    return;
+  }
+  if (!config_.collectorToken.empty() && !ConstantTimeEquals(fields[0], config_.collectorToken)) {
+    Refuse(res, 403, "token: not the collector's token");
+    return;
+  }
+  // The token is a credential: it is checked, never stored.
+  body.erase("token");
+  if (!store_.AddEvent(fields[1], fields[3], body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+    Refuse(res, 500, "the event store failed");
+    return;
+  }
+  Reply(res, 200, OrderedJson{{"result", true}, {"message", ""}}, true);
+}
+
+void GameServer::HandlePing(const httplib::Request&, httplib::Response& res) {
+  Reply(res, 200, OrderedJson{{"result", true}, {"message", "pong"}}, true);
+}
+
+}  // namespace croptangle::server

@@ -1,0 +1,72 @@
+// The local game server: the game API, the admin snapshot service, the level store and the event collector
+// over cpp-httplib, one JSON log line per handled request.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include <httplib.h>
+
+#include "design_data/spec_data.h"
+#include "server_config.h"
+#include "server_store.h"
+
+namespace croptangle::server {
+
+struct GameServerLimits {
+  std::size_t maxBodyBytes = 1024 * 1024;
+  int threads = 8;
+  int readTimeoutSeconds = 5;
+  int writeTimeoutSeconds = 5;
+};
+
+class GameServer {
+ public:
+  // `log` receives the request lines; the store must outlive the server.
+  GameServer(ServerStore& store, ServerConfig config, design_data::SpecData tables, std::FILE* log,
+             GameServerLimits limits = {});
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Binds host:port; port 0 picks a free port. Returns the bound port, or -1.
+  int Bind(const std::string& host, int port);
+  // Serves until Stop(); false when the server could not run.
+  bool Listen();
+  void Stop();
+
+  // Writes one line to the log and flushes it (thread-safe).
+  void WriteLogLine(const std::string& line);
+
+ private:
+  void SetUpRoutes();
+  void HandleIntroCheck(const httplib::Request& req, httplib::Response& res);
+  void HandleLogin(const httplib::Request& req, httplib::Response& res);
+  void HandleSpec(const httplib::Request& req, httplib::Response& res);
+  void HandleGameStart(const httplib::Request& req, httplib::Response& res);
+  void HandleGameEnd(const httplib::Request& req, httplib::Response& res);
+  void HandleSnapShot(const httplib::Request& req, httplib::Response& res);
+  template <class Packet>
+  void HandleSubGame(const std::string& path, const httplib::Request& req, httplib::Response& res);
+  void HandleCrossPromotion(const httplib::Request& req, httplib::Response& res);
+  void HandleLoadSnapShot(const httplib::Request& req, httplib::Response& res);
+  void HandleSnapShotSearchId(const httplib::Request& req, httplib::Response& res);
+  void HandleLevelStore(const httplib::Request& req, httplib::Response& res);
+  void HandleCollector(const httplib::Request& req, httplib::Response& res);
+  void HandlePing(const httplib::Request& req, httplib::Response& res);
+
+  // False (with the refusal written) when the request lacks the admin credential.
+  bool RequireAdmin(const httplib::Request& req, httplib::Response& res);
+  // False (with the refusal written) when `uid` was not issued to `deviceId`.
+  bool RequireOwnUid(int uid, const std::string& deviceId, httplib::Response& res);
+
+  ServerStore& store_;
+  ServerConfig config_;
+  design_data::SpecData tables_;
+  std::FILE* log_;
+  GameServerLimits limits_;
+  std::mutex logMutex_;
+  httplib::Server http_;
+};
+
+}  // namespace croptangle::server

@@ -1,0 +1,97 @@
+// croptangle-server: the local game server, level store and event collector on loopback, backed by SQLite.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+
+#include "game_server.h"
+
+namespace {
+
+#ifndef CROPTANGLE_ASSETS_DIR
+#define CROPTANGLE_ASSETS_DIR "assets"
+#endif
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 7780;
+  std::string db = "croptangle-server.sqlite";
+  std::string table = std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json";
+  std::string config;
+  int threads = 8;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace croptangle::server;
+  Options options;
+  CLI::App app{"croptangle-server: the game server, level store and event collector for local play and tests"};
+  app.add_option("--host", options.host, "address to listen on")->capture_default_str();
+  app.add_option("--port", options.port, "port to listen on; 0 picks a free port")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  app.add_option("--db", options.db, "SQLite database file (created with its schema on first use)")
+      ->capture_default_str();
+  app.add_option("--table", options.table, "table file to serve (JSON); a missing file serves no tables")
+      ->capture_default_str();
+  app.add_option("--config", options.config,
+                 "configuration file (JSON: mobileVersion, xpromo, adminToken, collectorToken)");
+  app.add_option("--threads", options.threads, "worker threads")->check(CLI::Range(1, 64))->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  ServerConfig config;
+  if (auto error = LoadServerConfig(options.config, config); !error.empty()) {
+    std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
+    return 2;
+  }
+  croptangle::design_data::SpecData tables;
+  if (auto error = LoadServedTables(options.table, /*missingIsEmpty=*/true, tables); !error.empty()) {
+    std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
+    return 2;
+  }
+  if (tables.specDataVersion.empty()) {
+    std::fprintf(stderr, "croptangle-server: no tables to serve from %s\n", options.table.c_str());
+  }
+  if (config.adminToken.empty()) {
+    std::fprintf(stderr, "croptangle-server: no admin token configured; the admin endpoints refuse all requests\n");
+  }
+  ServerStore store;
+  if (auto error = store.Open(options.db); !error.empty()) {
+    std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
+    return 2;
+  }
+
+  // SIGINT and SIGTERM stop the server from a thread of their own, outside any signal handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  GameServerLimits limits;
+  limits.threads = options.threads;
+  GameServer server(store, std::move(config), std::move(tables), stdout, limits);
+  int port = server.Bind(options.host, options.port);
+  if (port <= 0) {
+    std::fprintf(stderr, "croptangle-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+    return 1;
+  }
+  server.WriteLogLine("{\"listening\":" + std::to_string(port) + "}");
+
+  std::thread stopper([&server, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+  });
+  bool ok = server.Listen();
+  // Wake the stopper when the server ended on its own.
+  kill(getpid(), SIGTERM);
+  stopper.join();
+  return ok ? 0 : 1;
+}

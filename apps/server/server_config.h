@@ -1,0 +1,35 @@
+// What the local game server serves besides its database: the design tables, the version rules, the
+// cross-promotion targets and the credentials it checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "design_data/spec_data.h"
+#include "server/packets.h"
+
+namespace croptangle::server {
+
+struct ServerConfig {
+  std::vector<NetResIntroCheck::MobileVersion> mobileVersion;  // answered by "intro/check"
+  std::vector<ResCrossPromotionData> xpromo;                    // answered by "xpromo"
+  // Required (as "Authorization: Bearer <token>") by the admin endpoints; empty: they refuse every request.
+  std::string adminToken;
+  // When set, collector posts must carry this token.
+  std::string collectorToken;
+};
+
+// Reads the configuration file: one JSON object with the optional members "mobileVersion", "xpromo",
+// "adminToken" and "collectorToken". The environment variables CROPTANGLE_ADMIN_TOKEN and
+// CROPTANGLE_COLLECTOR_TOKEN, when set, win over the file. An empty path reads no file. Returns an error
+// text naming what was wrong, empty on success.
+std::string LoadServerConfig(const std::string& path, ServerConfig& out);
+
+// Reads the tables to serve. A path that does not exist gives an empty table set when `missingIsEmpty`.
+std::string LoadServedTables(const std::string& path, bool missingIsEmpty, design_data::SpecData& out);
+
+// "Bearer <token>" against the configured token, in time independent of where the texts differ.
+bool AdminAuthorized(const std::string& authorizationHeader, const std::string& adminToken);
+bool ConstantTimeEquals(const std::string& a, const std::string& b);
+
+}  // namespace croptangle::server

@@ -1,0 +1,196 @@
+// SQLite storage of the local game server: schema on first use, one prepared statement per call.
+#include "server_store.h"
+
+#include <chrono>
+#include <utility>
+
+#include <sqlite3.h>
+
+namespace croptangle::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  uid INTEGER PRIMARY KEY AUTOINCREMENT,
+  device_id TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS reports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  path TEXT NOT NULL,
+  uid INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  received_at INTEGER NOT NULL,
+  body TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS snapshots (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uid INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  date INTEGER NOT NULL,
+  received_at INTEGER NOT NULL,
+  body TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS snapshots_by_level_date ON snapshots (level, date, id);
+CREATE TABLE IF NOT EXISTS levels (
+  gid INTEGER PRIMARY KEY,
+  packet TEXT NOT NULL,
+  stats TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  device_id TEXT NOT NULL,
+  event_name TEXT NOT NULL,
+  received_at INTEGER NOT NULL,
+  body TEXT NOT NULL
+);
+)sql";
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  explicit operator bool() const { return stmt_ != nullptr; }
+  Statement& Bind(int index, std::int64_t value) {
+    if (stmt_) ok_ = ok_ && sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
+    return *this;
+  }
+  Statement& Bind(int index, const std::string& value) {
+    if (stmt_) {
+      ok_ = ok_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                                     SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return stmt_ && ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+ServerStore::~ServerStore() {
+  if (db_) sqlite3_close(db_);
+}
+
+std::string ServerStore::Open(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (db_) return "store already open";
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return "cannot open " + path + ": " + error;
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  char* message = nullptr;
+  // WAL lets a reader (an admin query) run beside the report writes of another process on the same file.
+  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) != SQLITE_OK ||
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string error = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return "cannot prepare " + path + ": " + error;
+  }
+  return {};
+}
+
+std::optional<int> ServerStore::LoginDevice(const std::string& deviceId) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_, "INSERT OR IGNORE INTO players (device_id, created_at) VALUES (?1, ?2)");
+  if (insert.Bind(1, deviceId).Bind(2, Now()).Step() != SQLITE_DONE) return std::nullopt;
+  Statement select(db_, "SELECT uid FROM players WHERE device_id = ?1");
+  if (select.Bind(1, deviceId).Step() != SQLITE_ROW) return std::nullopt;
+  auto uid = select.Int(0);
+  if (uid <= 0 || uid > INT32_MAX) return std::nullopt;
+  return static_cast<int>(uid);
+}
+
+bool ServerStore::UidBelongsToDevice(int uid, const std::string& deviceId) {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT 1 FROM players WHERE uid = ?1 AND device_id = ?2");
+  return select.Bind(1, uid).Bind(2, deviceId).Step() == SQLITE_ROW;
+}
+
+bool ServerStore::AddReport(const std::string& path, int uid, int level, const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_,
+                   "INSERT INTO reports (path, uid, level, received_at, body) VALUES (?1, ?2, ?3, ?4, ?5)");
+  return insert.Bind(1, path).Bind(2, uid).Bind(3, level).Bind(4, Now()).Bind(5, body).Step() == SQLITE_DONE;
+}
+
+std::optional<int> ServerStore::AddSnapShot(int uid, int level, int date, const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_,
+                   "INSERT INTO snapshots (uid, level, date, received_at, body) VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (insert.Bind(1, uid).Bind(2, level).Bind(3, date).Bind(4, Now()).Bind(5, body).Step() != SQLITE_DONE) {
+    return std::nullopt;
+  }
+  auto id = sqlite3_last_insert_rowid(db_);
+  if (id <= 0 || id > INT32_MAX) return std::nullopt;
+  return static_cast<int>(id);
+}
+
+std::vector<StoredSnapShot> ServerStore::SnapShotPage(int level, int date, int offset, int limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<StoredSnapShot> page;
+  Statement select(db_,
+                   "SELECT id, body FROM snapshots WHERE level = ?1 AND date = ?2 ORDER BY id LIMIT ?3 OFFSET ?4");
+  select.Bind(1, level).Bind(2, date).Bind(3, limit).Bind(4, offset);
+  while (select.Step() == SQLITE_ROW) page.push_back({static_cast<int>(select.Int(0)), select.Text(1)});
+  return page;
+}
+
+std::optional<StoredSnapShot> ServerStore::SnapShotById(int id) {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT id, body FROM snapshots WHERE id = ?1");
+  if (select.Bind(1, id).Step() != SQLITE_ROW) return std::nullopt;
+  return StoredSnapShot{static_cast<int>(select.Int(0)), select.Text(1)};
+}
+
+bool ServerStore::SaveLevel(int gid, const std::string& packet, const std::string& stats) {
+  std::lock_guard lock(mutex_);
+  Statement upsert(db_,
+                   "INSERT INTO levels (gid, packet, stats, updated_at) VALUES (?1, ?2, ?3, ?4) "
+                   "ON CONFLICT (gid) DO UPDATE SET packet = excluded.packet, stats = excluded.stats, "
+                   "updated_at = excluded.updated_at");
+  return upsert.Bind(1, gid).Bind(2, packet).Bind(3, stats).Bind(4, Now()).Step() == SQLITE_DONE;
+}
+
+std::optional<StoredLevel> ServerStore::LoadLevel(int gid) {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT packet FROM levels WHERE gid = ?1");
+  if (select.Bind(1, gid).Step() != SQLITE_ROW) return std::nullopt;
+  return StoredLevel{select.Text(0)};
+}
+
+bool ServerStore::AddEvent(const std::string& deviceId, const std::string& eventName, const std::string& body) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_, "INSERT INTO events (device_id, event_name, received_at, body) VALUES (?1, ?2, ?3, ?4)");
+  return insert.Bind(1, deviceId).Bind(2, eventName).Bind(3, Now()).Bind(4, body).Step() == SQLITE_DONE;
+}
+
+}  // namespace croptangle::server
