@@ -9,6 +9,7 @@ std::optional<std::string> PlayableBoardError(const MapData& level) {
   constexpr int kLimit = 1 << 20;
   for (std::size_t i = 0; i < level.mapList.maps.size(); ++i) {
     const MapTileData& board = level.mapList.maps[i];
+    if (board.map.empty()) continue;  // a phase without tiles is never played
     const std::string phase = "phase " + std::to_string(i + 1) + ": ";
     long long sets = 0;
     for (std::size_t g = 0; g < board.groupMaxSetCount.size(); ++g) {
