@@ -2,6 +2,8 @@
 #include "design_data/spec_data_json.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -154,6 +156,16 @@ Result<SpecData> SpecDataFromJson(const nlohmann::json& json) {
   std::string error;
   if (!ReadSpecData(json, data, error)) return Result<SpecData>::Fail(error);
   return Result<SpecData>::Ok(std::move(data));
+}
+
+Result<SpecData> ReadSpecDataFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result<SpecData>::Fail(path.string() + ": cannot be opened");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Result<SpecData>::Fail(path.string() + ": read error");
+  auto data = ParseSpecDataJson(text);
+  if (!data) return Result<SpecData>::Fail(path.string() + ": " + data.error());
+  return data;
 }
 
 nlohmann::ordered_json SpecDataToJson(const SpecData& data) {

@@ -2,6 +2,7 @@
 // Include it only where JSON is read or written: nlohmann/json is slow to compile.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ namespace croptangle::design_data {
 // names the first offending member, e.g. "specFarms[2].rewardCoin: expected an integer".
 Result<SpecData> ParseSpecDataJson(std::string_view text);
 Result<SpecData> SpecDataFromJson(const nlohmann::json& json);
+// Reads a table file (the built-in file or a --table argument); the error names the file.
+Result<SpecData> ReadSpecDataFile(const std::filesystem::path& path);
 
 // Writing: every member in stored order, every field of every record; derived lists are not written.
 nlohmann::ordered_json SpecDataToJson(const SpecData& data);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,7 +13,7 @@
 namespace croptangle::design_data {
 
 // A static holder, as the version numbers are looked up from every layer; Reset() empties the cache for
-// tests.
+// tests. The cache is locked, so the content tools may parse from worker threads too.
 class VersionNumberParser {
  public:
   // Splits at '.', reads the first three parts as non-negative integers (blanks around a part allowed) and
@@ -31,6 +32,7 @@ class VersionNumberParser {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   static std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>>& Cache();
+  static std::mutex& CacheMutex();
 };
 
 // A skin or mission row is in effect when the application's version is at least the row's updatedVersion;

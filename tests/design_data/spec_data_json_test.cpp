@@ -1,6 +1,11 @@
 // The JSON form of the spec tables: names letter for letter, defaults for missing members, refused types.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "design_data/spec_data_json.h"
 #include "design_data/spec_tables.h"
 
@@ -144,6 +149,26 @@ TEST(SpecDataJsonTest, ConversionHooksUseTheSameRules) {
       RecordsFromJson<SpecOption>(nlohmann::json::parse(R"([{"option_id":"A","value":"1"}])"), "option");
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows.value()[0].option_id, "A");
+}
+
+TEST(SpecDataJsonTest, ReadingAFileNamesTheFileInErrors) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("croptangle_spec_file_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto missing = ReadSpecDataFile(dir / "absent.json");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("absent.json: cannot be opened"), std::string::npos) << missing.error();
+
+  std::ofstream(dir / "bad.json") << R"({"specOption":[{"value":3}]})";
+  auto bad = ReadSpecDataFile(dir / "bad.json");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find("bad.json: specOption[0].value"), std::string::npos) << bad.error();
+
+  std::ofstream(dir / "good.json") << SpecDataToJsonText(FilledSet(), 2);
+  auto good = ReadSpecDataFile(dir / "good.json");
+  ASSERT_TRUE(good) << good.error();
+  EXPECT_EQ(SpecDataToJsonText(good.value()), SpecDataToJsonText(FilledSet()));
+  fs::remove_all(dir);
 }
 
 }  // namespace
