@@ -1,0 +1,56 @@
+// The scene objects of the lobby, the game and the map tool. Each is a real scene with its music, banner,
+// back key and touch receivers; the subsystems that fill a scene derive from it and register their class
+// with the application's scene factory.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "shell/flow/scene_class.h"
+#include "shell/services/popup_manager.h"
+#include "shell/services/sound_manager.h"
+
+namespace croptangle::shell {
+
+// What the scene objects use of the process. The banner and funnel hooks stand for the ad and analytics
+// services; unset, they log at debug level.
+struct SceneServices {
+  PopupManager* popups = nullptr;
+  SoundManager* sound = nullptr;
+  std::function<void()> quitApplication;
+  std::function<void()> showBanner;
+  std::function<void(std::string_view step)> reportFunnelStep;
+};
+
+class SceneLobby : public SceneClass {
+ public:
+  explicit SceneLobby(SceneServices services) : SceneClass(E_SCENE::Lobby), services_(std::move(services)) {}
+  void OnSceneShow() override;
+  // The quit question; with it already open the back key closes it instead (the popup manager routes that).
+  void OnPressEscapeButton() override;
+
+ protected:
+  SceneServices services_;
+};
+
+class SceneGame : public SceneClass {
+ public:
+  explicit SceneGame(SceneServices services) : SceneClass(E_SCENE::Game), services_(std::move(services)) {}
+  void OnSceneShow() override;
+  void OnPressEscapeButton() override;
+
+ protected:
+  SceneServices services_;
+};
+
+class SceneMapTool : public SceneClass {
+ public:
+  explicit SceneMapTool(SceneServices services) : SceneClass(E_SCENE::MapTool), services_(std::move(services)) {}
+  // The editor plays no music.
+  void OnSceneShow() override;
+
+ protected:
+  SceneServices services_;
+};
+
+}  // namespace croptangle::shell
