@@ -19,8 +19,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace croptangle::engine {
 namespace {
@@ -32,7 +36,9 @@ Task Ticker(int& ticks) {
   }
 }
 
-Task Sleeper() { co_await Seconds(1000); }
+Task Sleeper() {
+  co_await Seconds(1000);
+}
 
 TEST(IdleFrameTest, BusyButSteadyFramesDoNotAllocate) {
   Clock clock;
@@ -45,8 +51,10 @@ TEST(IdleFrameTest, BusyButSteadyFramesDoNotAllocate) {
   for (int i = 0; i < 20; ++i) {
     scheduler.Start(Ticker(ticks), owner);
     scheduler.Start(Sleeper(), owner);
-    scheduler.Every(500, [] {}, owner);
-    scheduler.After(500, [] {}, owner, TimeKind::Unscaled);
+    scheduler.Every(
+        500, [] {}, owner);
+    scheduler.After(
+        500, [] {}, owner, TimeKind::Unscaled);
     tweens.Float(0, 1, 1000, [&](float v) { value = v; }).SetOwner(owner).SetEase(Ease::OutBack);
     tweens.Move({0, 0}, {1, 1}, 2, [&](Vec2 p) { value = p.x; }).SetLoops(-1, LoopType::Yoyo);
   }

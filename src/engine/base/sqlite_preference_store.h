@@ -15,6 +15,9 @@ struct sqlite3;
 
 namespace croptangle::engine {
 
+// The store's usual file name inside the data folder.
+inline constexpr const char* kPreferenceFileName = "preferences.db";
+
 // Main thread only; one store per file per process.
 class SqlitePreferenceStore : public PreferenceStore {
  public:
