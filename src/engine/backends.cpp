@@ -1,0 +1,185 @@
+// The window backend (SDL window and renderer) and the headless backend (software renderer on a surface).
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/backend.h"
+#include "engine/base/logging.h"
+
+namespace croptangle::engine {
+namespace {
+
+SurfacePtr ReadRendererPixels(SDL_Renderer* renderer) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return nullptr;
+  SurfacePtr surface = MakeRgbaSurface(w, h);
+  if (!surface) return nullptr;
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) != 0) {
+    LogWarn("reading the frame's pixels failed: {}", SDL_GetError());
+    return nullptr;
+  }
+  return surface;
+}
+
+class WindowBackend : public Backend {
+ public:
+  WindowBackend(SDL_Window* window, SDL_Renderer* renderer)
+      : window_(window), sdlRenderer_(renderer), renderer_(renderer) {}
+  ~WindowBackend() override {
+    SDL_DestroyRenderer(sdlRenderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SdlRenderer& GetRenderer() override { return renderer_; }
+  void OutputSize(int* width, int* height) const override {
+    SDL_GetRendererOutputSize(sdlRenderer_, width, height);
+  }
+  void PollEvents(std::vector<InputEvent>& out) override {
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    OutputSize(&outW, &outH);
+    // Mouse coordinates come in window points; the renderer works in output pixels (they differ on HiDPI).
+    float sx = winW > 0 ? static_cast<float>(outW) / winW : 1, sy = winH > 0 ? static_cast<float>(outH) / winH : 1;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      InputEvent ev;
+      switch (e.type) {
+        case SDL_QUIT:
+          ev.type = InputEvent::Type::Quit;
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) continue;
+          ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+          ev.position = {e.button.x * sx, e.button.y * sy};
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) continue;
+          ev.type = InputEvent::Type::PointerMove;
+          ev.position = {e.motion.x * sx, e.motion.y * sy};
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+          ev.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
+                    : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                             : InputEvent::Type::PointerMove;
+          ev.position = {e.tfinger.x * outW, e.tfinger.y * outH};
+          ev.pointerId = 1 + static_cast<int>(e.tfinger.fingerId & 0xffff);
+          break;
+        case SDL_MOUSEWHEEL:
+          ev.type = InputEvent::Type::Wheel;
+          ev.wheel = e.wheel.preciseY;
+          {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            ev.position = {mx * sx, my * sy};
+          }
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+          ev.key = e.key.keysym.sym;
+          ev.mod = e.key.keysym.mod;
+          ev.repeat = e.key.repeat != 0;
+          break;
+        case SDL_TEXTINPUT:
+          ev.type = InputEvent::Type::Text;
+          ev.text = e.text.text;
+          break;
+        default:
+          continue;
+      }
+      out.push_back(std::move(ev));
+    }
+  }
+  void Present() override { SDL_RenderPresent(sdlRenderer_); }
+  SurfacePtr ReadPixels() override { return ReadRendererPixels(sdlRenderer_); }
+  void StartTextInput() override { SDL_StartTextInput(); }
+  void StopTextInput() override { SDL_StopTextInput(); }
+  bool Headless() const override { return false; }
+
+ private:
+  SDL_Window* window_;
+  SDL_Renderer* sdlRenderer_;
+  SdlRenderer renderer_;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend(SurfacePtr surface, SDL_Renderer* renderer)
+      : surface_(std::move(surface)), sdlRenderer_(renderer), renderer_(renderer) {}
+  ~HeadlessBackend() override { SDL_DestroyRenderer(sdlRenderer_); }
+  SdlRenderer& GetRenderer() override { return renderer_; }
+  void OutputSize(int* width, int* height) const override {
+    *width = surface_->w;
+    *height = surface_->h;
+  }
+  void PollEvents(std::vector<InputEvent>&) override {}
+  void Present() override { SDL_RenderPresent(sdlRenderer_); }
+  SurfacePtr ReadPixels() override { return ReadRendererPixels(sdlRenderer_); }
+  bool Headless() const override { return true; }
+
+ private:
+  SurfacePtr surface_;
+  SDL_Renderer* sdlRenderer_;
+  SdlRenderer renderer_;
+};
+
+}  // namespace
+
+bool DisplayAvailable() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+std::unique_ptr<Backend> CreateWindowBackend(const BackendConfig& config, Status* status) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *status = Status::Error(std::string("could not start SDL video: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_Window* window =
+      SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                       config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    *status = Status::Error(std::string("could not open a window: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) {
+    LogInfo("no accelerated renderer ({}), drawing in software", SDL_GetError());
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!renderer) {
+    *status = Status::Error(std::string("could not create a renderer: ") + SDL_GetError());
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  *status = Status::Ok();
+  return std::make_unique<WindowBackend>(window, renderer);
+}
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const BackendConfig& config, Status* status) {
+  SurfacePtr surface = MakeRgbaSurface(config.width, config.height);
+  if (!surface) {
+    *status = Status::Error(std::string("could not allocate the frame surface: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
+  if (!renderer) {
+    *status = Status::Error(std::string("could not create the software renderer: ") + SDL_GetError());
+    return nullptr;
+  }
+  *status = Status::Ok();
+  return std::make_unique<HeadlessBackend>(std::move(surface), renderer);
+}
+
+}  // namespace croptangle::engine

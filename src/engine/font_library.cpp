@@ -1,0 +1,121 @@
+// FontLibrary: fontconfig lookups and a cache of opened SDL_ttf faces.
+#include "engine/font_library.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/base/logging.h"
+
+namespace croptangle::engine {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+}  // namespace
+
+TextLanguage TextLanguageFromCode(std::string_view code) {
+  std::string c = Lower(code);
+  if (c == "kr" || c == "ko" || c.starts_with("ko_") || c.starts_with("ko-")) return TextLanguage::Korean;
+  if (c == "ja" || c == "jp" || c.starts_with("ja_") || c.starts_with("ja-")) return TextLanguage::Japanese;
+  return TextLanguage::English;
+}
+
+FontLibrary::FontLibrary() = default;
+
+FontLibrary::~FontLibrary() {
+  for (auto& [key, face] : faces_) TTF_CloseFont(face);
+  if (emoji_) TTF_CloseFont(emoji_);
+  if (ttfStarted_) TTF_Quit();
+}
+
+std::optional<std::string> FontLibrary::FindFontFile(std::string_view family) {
+  if (!FcInit()) return std::nullopt;
+  std::string name(family);
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+  if (!pattern) return std::nullopt;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return std::nullopt;
+  std::optional<std::string> file;
+  FcChar8* path = nullptr;
+  FcChar8* matchedFamily = nullptr;
+  // fontconfig always answers with some font; accept it only when its family is the one asked for.
+  bool sameFamily = false;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &matchedFamily) == FcResultMatch; ++i) {
+    if (Lower(reinterpret_cast<const char*>(matchedFamily)) == Lower(family)) sameFamily = true;
+  }
+  if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    file = reinterpret_cast<const char*>(path);
+  }
+  FcPatternDestroy(match);
+  return file;
+}
+
+Status FontLibrary::Load(std::string textFontFile, std::string emojiFontFile) {
+  if (!ttfStarted_) {
+    if (TTF_Init() != 0) return Status::Error(std::string("could not start SDL_ttf: ") + TTF_GetError());
+    ttfStarted_ = true;
+  }
+  if (textFontFile.empty()) {
+    for (const char* family : {"Noto Sans CJK KR", "Noto Sans CJK JP", "Noto Sans CJK SC"}) {
+      if (auto f = FindFontFile(family)) {
+        textFontFile = *f;
+        break;
+      }
+    }
+  }
+  if (textFontFile.empty()) {
+    return Status::Error("no Noto Sans CJK font found through fontconfig (Debian package fonts-noto-cjk)");
+  }
+  if (emojiFontFile.empty()) {
+    if (auto f = FindFontFile("Noto Color Emoji")) emojiFontFile = *f;
+  }
+  TTF_Font* probe = TTF_OpenFontIndex(textFontFile.c_str(), 16, 0);
+  if (!probe) return Status::Error("could not open the text font " + textFontFile + ": " + TTF_GetError());
+  TTF_CloseFont(probe);
+  textFile_ = std::move(textFontFile);
+  if (!emojiFontFile.empty()) {
+    emoji_ = TTF_OpenFont(emojiFontFile.c_str(), kEmojiPixelSize);
+    if (!emoji_) {
+      LogWarn("could not open the emoji font {}: {}", emojiFontFile, TTF_GetError());
+    } else {
+      emojiFile_ = std::move(emojiFontFile);
+    }
+  } else {
+    LogWarn("no Noto Color Emoji font found (Debian package fonts-noto-color-emoji): pictures use the text font");
+  }
+  return Status::Ok();
+}
+
+TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle style) {
+  if (textFile_.empty()) return nullptr;
+  pixelSize = std::clamp(pixelSize, 4, 512);
+  // The collection's faces: 0 Japanese, 1 Korean; Latin text reads well from the Japanese face.
+  int index = language == TextLanguage::Korean ? 1 : 0;
+  auto key = std::make_tuple(index, pixelSize, style);
+  if (auto it = faces_.find(key); it != faces_.end()) return it->second;
+  TTF_Font* face = TTF_OpenFontIndex(textFile_.c_str(), pixelSize, index);
+  if (!face) {
+    LogWarn("could not open face {} of {}: {}", index, textFile_, TTF_GetError());
+    return nullptr;
+  }
+  if (style.bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
+  if (style.outline > 0) TTF_SetFontOutline(face, style.outline);
+  TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
+  faces_.emplace(key, face);
+  return face;
+}
+
+TTF_Font* FontLibrary::Emoji() { return emoji_; }
+
+}  // namespace croptangle::engine

@@ -1,0 +1,62 @@
+// Fonts found through fontconfig (never by a fixed path): Noto Sans CJK for text, one face per language
+// (index 0 Japanese, 1 Korean; Latin from the same collection), and Noto Color Emoji for pictures.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "engine/base/status.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace croptangle::engine {
+
+enum class TextLanguage { English, Korean, Japanese };
+
+// The text language for a language code ("kr", "ko", "en", "ja", "jp"); English for anything else.
+TextLanguage TextLanguageFromCode(std::string_view code);
+
+struct FontStyle {
+  bool bold = false;
+  int outline = 0;  // outline thickness in pixels (0: none)
+  auto operator<=>(const FontStyle&) const = default;
+};
+
+class FontLibrary {
+ public:
+  // The colour emoji font has a single bitmap strike of this many pixels per em.
+  static constexpr int kEmojiPixelSize = 109;
+
+  FontLibrary();
+  ~FontLibrary();
+  FontLibrary(const FontLibrary&) = delete;
+  FontLibrary& operator=(const FontLibrary&) = delete;
+
+  // Starts SDL_ttf and finds the font files. `textFontFile` / `emojiFontFile`, when not empty, are used in
+  // place of the fontconfig match (a setting, not a built-in path). Fails when no text font can be found;
+  // a missing emoji font only means pictures fall back to the text font.
+  Status Load(std::string textFontFile = {}, std::string emojiFontFile = {});
+  bool Loaded() const { return !textFile_.empty(); }
+
+  // The face for `language` at `pixelSize` (cached); null when not loaded.
+  TTF_Font* Face(TextLanguage language, int pixelSize, FontStyle style = {});
+  TTF_Font* Emoji();
+
+  const std::string& TextFontFile() const { return textFile_; }
+  const std::string& EmojiFontFile() const { return emojiFile_; }
+
+  // The file fontconfig matches for `family`, when the match really is that family.
+  static std::optional<std::string> FindFontFile(std::string_view family);
+
+ private:
+  std::string textFile_;
+  std::string emojiFile_;
+  std::map<std::tuple<int, int, FontStyle>, TTF_Font*> faces_;
+  TTF_Font* emoji_ = nullptr;
+  bool ttfStarted_ = false;
+};
+
+}  // namespace croptangle::engine

@@ -1,0 +1,34 @@
+// Texture and surface ownership helpers.
+#include "engine/texture.h"
+
+#include <SDL.h>
+
+namespace croptangle::engine {
+
+Texture::Texture(SDL_Texture* texture) : texture_(texture) {
+  if (texture_) {
+    SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+  }
+}
+
+Texture::~Texture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+}
+
+void Texture::SetLinearFiltering(bool linear) {
+  if (texture_) SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+void SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+SurfacePtr MakeRgbaSurface(int width, int height) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, 0);
+  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+  return SurfacePtr(s);
+}
+
+}  // namespace croptangle::engine

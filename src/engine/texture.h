@@ -1,0 +1,43 @@
+// A GPU (or software-renderer) picture: an SDL texture owned by one renderer, shared through shared_ptr.
+#pragma once
+
+#include <memory>
+
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace croptangle::engine {
+
+class Texture {
+ public:
+  // Takes ownership of `texture`.
+  explicit Texture(SDL_Texture* texture);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  SDL_Texture* Raw() const { return texture_; }
+  // Linear (true) or nearest (false) filtering when drawn at another size; linear by default.
+  void SetLinearFiltering(bool linear);
+
+ private:
+  SDL_Texture* texture_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Deletes an SDL surface; for std::unique_ptr<SDL_Surface, SurfaceDeleter>.
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const;
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// A new 32-bit RGBA surface (SDL_PIXELFORMAT_RGBA32: bytes R, G, B, A in memory), cleared to transparent;
+// null when SDL could not allocate it.
+SurfacePtr MakeRgbaSurface(int width, int height);
+
+}  // namespace croptangle::engine

@@ -1,0 +1,266 @@
+// TileAtlas: definitions, atlas building from emoji, and tile drawing.
+#include "engine/tile_atlas.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/base/logging.h"
+#include "engine/font_library.h"
+#include "engine/raster.h"
+#include "engine/renderer.h"
+#include "engine/text_renderer.h"
+
+namespace croptangle::engine {
+namespace {
+
+constexpr int kSlotsPerSet = TileAtlas::kArtCount + 2;  // pictures, gold, back
+constexpr int kGoldSlot = TileAtlas::kArtCount;
+constexpr int kBackSlot = TileAtlas::kArtCount + 1;
+
+std::string EmojiFromCodepoint(std::string_view hex) {
+  char32_t cp = 0;
+  for (char c : hex) {
+    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (d < 0) return {};
+    cp = cp * 16 + d;
+  }
+  std::string out;
+  if (cp > 0 && cp <= 0x10FFFF) AppendUtf8(cp, out);
+  return out;
+}
+
+// A picture record {name, codepoint, emoji}: the emoji text, else the code point.
+bool ReadPicture(const nlohmann::json& j, TilePicture& out, std::string& error) {
+  if (!j.is_object()) {
+    error = "a picture is not an object";
+    return false;
+  }
+  out.name = j.value("name", "");
+  out.emoji = j.value("emoji", "");
+  if (out.emoji.empty() && j.contains("codepoint") && j["codepoint"].is_string()) {
+    out.emoji = EmojiFromCodepoint(j["codepoint"].get<std::string>());
+  }
+  if (out.emoji.empty()) {
+    error = "picture \"" + out.name + "\" has neither an emoji nor a code point";
+    return false;
+  }
+  return true;
+}
+
+bool ReadColor(const nlohmann::json& j, const char* key, Color& out, std::string& error) {
+  if (!j.contains(key)) return true;  // keeps the default
+  if (!j[key].is_string()) {
+    error = std::string(key) + " is not a colour text";
+    return false;
+  }
+  auto c = ParseHexColor(j[key].get<std::string>());
+  if (!c) {
+    error = std::string(key) + " is not a #RRGGBB colour: " + j[key].get<std::string>();
+    return false;
+  }
+  out = *c;
+  return true;
+}
+
+}  // namespace
+
+TileArtSet TileAtlas::FallbackSet() {
+  TileArtSet set;
+  set.sourceName = "fruits";
+  const char* names[kArtCount][2] = {
+      {"grapes", "🍇"},     {"melon", "🍈"},       {"watermelon", "🍉"}, {"tangerine", "🍊"}, {"lemon", "🍋"},
+      {"banana", "🍌"},     {"pineapple", "🍍"},   {"mango", "🥭"},      {"red apple", "🍎"}, {"green apple", "🍏"},
+      {"pear", "🍐"},       {"peach", "🍑"},       {"cherries", "🍒"},   {"strawberry", "🍓"}, {"blueberries", "🫐"},
+      {"kiwi fruit", "🥝"}, {"tomato", "🍅"},      {"coconut", "🥥"},    {"avocado", "🥑"},   {"olive", "🫒"},
+  };
+  for (auto& n : names) set.arts.push_back({n[0], n[1]});
+  set.gold = {"coin", "🪙"};
+  return set;
+}
+
+TileAtlas::TileAtlas() { sets_.push_back(FallbackSet()); }
+
+Status TileAtlas::LoadDefinitions(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Status::Error("cannot read " + file.string());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Status s = ParseDefinitions(ss.str());
+  if (!s) return Status::Error(file.string() + ": " + s.error());
+  return s;
+}
+
+Status TileAtlas::ParseDefinitions(std::string_view text) {
+  nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) return Status::Error("not a JSON object");
+  if (!root.contains("artSets") || !root["artSets"].is_array() || root["artSets"].empty()) {
+    return Status::Error("no artSets list");
+  }
+  std::vector<TileArtSet> sets;
+  std::string error;
+  for (const auto& js : root["artSets"]) {
+    if (!js.is_object()) return Status::Error("an art set is not an object");
+    TileArtSet set;
+    set.sourceName = js.value("sourceName", "");
+    if (set.sourceName.empty()) return Status::Error("an art set has no sourceName");
+    if (!ReadColor(js, "faceColor", set.faceColor, error) || !ReadColor(js, "borderColor", set.borderColor, error) ||
+        !ReadColor(js, "backColor", set.backColor, error) ||
+        !ReadColor(js, "backEdgeColor", set.backEdgeColor, error)) {
+      return Status::Error(set.sourceName + ": " + error);
+    }
+    if (!js.contains("gold") || !ReadPicture(js["gold"], set.gold, error)) {
+      return Status::Error(set.sourceName + ": gold picture: " + (error.empty() ? "missing" : error));
+    }
+    if (!js.contains("tileArts") || !js["tileArts"].is_array()) {
+      return Status::Error(set.sourceName + ": no tileArts list");
+    }
+    for (const auto& jp : js["tileArts"]) {
+      TilePicture p;
+      if (!ReadPicture(jp, p, error)) return Status::Error(set.sourceName + ": " + error);
+      set.arts.push_back(std::move(p));
+    }
+    if (static_cast<int>(set.arts.size()) != kArtCount) {
+      return Status::Error(set.sourceName + ": " + std::to_string(set.arts.size()) + " pictures, " +
+                           std::to_string(kArtCount) + " expected");
+    }
+    sets.push_back(std::move(set));
+  }
+  TileBodyStyle body = body_;
+  if (root.contains("tile") && root["tile"].is_object()) {
+    const auto& t = root["tile"];
+    body.cornerRadius = t.value("cornerRadius", body.cornerRadius);
+    body.borderWidth = t.value("borderWidth", body.borderWidth);
+    body.edgeDepth = t.value("edgeDepth", body.edgeDepth);
+    body.pictureScale = t.value("pictureScale", body.pictureScale);
+  }
+  sets_ = std::move(sets);
+  body_ = body;
+  surface_.reset();
+  texture_.reset();
+  return Status::Ok();
+}
+
+int TileAtlas::SetIndex(std::string_view sourceName) const {
+  for (std::size_t i = 0; i < sets_.size(); ++i) {
+    if (sets_[i].sourceName == sourceName) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+const TileArtSet& TileAtlas::Set(std::string_view sourceName) const { return sets_[SetIndex(sourceName)]; }
+
+Rect TileAtlas::CellRect(int setIndex, int slot) const {
+  int cell = setIndex * kSlotsPerSet + slot;
+  return {static_cast<float>((cell % kColumns) * kCellSize), static_cast<float>((cell / kColumns) * kCellSize),
+          kCellSize, kCellSize};
+}
+
+Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
+  int cells = static_cast<int>(sets_.size()) * kSlotsPerSet;
+  int rows = (cells + kColumns - 1) / kColumns;
+  SurfacePtr atlas = MakeRgbaSurface(kColumns * kCellSize, rows * kCellSize);
+  if (!atlas) return Status::Error(std::string("could not allocate the tile atlas: ") + SDL_GetError());
+  TTF_Font* emoji = fonts.Emoji();
+  TTF_Font* fallback = fonts.Face(TextLanguage::English, 96);
+  int missing = 0;
+  auto drawPicture = [&](const TilePicture& p, const Rect& cell) {
+    TTF_Font* font = emoji;
+    char32_t first = DecodeUtf8(p.emoji).empty() ? 0 : DecodeUtf8(p.emoji)[0];
+    if (!font || !TTF_GlyphIsProvided32(font, first)) font = fallback;
+    if (!font) {
+      ++missing;
+      return;
+    }
+    SDL_Surface* raw = TTF_RenderUTF8_Blended(font, p.emoji.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!raw) {
+      ++missing;
+      return;
+    }
+    SurfacePtr glyph(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0));
+    SDL_FreeSurface(raw);
+    if (!glyph) return;
+    constexpr int kPad = 4;
+    float s = std::min(static_cast<float>(kCellSize - 2 * kPad) / glyph->w, static_cast<float>(kCellSize - 2 * kPad) / glyph->h);
+    int w = std::max(1, static_cast<int>(std::lround(glyph->w * s)));
+    int h = std::max(1, static_cast<int>(std::lround(glyph->h * s)));
+    SurfacePtr scaled = MakeRgbaSurface(w, h);
+    if (!scaled) return;
+    // Each emoji is rendered once at the font's own size and scaled down with linear filtering.
+    SDL_SoftStretchLinear(glyph.get(), nullptr, scaled.get(), nullptr);
+    BlendOver(atlas.get(), scaled.get(), static_cast<int>(cell.x) + (kCellSize - w) / 2,
+              static_cast<int>(cell.y) + (kCellSize - h) / 2);
+  };
+  for (int si = 0; si < static_cast<int>(sets_.size()); ++si) {
+    const TileArtSet& set = sets_[si];
+    for (int a = 0; a < kArtCount; ++a) drawPicture(set.arts[a], CellRect(si, a));
+    drawPicture(set.gold, CellRect(si, kGoldSlot));
+    // The back: the set's back colour with its edge colour as rim and a small emblem of four dots.
+    RasterCanvas back(kCellSize, kCellSize);
+    float k = kCellSize;
+    back.FillRoundedRect(2, 2, k - 4, k - 4, k * body_.cornerRadius, set.backEdgeColor);
+    back.FillRoundedRect(2 + k * 0.05f, 2 + k * 0.05f, k - 4 - k * 0.1f, k - 4 - k * 0.1f,
+                         k * (body_.cornerRadius - 0.04f), set.backColor);
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+      back.FillCircle(k / 2 + dx * k * 0.12f, k / 2 + dy * k * 0.12f, k * 0.07f, set.backEdgeColor.WithAlpha(0.55f));
+    }
+    SurfacePtr backSurface = back.ToSurface();
+    Rect cell = CellRect(si, kBackSlot);
+    if (backSurface) BlendOver(atlas.get(), backSurface.get(), static_cast<int>(cell.x), static_cast<int>(cell.y));
+  }
+  if (missing > 0) LogWarn("{} tile pictures could not be drawn (no emoji or text font)", missing);
+  surface_ = std::move(atlas);
+  texture_ = renderer ? renderer->CreateTexture(surface_.get()) : nullptr;
+  if (renderer && !texture_) return Status::Error("could not make the tile atlas texture");
+  return Status::Ok();
+}
+
+Sprite TileAtlas::Cell(int setIndex, int slot) const {
+  if (!texture_) return {};
+  return {texture_, CellRect(setIndex, slot)};
+}
+
+Sprite TileAtlas::Picture(std::string_view set, int art) const {
+  if (art < 0 || art >= kArtCount) return {};
+  return Cell(SetIndex(set), art);
+}
+
+Sprite TileAtlas::Gold(std::string_view set) const { return Cell(SetIndex(set), kGoldSlot); }
+
+Sprite TileAtlas::Back(std::string_view set) const { return Cell(SetIndex(set), kBackSlot); }
+
+void TileAtlas::DrawTile(Renderer& r, const Rect& rect, std::string_view setName, int art, bool faceUp) const {
+  const TileArtSet& set = Set(setName);
+  float size = std::min(rect.w, rect.h);
+  float radius = size * body_.cornerRadius;
+  float depth = size * body_.edgeDepth;
+  float rim = size * body_.borderWidth;
+  Rect body{rect.x, rect.y, rect.w, rect.h - depth};
+  r.FillRoundedRect({rect.x + size * 0.03f, rect.y + depth * 0.8f, rect.w, rect.h}, radius, Color{0, 0, 0, 0.18f});
+  r.FillRoundedRect({rect.x, rect.y + depth, rect.w, rect.h - depth}, radius, faceUp ? Shade(set.borderColor, 0.8f) : set.backEdgeColor);
+  if (!faceUp) {
+    Sprite back = Back(setName);
+    if (back.Valid()) {
+      r.DrawTexture(*back.texture, back.source, body);
+    } else {
+      r.FillRoundedRect(body, radius, set.backColor);
+    }
+    return;
+  }
+  r.FillRoundedRect(body, radius, set.borderColor);
+  Rect face{body.x + rim, body.y + rim, body.w - 2 * rim, body.h - 2 * rim};
+  r.FillRoundedRectGradient(face, std::max(radius - rim, 0.0f), set.faceColor, Shade(set.faceColor, 0.93f));
+  Sprite pic = art < 0 ? Gold(setName) : Picture(setName, art);
+  if (pic.Valid()) {
+    float p = size * body_.pictureScale;
+    Vec2 c = face.Center();
+    r.DrawTexture(*pic.texture, pic.source, {c.x - p / 2, c.y - p / 2, p, p});
+  }
+}
+
+}  // namespace croptangle::engine
