@@ -45,7 +45,9 @@ class FakeSteps : public FirstLoadSteps {
 
 class FirstLoadTest : public ::testing::Test {
  protected:
-  FirstLoadTest() { popups.SetTemplate(E_Popup::PopupAsk, {[] { return std::make_unique<PopupAsk>(); }, {}}); }
+  FirstLoadTest() {
+    popups.SetTemplate(E_Popup::PopupAsk, {[] { return std::make_unique<PopupAsk>(); }, {}});
+  }
   std::vector<std::string> Last(std::size_t n) const {
     return {steps.calls.end() - static_cast<long>(std::min(n, steps.calls.size())), steps.calls.end()};
   }
@@ -64,10 +66,10 @@ TEST_F(FirstLoadTest, WaitsForTheNetworkVerdictThenBuildsTheIndexesInOrder) {
 
   steps.status = NetStatus::NetVerified;
   loop.Step();
-  EXPECT_EQ(steps.calls, (std::vector<std::string>{"InitOption", "InitMapDataList", "InitGameData", "InitLocalizing",
-                                                   "InitAdOptionValue", "SetFirstOwnData", "InitFarms",
-                                                   "InitStarBoxes", "SendAppEventAppStart", "_01AppLaunched",
-                                                   "SaveSpecData", "spec", "Lobby"}));
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"InitOption", "InitMapDataList", "InitGameData",
+                                                   "InitLocalizing", "InitAdOptionValue", "SetFirstOwnData",
+                                                   "InitFarms", "InitStarBoxes", "SendAppEventAppStart",
+                                                   "_01AppLaunched", "SaveSpecData", "spec", "Lobby"}));
 }
 
 TEST_F(FirstLoadTest, NoNetworkSkipsTheSpecRequestAndANewPlayerGoesToLevelOne) {
@@ -145,7 +147,9 @@ TEST(UpdateCheck, FollowsTheFirstRuleOfThisPlatform) {
       {"neither flag", {Rule("android", "9.0.0", 0, 0)}, "1.0.0", std::nullopt},
       {"flag 2 is not 1", {Rule("android", "9.0.0", 2, 0)}, "1.0.0", std::nullopt},
       {"other os only", {Rule("ios", "9.0.0", 1, 0)}, "1.0.0", std::nullopt},
-      {"first android wins", {Rule("android", "1.0.0", 1, 0), Rule("android", "9.0.0", 1, 0)}, "1.0.0",
+      {"first android wins",
+       {Rule("android", "1.0.0", 1, 0), Rule("android", "9.0.0", 1, 0)},
+       "1.0.0",
        std::nullopt},
       {"no rules", {}, "1.0.0", std::nullopt},
   };

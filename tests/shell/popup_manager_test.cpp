@@ -17,15 +17,17 @@ class PopupManagerTest : public ::testing::Test {
  protected:
   PopupManagerTest() {
     for (E_Popup kind : {E_Popup::PopupNotice, E_Popup::PopupLevelList, E_Popup::PopupShop}) {
-      popups.SetTemplate(kind, {[this, kind] {
-                                  return std::make_unique<JournalPopup>(std::string(PopupName(kind)), &journal);
-                                },
-                                {900, 700}});
+      popups.SetTemplate(
+          kind,
+          {[this, kind] { return std::make_unique<JournalPopup>(std::string(PopupName(kind)), &journal); },
+           {900, 700}});
     }
   }
   PlainPopupLayer& LayerOf(Popup* p) { return static_cast<PlainPopupLayer&>(p->Layer()); }
   PlainPopupLayer& Block(int i) { return static_cast<PlainPopupLayer&>(popups.BackBlockAt(i)); }
-  int Count(const std::string& entry) const { return static_cast<int>(std::count(journal.begin(), journal.end(), entry)); }
+  int Count(const std::string& entry) const {
+    return static_cast<int>(std::count(journal.begin(), journal.end(), entry));
+  }
 
   FrameLoop loop;
   std::vector<std::string> journal;
@@ -265,8 +267,10 @@ class PopupKindsTest : public PopupManagerTest {
  protected:
   PopupKindsTest() {
     popups.SetTemplate(E_Popup::PopupAsk, {[] { return std::make_unique<PopupAsk>(); }, {}});
-    popups.SetTemplate(E_Popup::PopupFullBlockMsg, {[] { return std::make_unique<PopupFullBlockMsg>(); }, {}});
-    popups.SetTemplate(E_Popup::PopupInGameFail, {[this] { return std::make_unique<FailPopup>(&journal); }, {}});
+    popups.SetTemplate(E_Popup::PopupFullBlockMsg,
+                       {[] { return std::make_unique<PopupFullBlockMsg>(); }, {}});
+    popups.SetTemplate(E_Popup::PopupInGameFail,
+                       {[this] { return std::make_unique<FailPopup>(&journal); }, {}});
   }
   struct FailPopup : JournalPopup, GainedCoinsReceiver {
     explicit FailPopup(std::vector<std::string>* j) : JournalPopup("Fail", j) {}
@@ -285,7 +289,8 @@ TEST_F(PopupKindsTest, AskRunsItsActionsAndClosesAsConfigured) {
     int yes = 0, no = 0;
     auto* ask = popups.Open<PopupAsk>(E_Popup::PopupAsk);
     ASSERT_NE(ask, nullptr);
-    ask->SetAskSetting("Popup_Ask_Quit_Application", c.closeOnAnswer, c.closeOnAnswer, [&] { ++yes; }, [&] { ++no; });
+    ask->SetAskSetting(
+        "Popup_Ask_Quit_Application", c.closeOnAnswer, c.closeOnAnswer, [&] { ++yes; }, [&] { ++no; });
     c.yes ? ask->SelectYes() : ask->SelectNo();
     EXPECT_EQ(yes, c.yes ? 1 : 0);
     EXPECT_EQ(no, c.yes ? 0 : 1);
@@ -296,7 +301,8 @@ TEST_F(PopupKindsTest, AskRunsItsActionsAndClosesAsConfigured) {
 TEST_F(PopupKindsTest, AskWithoutCancelHidesNoAndIgnoresIt) {
   auto* ask = popups.Open<PopupAsk>(E_Popup::PopupAsk);
   int no = 0;
-  ask->SetAskSetting("Force_Update_Desc", false, false, {}, [&] { ++no; }, /*useCancelButton=*/false);
+  ask->SetAskSetting(
+      "Force_Update_Desc", false, false, {}, [&] { ++no; }, /*useCancelButton=*/false);
   EXPECT_FALSE(ask->IsNoButtonShown());
   EXPECT_EQ(ask->Desc(), "Key : Force_Update_Desc");
   ask->SelectNo();

@@ -46,7 +46,8 @@ class SceneFlowTest : public ::testing::Test {
   PopupManager popups{{loop.scheduler, loop.tweens, &loop.sound, nullptr}, nullptr};
   Loading loading{loop.scheduler};
   SceneLoading transitions{loop.scheduler};
-  SceneControlManager scenes{loop.scheduler, popups, loading, transitions, [this](E_SCENE s) { return Make(s); }};
+  SceneControlManager scenes{loop.scheduler, popups, loading, transitions,
+                             [this](E_SCENE s) { return Make(s); }};
   bool realLobby = false;
   int quits = 0;
 };
@@ -75,8 +76,8 @@ TEST_F(SceneFlowTest, SwitchAppliesTheNewSceneOnlyOnceTheFadeCoversTheOldOne) {
   loop.Run(1.0);
   EXPECT_FALSE(scenes.IsSwitching());
   EXPECT_FALSE(transitions.IsShown(LoadingType::Fade_Default));
-  EXPECT_EQ(journal, (std::vector<std::string>{"Lobby:hide", "pools returned", "Lobby:destroyed", "Game:create",
-                                               "Game:show", "Game:loaded"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"Lobby:hide", "pools returned", "Lobby:destroyed",
+                                               "Game:create", "Game:show", "Game:loaded"}));
 }
 
 TEST_F(SceneFlowTest, RequestWhileSwitchingIsDropped) {
@@ -147,7 +148,8 @@ TEST_F(SceneFlowTest, BackKeyGoesToTheTopPopupElseTheSceneAndNeverThroughTheOver
   p->canBackButtonClose = false;
   scenes.OnBackKey();
   EXPECT_EQ(popups.GetOpendPopupCount(), 1);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Game:escape"), 1) << "a refusing popup keeps it from the scene";
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Game:escape"), 1)
+      << "a refusing popup keeps it from the scene";
   p->canBackButtonClose = true;
 
   loading.ShowLoading("wait");

@@ -17,7 +17,8 @@ namespace croptangle::shell::testing {
 
 class RecordingSoundOutput : public SoundOutput {
  public:
-  std::optional<AudioClip> LoadClip(const std::string& name, const std::filesystem::path& file, bool) override {
+  std::optional<AudioClip> LoadClip(const std::string& name, const std::filesystem::path& file,
+                                    bool) override {
     if (failLoad || !std::filesystem::exists(file)) return std::nullopt;
     return AudioClip{nextId++, name};
   }
@@ -43,7 +44,8 @@ class RecordingSoundOutput : public SoundOutput {
 // A popup that writes each hook into a shared journal as "<name>:<hook>".
 class JournalPopup : public Popup {
  public:
-  JournalPopup(std::string name, std::vector<std::string>* journal) : name_(std::move(name)), journal_(journal) {}
+  JournalPopup(std::string name, std::vector<std::string>* journal)
+      : name_(std::move(name)), journal_(journal) {}
   void OnCreate() override { Note("create"); }
   void OnPopupOpen() override { Note("open"); }
   void OnPopupShow() override {

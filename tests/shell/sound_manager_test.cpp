@@ -58,15 +58,17 @@ TEST_F(SoundManagerTest, MusicIsNotRestartedAndTheSwitchOnlyMutesIt) {
   loop.sound.PlayBGM(E_BGM::kw_in_amb);
   loop.sound.RemoveBGM();
   EXPECT_FALSE(loop.sound.CurrentBGM().has_value());
-  EXPECT_EQ(std::vector<std::string>(loop.audio.log.begin() + 4, loop.audio.log.end()),
-            (std::vector<std::string>{"pause", "music lobby loop", "unmute", "music play loop", "unmute", "stop"}));
+  EXPECT_EQ(
+      std::vector<std::string>(loop.audio.log.begin() + 4, loop.audio.log.end()),
+      (std::vector<std::string>{"pause", "music lobby loop", "unmute", "music play loop", "unmute", "stop"}));
 }
 
 TEST(SoundList, LoadsEveryKeyOfTheShippedSounds) {
   // CTest sets the source folder; a run by hand finds it from this file's place.
   const char* env = std::getenv("CROPTANGLE_SOURCE_DIR");
   const std::filesystem::path src =
-      env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+      env ? std::filesystem::path(env)
+          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
   FrameLoop loop;
   std::vector<std::string> problems;
   ASSERT_TRUE(loop.sound.LoadSoundList(src / "assets/sounds/sounds.json", &problems).ok());

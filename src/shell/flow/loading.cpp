@@ -5,7 +5,9 @@
 
 namespace croptangle::shell {
 
-Loading::~Loading() { StopFade(); }
+Loading::~Loading() {
+  StopFade();
+}
 
 void Loading::StopFade() {
   if (loadingFadeCoroutine) scheduler_.Stop(loadingFadeCoroutine);

@@ -22,13 +22,16 @@ SceneControlManager::~SceneControlManager() {
   if (loadSceneCoroutine) scheduler_.Stop(loadSceneCoroutine);
 }
 
-void SceneControlManager::SetInitialScene(E_SCENE scene) { Activate(scene, factory_ ? factory_(scene) : nullptr); }
+void SceneControlManager::SetInitialScene(E_SCENE scene) {
+  Activate(scene, factory_ ? factory_(scene) : nullptr);
+}
 
 void SceneControlManager::Start() {
   if (currentScene) currentScene->OnSceneShow();
 }
 
-void SceneControlManager::LoadSceneAsync(E_SCENE sceneType, LoadingType loadType, double waitTime, double delay) {
+void SceneControlManager::LoadSceneAsync(E_SCENE sceneType, LoadingType loadType, double waitTime,
+                                         double delay) {
   if (sceneType == E_SCENE::Null || IsSwitching()) {
     engine::LogDebug("scene switch to {} dropped", SceneName(sceneType));
     return;
@@ -48,7 +51,8 @@ void SceneControlManager::LoadScene(E_SCENE sceneType) {
   Activate(sceneType, factory_ ? factory_(sceneType) : nullptr);
 }
 
-engine::Task SceneControlManager::Switch(E_SCENE sceneType, LoadingType loadType, double waitTime, double delay) {
+engine::Task SceneControlManager::Switch(E_SCENE sceneType, LoadingType loadType, double waitTime,
+                                         double delay) {
   // Unscaled waits: a scene may be left from a paused game.
   co_await engine::Unscaled(delay);
   // The next scene is made now and applied only once the old one is covered.

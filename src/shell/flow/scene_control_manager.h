@@ -21,8 +21,8 @@ class SceneControlManager {
   // Makes the scene object of a scene; null for a scene without one (the first-load scene).
   using SceneFactory = std::function<std::unique_ptr<SceneClass>(E_SCENE)>;
 
-  SceneControlManager(engine::Scheduler& scheduler, PopupManager& popups, Loading& loading, SceneLoading& sceneLoading,
-                      SceneFactory factory);
+  SceneControlManager(engine::Scheduler& scheduler, PopupManager& popups, Loading& loading,
+                      SceneLoading& sceneLoading, SceneFactory factory);
   ~SceneControlManager();
 
   // Hooks: display objects go back to their pools at each switch; memory no longer used is released after
@@ -38,8 +38,8 @@ class SceneControlManager {
 
   // Switches with a transition after `delay` seconds, waiting `waitTime` seconds while covered. Ignored for
   // Null and while a switch runs.
-  void LoadSceneAsync(E_SCENE sceneType, LoadingType loadType = LoadingType::Fade_Default, double waitTime = 0,
-                      double delay = 0);
+  void LoadSceneAsync(E_SCENE sceneType, LoadingType loadType = LoadingType::Fade_Default,
+                      double waitTime = 0, double delay = 0);
   // Switches at once. Ignored for Null and while a switch runs.
   void LoadScene(E_SCENE sceneType);
   bool IsSwitching() const { return loadSceneCoroutine != 0 && scheduler_.IsRunning(loadSceneCoroutine); }

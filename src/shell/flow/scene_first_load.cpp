@@ -10,9 +10,13 @@ namespace croptangle::shell {
 SceneFirstLoad::SceneFirstLoad(engine::Scheduler& scheduler, PopupManager& popups, FirstLoadSteps& steps)
     : scheduler_(scheduler), popups_(popups), steps_(steps) {}
 
-SceneFirstLoad::~SceneFirstLoad() { alive_.End(); }
+SceneFirstLoad::~SceneFirstLoad() {
+  alive_.End();
+}
 
-void SceneFirstLoad::Start() { scheduler_.Start(Sequence(), alive_.Ref()); }
+void SceneFirstLoad::Start() {
+  scheduler_.Start(Sequence(), alive_.Ref());
+}
 
 void SceneFirstLoad::SetLoadingText(std::string msg) {
   if (progressAnimation_) scheduler_.Stop(progressAnimation_);

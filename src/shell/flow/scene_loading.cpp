@@ -19,10 +19,13 @@ SceneLoading::SceneLoading(engine::Scheduler& scheduler) : scheduler_(scheduler)
   {
     auto& fade = loadingAnimation_[0];
     Timeline in;
-    in.Track(0, kFadeHalfSeconds, [&fade](double t) { fade.alpha = static_cast<float>(t); }, engine::Ease::InOutQuad);
+    in.Track(
+        0, kFadeHalfSeconds, [&fade](double t) { fade.alpha = static_cast<float>(t); },
+        engine::Ease::InOutQuad);
     Timeline out;
-    out.Track(0, kFadeHalfSeconds, [&fade](double t) { fade.alpha = static_cast<float>(1 - t); },
-              engine::Ease::InOutQuad);
+    out.Track(
+        0, kFadeHalfSeconds, [&fade](double t) { fade.alpha = static_cast<float>(1 - t); },
+        engine::Ease::InOutQuad);
     fade.loadingAnimation.AddState("Idle", Timeline().SetLength(0));
     fade.loadingAnimation.AddState("LoadingStart", std::move(in));
     fade.loadingAnimation.AddState("LoadingEnd", std::move(out));
@@ -36,8 +39,9 @@ SceneLoading::SceneLoading(engine::Scheduler& scheduler) : scheduler_(scheduler)
     });
     in.SetLength(kDissolveStartSeconds);
     Timeline out;
-    out.Track(0, kDissolveEndSeconds, [&dis](double t) { dis.alpha = static_cast<float>(1 - t); },
-              engine::Ease::InQuad);
+    out.Track(
+        0, kDissolveEndSeconds, [&dis](double t) { dis.alpha = static_cast<float>(1 - t); },
+        engine::Ease::InQuad);
     out.Call(kDissolveEndSeconds, [this] { dissolve_.EndLoading(); });
     dis.loadingAnimation.AddState("Idle", Timeline().SetLength(0));
     dis.loadingAnimation.AddState("LoadingStart", std::move(in));

@@ -45,7 +45,8 @@ class SceneGame : public SceneClass {
 
 class SceneMapTool : public SceneClass {
  public:
-  explicit SceneMapTool(SceneServices services) : SceneClass(E_SCENE::MapTool), services_(std::move(services)) {}
+  explicit SceneMapTool(SceneServices services)
+      : SceneClass(E_SCENE::MapTool), services_(std::move(services)) {}
   // The editor plays no music.
   void OnSceneShow() override;
 

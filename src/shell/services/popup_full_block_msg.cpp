@@ -18,7 +18,8 @@ void PopupFullBlockMsg::OnCreate() {
   animator_.AddState("Idle", std::move(idle));
   engine::Timeline msg;
   // The banner pops in over the dimmed board and then holds.
-  msg.Track(0, 0.35, [this](double t) { bannerScale_ = static_cast<float>(t); }, engine::Ease::OutBack);
+  msg.Track(
+      0, 0.35, [this](double t) { bannerScale_ = static_cast<float>(t); }, engine::Ease::OutBack);
   msg.SetLength(kShowSeconds);
   animator_.AddState("OnMsg", std::move(msg));
 }
@@ -28,8 +29,10 @@ void PopupFullBlockMsg::OnPopupOpen() {
   animator_.Play("OnMsg");
   if (auto* sound = Manager().Services().sound) sound->PlaySFX(E_SFX::sk_crt_block_full_alert);
   auto& scheduler = Manager().Services().scheduler;
-  scheduler.EveryFrame([this](double dt) { animator_.Update(dt); }, OpeningLifetime(), engine::TimeKind::Unscaled);
-  scheduler.After(kShowSeconds, [this] { ShowFail(); }, OpeningLifetime());
+  scheduler.EveryFrame([this](double dt) { animator_.Update(dt); }, OpeningLifetime(),
+                       engine::TimeKind::Unscaled);
+  scheduler.After(
+      kShowSeconds, [this] { ShowFail(); }, OpeningLifetime());
 }
 
 void PopupFullBlockMsg::ShowFail() {

@@ -85,7 +85,8 @@ Popup* PopupManager::Open(E_Popup type, std::function<void()> closeEvent) {
   if (popup->isOpenTweening) {
     blockRaw->SetColor(color.WithAlpha(0));
     services_.tweens
-        .Fade(0, color.a, kBackBlockFadeSeconds, [blockRaw, color](float a) { blockRaw->SetColor(color.WithAlpha(a)); })
+        .Fade(0, color.a, kBackBlockFadeSeconds,
+              [blockRaw, color](float a) { blockRaw->SetColor(color.WithAlpha(a)); })
         .SetUnscaled()
         .SetTarget(blockRaw)
         .SetOwner(alive_.Ref());
@@ -188,7 +189,8 @@ void PopupManager::RemoveTopBackBlock(bool fade) {
   }
   // The colour the block has now (it may still be fading in) fades to nothing.
   const engine::Color from = raw->color;
-  services_.tweens.Fade(from.a, 0, kBackBlockFadeSeconds, [raw, from](float a) { raw->SetColor(from.WithAlpha(a)); })
+  services_.tweens
+      .Fade(from.a, 0, kBackBlockFadeSeconds, [raw, from](float a) { raw->SetColor(from.WithAlpha(a)); })
       .SetUnscaled()
       .SetTarget(raw)
       .SetOwner(alive_.Ref())

@@ -1,11 +1,13 @@
 // The notice and question popups.
+#include "shell/services/popup_notice.h"
 #include "shell/services/popup_ask.h"
 #include "shell/services/popup_manager.h"
-#include "shell/services/popup_notice.h"
 
 namespace croptangle::shell {
 
-void PopupNotice::SetNoticeDescByKey(std::string_view key) { desc_ = Manager().Text(key); }
+void PopupNotice::SetNoticeDescByKey(std::string_view key) {
+  desc_ = Manager().Text(key);
+}
 
 void PopupAsk::OnPopupOpen() {
   // A pooled instance starts each opening with the defaults.

@@ -63,9 +63,17 @@ std::optional<E> Find(const std::array<std::string_view, N>& names, std::string_
 
 }  // namespace
 
-std::string_view SoundKeyName(E_BGM key) { return At(kBgmNames, static_cast<int>(key)); }
-std::string_view SoundKeyName(E_SFX key) { return At(kSfxNames, static_cast<int>(key)); }
-std::optional<E_BGM> BgmFromName(std::string_view name) { return Find<E_BGM>(kBgmNames, name); }
-std::optional<E_SFX> SfxFromName(std::string_view name) { return Find<E_SFX>(kSfxNames, name); }
+std::string_view SoundKeyName(E_BGM key) {
+  return At(kBgmNames, static_cast<int>(key));
+}
+std::string_view SoundKeyName(E_SFX key) {
+  return At(kSfxNames, static_cast<int>(key));
+}
+std::optional<E_BGM> BgmFromName(std::string_view name) {
+  return Find<E_BGM>(kBgmNames, name);
+}
+std::optional<E_SFX> SfxFromName(std::string_view name) {
+  return Find<E_SFX>(kSfxNames, name);
+}
 
 }  // namespace croptangle::shell

@@ -63,8 +63,12 @@ engine::Status SoundManager::LoadSoundList(const std::filesystem::path& soundsJs
   return engine::Status::Ok();
 }
 
-void SoundManager::SetClip(E_BGM key, AudioClip clip) { BGMList[static_cast<std::size_t>(key)] = std::move(clip); }
-void SoundManager::SetClip(E_SFX key, AudioClip clip) { SFXList[static_cast<std::size_t>(key)] = std::move(clip); }
+void SoundManager::SetClip(E_BGM key, AudioClip clip) {
+  BGMList[static_cast<std::size_t>(key)] = std::move(clip);
+}
+void SoundManager::SetClip(E_SFX key, AudioClip clip) {
+  SFXList[static_cast<std::size_t>(key)] = std::move(clip);
+}
 
 std::optional<AudioClip> SoundManager::GetClip(E_BGM key) const {
   auto i = static_cast<std::size_t>(key);
@@ -105,7 +109,9 @@ void SoundManager::RemoveBGM() {
   musicPlaying_ = false;
 }
 
-void SoundManager::SetBGMOn(bool isOn) { output_.SetMusicMuted(!isOn); }
+void SoundManager::SetBGMOn(bool isOn) {
+  output_.SetMusicMuted(!isOn);
+}
 
 void SoundManager::PlaySFX(E_SFX key) {
   if (auto clip = GetClip(key)) PlaySFX(*clip);
@@ -113,7 +119,8 @@ void SoundManager::PlaySFX(E_SFX key) {
 
 void SoundManager::PlaySFX(const AudioClip& clip) {
   if (!switches_.IsSFXOn()) return;
-  if (std::find(startedThisFrame_.begin(), startedThisFrame_.end(), clip.id) != startedThisFrame_.end()) return;
+  if (std::find(startedThisFrame_.begin(), startedThisFrame_.end(), clip.id) != startedThisFrame_.end())
+    return;
   startedThisFrame_.push_back(clip.id);
   output_.PlayEffect(clip);
 }

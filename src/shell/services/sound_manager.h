@@ -40,7 +40,8 @@ class SoundManager {
   // whose clip loads. Members naming no known key are skipped; a file that is missing or not a sound list
   // is an error and leaves the tables as they were. A clip that fails to load is left out and named in
   // the returned list of problems.
-  engine::Status LoadSoundList(const std::filesystem::path& soundsJson, std::vector<std::string>* problems = nullptr);
+  engine::Status LoadSoundList(const std::filesystem::path& soundsJson,
+                               std::vector<std::string>* problems = nullptr);
   void SetClip(E_BGM key, AudioClip clip);
   void SetClip(E_SFX key, AudioClip clip);
   std::optional<AudioClip> GetClip(E_BGM key) const;

@@ -1,0 +1,77 @@
+// The application object: owns one of each process-wide shell manager on top of the engine and hands out
+// access through one accessor. Managers of other layers (spec tables, player data, network) are handed in
+// by the entry point, which owns them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "engine/engine.h"
+#include "shell/flow/loading.h"
+#include "shell/flow/scene_control_manager.h"
+#include "shell/flow/scene_first_load.h"
+#include "shell/flow/scene_loading.h"
+#include "shell/flow/scenes.h"
+#include "shell/services/engine_sound_output.h"
+#include "shell/services/popup_manager.h"
+#include "shell/services/sound_manager.h"
+#include "shell/services/ui_manager.h"
+
+namespace croptangle::design_data {
+class LocalizingStringManager;
+}
+
+namespace croptangle::shell {
+
+class Application {
+ public:
+  // The subsystems that fill a scene register their scene class here; unregistered scenes get the plain
+  // scene object.
+  using SceneMaker = std::function<std::unique_ptr<SceneClass>(const SceneServices&)>;
+
+  struct Managers {
+    engine::Engine& engine;
+    UIManager& ui;
+    SoundManager& sound;
+    PopupManager& popups;
+    Loading& loading;
+    SceneLoading& sceneLoading;
+    SceneControlManager& scenes;
+  };
+
+  // `switches` and `texts` must outlive the application; `texts` may be null.
+  Application(engine::Engine& engine, const SoundSwitches& switches,
+              const design_data::LocalizingStringManager* texts);
+  ~Application();
+
+  // The one accessor to the process-wide managers.
+  Managers Get();
+
+  void RegisterScene(E_SCENE scene, SceneMaker maker) { makers_[scene] = std::move(maker); }
+  // Loads the sound list; problems are logged, the game runs on without the sounds that failed.
+  void LoadSounds(const std::filesystem::path& soundsJson);
+  // Starts the first-load scene's sequence with the given outward calls.
+  void StartFirstLoad(FirstLoadSteps& steps);
+  SceneFirstLoad* FirstLoad() { return firstLoad_.get(); }
+  SceneServices MakeSceneServices();
+
+ private:
+  std::unique_ptr<SceneClass> MakeScene(E_SCENE scene);
+
+  engine::Engine& engine_;
+  EngineSoundOutput soundOutput_;
+  UIManager ui_;
+  SoundManager sound_;
+  PopupManager popups_;
+  Loading loading_;
+  SceneLoading sceneLoading_;
+  SceneControlManager scenes_;
+  std::map<E_SCENE, SceneMaker> makers_;
+  std::unique_ptr<SceneFirstLoad> firstLoad_;
+  engine::TexturePtr dissolveCapture_;
+  engine::Lifetime alive_;
+};
+
+}  // namespace croptangle::shell
