@@ -40,7 +40,12 @@ std::filesystem::path DataFolder::File(std::string_view name) const {
 
 Status DataFolder::Subfolder(std::string_view name, std::filesystem::path& out) const {
   auto p = SafeChildPath(root_, name);
-  if (!p) return Status::Error("'" + std::string(name) + "' is not a folder name inside the data folder");
+  if (!p) {
+    // Appended piece by piece: GCC 12 gives a false -Wrestrict warning for "'" + std::string(...) at -O2.
+    std::string message("'");
+    message.append(name).append("' is not a folder name inside the data folder");
+    return Status::Error(std::move(message));
+  }
   std::error_code ec;
   std::filesystem::create_directories(*p, ec);
   if (ec) return Status::Error("cannot create " + p->string() + ": " + ec.message());
