@@ -1,6 +1,8 @@
 // Registration of croptangle-cli's subcommands: each command file adds its own subcommand to the app.
 #pragma once
 
+#include <string>
+
 namespace CLI {
 class App;
 }
@@ -11,8 +13,14 @@ namespace croptangle::cli {
 // and sets the process exit code through SetExitCode.
 void RegisterLevelCommand(CLI::App& app);
 void RegisterPlayCommand(CLI::App& app);
+void RegisterPlayerCommand(CLI::App& app);
 
 void SetExitCode(int code);
 int ExitCode();
+
+// The level text of --level-text or, when `levelFile` is not empty, the contents of that file (its final
+// line break dropped). False with `error` naming the file when it cannot be read.
+bool ReadLevelInput(const std::string& levelText, const std::string& levelFile, std::string& text,
+                    std::string& error);
 
 }  // namespace croptangle::cli

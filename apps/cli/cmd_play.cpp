@@ -1,0 +1,364 @@
+// croptangle-cli play: plays a level on a fresh GameCore from a tap script, acting as a view-less play
+// controller, and prints every engine event and the final state as JSON lines.
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "commands.h"
+#include "puzzle/game_core.h"
+#include "puzzle/game_item_factory.h"
+#include "puzzle/game_settings.h"
+#include "puzzle/gold_tile_counter.h"
+#include "puzzle/map_data_util.h"
+#include "puzzle/playable_board.h"
+
+namespace croptangle::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace croptangle::puzzle;
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kMaxWaitSeconds = 3600.0;
+
+struct PlayOptions {
+  std::string levelText;
+  std::string levelFile;
+  std::uint64_t seed = 0;
+  double flight = GameSettings::StockDownDurtaion;
+  std::string scriptFile;
+};
+
+// One script line, checked before the play starts.
+struct Command {
+  enum class Kind { Tap, Over, Item, Wait, State } kind;
+  std::string line;  // as written, for refusals
+  TilePos pos;
+  int index = 0;
+  GameItemType item = GameItemType::NULL_;
+  int frames = 0;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::optional<int> Int(const std::string& word) {
+  // Plain decimal only: no blanks (the words are already split) and no plus sign.
+  if (word.empty() || word[0] == '+') return std::nullopt;
+  return MapDataUtil::ParseInt(word);
+}
+
+std::optional<double> Seconds(const std::string& word) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Parses the whole script; false with `error` naming the line when any line is bad.
+bool ParseScript(std::istream& in, std::vector<Command>& commands, std::string& error) {
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.pop_back();
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    const std::vector<std::string> w = Words(line);
+    auto bad = [&](const std::string& why) {
+      error = "script line " + std::to_string(number) + " (" + Json(line).dump() + "): " + why;
+      return false;
+    };
+    Command c{Command::Kind::State, line};
+    if (w[0] == "tap") {
+      if (w.size() != 5) return bad("tap needs FLOOR X Y STACK");
+      auto floor = Int(w[1]), x = Int(w[2]), y = Int(w[3]), stack = Int(w[4]);
+      if (!floor || !x || !y || !stack) return bad("tap takes four integers");
+      c.kind = Command::Kind::Tap;
+      c.pos = TilePos(*floor, *x, *y, *stack);
+    } else if (w[0] == "over") {
+      if (w.size() != 2) return bad("over needs INDEX");
+      auto index = Int(w[1]);
+      if (!index) return bad("over takes an integer index");
+      c.kind = Command::Kind::Over;
+      c.index = *index;
+    } else if (w[0] == "item") {
+      if (w.size() != 2) return bad("item needs undo, hint, shuffle or stock_over");
+      c.kind = Command::Kind::Item;
+      if (w[1] == "undo") {
+        c.item = GameItemType::UNDO;
+      } else if (w[1] == "hint") {
+        c.item = GameItemType::HINT;
+      } else if (w[1] == "shuffle") {
+        c.item = GameItemType::SHUFFLE;
+      } else if (w[1] == "stock_over") {
+        c.item = GameItemType::STOCK_OVER;
+      } else {
+        return bad("unknown item " + Json(w[1]).dump());
+      }
+    } else if (w[0] == "wait") {
+      if (w.size() != 2) return bad("wait needs SECONDS");
+      auto seconds = Seconds(w[1]);
+      if (!seconds || *seconds < 0 || *seconds > kMaxWaitSeconds)
+        return bad("wait takes seconds from 0 to 3600");
+      c.kind = Command::Kind::Wait;
+      // Whole frames of 1/60 s, rounded up; the small tolerance keeps 0.5 at 30 frames.
+      c.frames = static_cast<int>(std::ceil(*seconds * 60.0 - 1e-9));
+    } else if (w[0] == "state") {
+      if (w.size() != 1) return bad("state takes no arguments");
+    } else {
+      return bad("unknown command " + Json(w[0]).dump());
+    }
+    commands.push_back(std::move(c));
+  }
+  return true;
+}
+
+Json PosJson(const TilePos& p) {
+  return Json{{"floor", p.floor}, {"stack", p.stack}, {"x", p.x}, {"y", p.y}};
+}
+
+Json EntryJson(const StockedTileData& e) {
+  return Json{{"id", e.id},
+              {"group", e.group()},
+              {"direction", e.tileData.direction},
+              {"origin", PosJson(e.originPos)}};
+}
+
+Json PositionsJson(const std::vector<TilePos>& list) {
+  Json out = Json::array();
+  for (const TilePos& p : list) out.push_back(PosJson(p));
+  return out;
+}
+
+Json EntriesJson(const std::vector<StockedTileData>& list) {
+  Json out = Json::array();
+  for (const StockedTileData& e : list) out.push_back(EntryJson(e));
+  return out;
+}
+
+class ScriptedPlay {
+ public:
+  ScriptedPlay(const PlayOptions& options) : random_(options.seed), core_(random_), flight_(options.flight) {
+    Print(core_.boardInitializeEvent, "boardInitializeEvent", [](Json& j, const TileMap& map, bool isMove) {
+      j["positions"] = PositionsJson(map.Positions());
+      j["isMove"] = isMove;
+    });
+    Print(core_.onPhaseEvent, "onPhaseEvent", [](Json& j, int phase) { j["phase"] = phase; });
+    Print(core_.tileDisappearEvent, "tileDisappearEvent",
+          [](Json& j, const TilePos& p) { j["pos"] = PosJson(p); });
+    Print(core_.tileRemoveAbleEvent, "tileRemoveAbleEvent",
+          [](Json& j, const TilePos& p) { j["pos"] = PosJson(p); });
+    Print(core_.removeAbleTileEvent, "removeAbleTileEvent",
+          [](Json& j, const std::vector<TilePos>& list) { j["positions"] = PositionsJson(list); });
+    Print(core_.stockTileEvent, "stockTileEvent", [](Json& j, int slot, const StockedTileData& e) {
+      j["slot"] = slot;
+      j["entry"] = EntryJson(e);
+    });
+    Print(core_.matchStockTileEvent, "matchStockTileEvent",
+          [](Json& j, const std::vector<StockedTileData>& list) { j["entries"] = EntriesJson(list); });
+    Print(core_.moveStockToMapEvent, "moveStockToMapEvent",
+          [](Json& j, const StockedTileData& e, const TilePos& p, const TileData&) {
+            j["entry"] = EntryJson(e);
+            j["pos"] = PosJson(p);
+          });
+    Print(core_.onStockOverTileEvent, "onStockOverTileEvent",
+          [](Json& j, int index, const StockedTileData& e) {
+            j["index"] = index;
+            j["entry"] = EntryJson(e);
+          });
+    Print(core_.removeStockOverTileEvent, "removeStockOverTileEvent",
+          [](Json& j, const StockedTileData& e) { j["entry"] = EntryJson(e); });
+    auto currency = [](Json& j, AchiveCoinType type, int amount, int shown) {
+      j["type"] = static_cast<int>(type);
+      j["amount"] = amount;
+      j["shown"] = shown;
+    };
+    Print(core_.achiveCoinEvent, "achiveCoinEvent", currency);
+    Print(core_.achiveExpEvent, "achiveExpEvent", currency);
+    Print(core_.goldTileEvent, "goldTileEvent", [](Json& j, const TilePos& p, int count) {
+      j["pos"] = PosJson(p);
+      j["goldCount"] = count;
+    });
+    Print(core_.gamePhaseClearEvent, "gamePhaseClearEvent", [](Json& j, int phase) { j["phase"] = phase; });
+    Print(core_.gameClearEvent, "gameClearEvent", [this](Json& j, int stars) {
+      j["stars"] = stars;
+      result_ = "clear";
+    });
+    Print(core_.gameOverEvent, "gameOverEvent", [this](Json&) { result_ = "fail"; });
+
+    // The controller's part: every tray entry's match check runs when its flight has ended.
+    core_.stockTileEvent.Subscribe(
+        [this](const int&, const StockedTileData& e) { core_.StockRemove(flight_, e.id); });
+    // Created after the printers so that a gold award prints after the tile's disappearance.
+    gold_ = std::make_unique<GoldTileCounter>(core_);
+  }
+
+  ~ScriptedPlay() { gold_.reset(); }
+
+  void Start(const MapData& level) { core_.InitGame(level); }
+
+  void Run(const Command& c) {
+    switch (c.kind) {
+      case Command::Kind::Tap:
+        if (!core_.TouchTile(c.pos)) Refused(c);
+        break;
+      case Command::Kind::Over: {
+        const auto& row = core_.GetTableOverTileDatas();
+        if (c.index < 0 || c.index >= static_cast<int>(row.size())) {
+          Refused(c);
+        } else if (!core_.ClickStockOverTile(StockedTileData(row[static_cast<std::size_t>(c.index)]))) {
+          Refused(c);
+        }
+        break;
+      }
+      case Command::Kind::Item: {
+        const std::unique_ptr<GameItem> item = GameItemFactory::CreateGameItem(c.item);
+        if (!item->CanUseItem(core_) || !item->UseItem(core_)) Refused(c);
+        break;
+      }
+      case Command::Kind::Wait:
+        for (int i = 0; i < c.frames; ++i) core_.Step(kFrame);
+        break;
+      case Command::Kind::State:
+        PrintState();
+        break;
+    }
+  }
+
+  void PrintState() {
+    Json board = Json::array();
+    for (const auto& [pos, data] : core_.GetMap()) {
+      board.push_back(Json{{"floor", pos.floor},
+                           {"stack", pos.stack},
+                           {"x", pos.x},
+                           {"y", pos.y},
+                           {"group", data.group},
+                           {"direction", data.direction},
+                           {"takeable", core_.IsRemoveAbleTile(pos)}});
+    }
+    Json state{{"phase", core_.GetNowPhase()},
+               {"board", std::move(board)},
+               {"tray", EntriesJson(core_.GetStockedTiles())},
+               {"row", EntriesJson(core_.GetTableOverTileDatas())},
+               {"coin", core_.GetAchiveCoin()},
+               {"exp", core_.GetAchiveStar()},
+               {"maxGold", core_.GetMaxGoldCount()},
+               {"stars", core_.GetCurrentStar()},
+               {"gameTime", core_.GetGameTimeExact()},
+               {"ended", core_.IsGameEnd()},
+               {"result", result_.empty() ? Json(nullptr) : Json(result_)}};
+    Emit(Json{{"state", std::move(state)}});
+  }
+
+ private:
+  template <class... Args, class Fill>
+  void Print(Event<Args...>& event, const char* name, Fill fill) {
+    event.Subscribe([this, name, fill](const Args&... args) {
+      Json j{{"event", name}};
+      fill(j, args...);
+      Emit(j);
+    });
+  }
+
+  void Refused(const Command& c) { Emit(Json{{"refused", c.line}}); }
+
+  static void Emit(const Json& j) { std::cout << j.dump() << "\n"; }
+
+  Xoshiro256RandomSource random_;
+  GameCore core_;
+  double flight_;
+  std::unique_ptr<GoldTileCounter> gold_;
+  std::string result_;
+};
+
+void RunPlay(const PlayOptions& options) {
+  std::string text;
+  std::string error;
+  if (!ReadLevelInput(options.levelText, options.levelFile, text, error)) {
+    std::cerr << error << "\n";
+    SetExitCode(2);
+    return;
+  }
+  auto level = MapData::FromLevelText(text);
+  if (!level) {
+    std::cerr << "level text refused: " << level.error() << "\n";
+    SetExitCode(2);
+    return;
+  }
+  if (auto unplayable = PlayableBoardError(level.value())) {
+    std::cerr << "level cannot be played: " << *unplayable << "\n";
+    SetExitCode(2);
+    return;
+  }
+  if (!std::isfinite(options.flight) || options.flight < 0 || options.flight > kMaxWaitSeconds) {
+    std::cerr << "--flight takes seconds from 0 to 3600\n";
+    SetExitCode(2);
+    return;
+  }
+
+  std::vector<Command> commands;
+  bool parsed = false;
+  if (options.scriptFile.empty()) {
+    parsed = ParseScript(std::cin, commands, error);
+  } else {
+    std::ifstream in(options.scriptFile);
+    if (!in) {
+      std::cerr << "cannot read the script file " << options.scriptFile << "\n";
+      SetExitCode(2);
+      return;
+    }
+    parsed = ParseScript(in, commands, error);
+  }
+  if (!parsed) {
+    std::cerr << error << "\n";
+    SetExitCode(2);
+    return;
+  }
+
+  ScriptedPlay play(options);
+  play.Start(level.value());
+  for (const Command& c : commands) play.Run(c);
+  play.PrintState();
+  std::cout.flush();
+  SetExitCode(0);
+}
+
+}  // namespace
+
+void RegisterPlayCommand(CLI::App& app) {
+  auto options = std::make_shared<PlayOptions>();
+  CLI::App* cmd =
+      app.add_subcommand("play", "Play a level from a tap script; print engine events as JSON lines");
+  auto* text = cmd->add_option("--level-text", options->levelText, "The level text");
+  auto* file = cmd->add_option("--level-file", options->levelFile, "A file holding the level text");
+  text->excludes(file);
+  file->excludes(text);
+  cmd->add_option("--seed", options->seed, "Seed of the play's random source (default 0)");
+  cmd->add_option("--flight", options->flight, "Flight time of a tile into the tray, seconds (default 0.8)");
+  cmd->add_option("--script", options->scriptFile, "Script file (default: standard input)");
+  cmd->callback([options, text, file]() {
+    if (text->count() == 0 && file->count() == 0) {
+      std::cerr << "play: give --level-text or --level-file\n";
+      SetExitCode(2);
+      return;
+    }
+    RunPlay(*options);
+  });
+}
+
+}  // namespace croptangle::cli
