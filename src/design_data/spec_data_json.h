@@ -44,6 +44,7 @@ nlohmann::ordered_json RecordsToJson(const std::vector<R>& records);
   void from_json(const nlohmann::json& json, Type& value);
 CROPTANGLE_DECLARE_JSON(SpecData)
 CROPTANGLE_DECLARE_JSON(SpecDataVersion)
+CROPTANGLE_DECLARE_JSON(SpecOption)
 CROPTANGLE_DECLARE_JSON(SpecSkin)
 CROPTANGLE_DECLARE_JSON(SpecShopProduct)
 CROPTANGLE_DECLARE_JSON(SpecLocalize)

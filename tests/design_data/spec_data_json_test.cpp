@@ -145,6 +145,11 @@ TEST(SpecDataJsonTest, ConversionHooksUseTheSameRules) {
   nlohmann::json written = level;
   EXPECT_EQ(written["rewardCoin"], 0);
 
+  auto options = nlohmann::json::parse(R"([{"id":1,"option_id":"MAX_LEVEL","value":"150"}])")
+                     .get<std::vector<SpecOption>>();
+  ASSERT_EQ(options.size(), 1u);
+  EXPECT_EQ(options[0].value, "150");
+
   auto rows =
       RecordsFromJson<SpecOption>(nlohmann::json::parse(R"([{"option_id":"A","value":"1"}])"), "option");
   ASSERT_TRUE(rows);
