@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   croptangle::cli::RegisterLevelCommand(app);
   croptangle::cli::RegisterPlayCommand(app);
+  croptangle::cli::RegisterPlayerCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

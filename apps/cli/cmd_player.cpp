@@ -1,0 +1,192 @@
+// croptangle-cli player: show the player record after the first-load bookkeeping, and a save soak for crash
+// tests.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "design_data/options/option_data_manager.h"
+#include "design_data/result.h"
+#include "design_data/spec_data_json.h"
+#include "engine/base/logging.h"
+#include "engine/base/sqlite_preference_store.h"
+#include "player/player_data_manager.h"
+#include "player/shared_player_design_data.h"
+
+namespace croptangle::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using design_data::Result;
+using design_data::SpecOption;
+
+// The preference database inside a data folder; the game opens the same file.
+constexpr const char* kPreferenceFile = "preferences.db";
+
+struct PlayerArgs {
+  std::string dataDir;
+  std::string table;
+  long long count = 0;
+};
+
+fs::path DefaultTablePath() {
+  fs::path assets = CROPTANGLE_ASSETS_DIR;
+  if (fs::exists(assets / "spec_data.json")) return assets / "spec_data.json";
+  return assets / "content" / "options.json";
+}
+
+// The option rows of a table file: the built-in table file (an object with "specOption") or a bare list
+// of option rows.
+Result<std::vector<SpecOption>> ReadOptionRows(const fs::path& path) {
+  using R = Result<std::vector<SpecOption>>;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return R::Fail(path.string() + ": cannot be read");
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (j.is_discarded()) return R::Fail(path.string() + ": not valid JSON");
+  if (j.is_array()) {
+    auto rows = design_data::RecordsFromJson<SpecOption>(j, "options");
+    if (!rows) return R::Fail(path.string() + ": " + rows.error());
+    return R::Ok(std::move(rows).value());
+  }
+  auto data = design_data::SpecDataFromJson(j);
+  if (!data) return R::Fail(path.string() + ": " + data.error());
+  return R::Ok(std::move(data.value().specOption));
+}
+
+std::unique_ptr<engine::SqlitePreferenceStore> OpenStore(const std::string& dataDir) {
+  engine::Status status;
+  bool recovered = false;
+  auto store =
+      engine::SqlitePreferenceStore::OpenOrRecover(fs::path(dataDir) / kPreferenceFile, &status, &recovered);
+  if (!store) {
+    std::cerr << "player: cannot open the data folder " << dataDir << ": " << status.error() << "\n";
+    return nullptr;
+  }
+  if (recovered) std::cerr << "player: the preference database was unreadable and was moved aside\n";
+  return store;
+}
+
+player::PlayerDataManager::Services MakeServices(engine::PreferenceStore& store,
+                                                 const player::PlayerClock& clock,
+                                                 const player::PlayerDesignData& design) {
+  player::PlayerDataManager::Services s;
+  s.store = &store;
+  s.clock = &clock;
+  s.design = &design;
+  s.appVersionNumber = player::PlayerDataManager::AppVersionNumber();
+  return s;
+}
+
+void ReportLoad(const player::PlayerDataManager& manager) {
+  const auto& report = manager.GetLoadReport();
+  if (!report.backupKey.empty()) {
+    std::cerr << "player: the stored record could not be read (" << report.error << "); kept under "
+              << report.backupKey << "\n";
+  }
+}
+
+int RunShow(const PlayerArgs& args) {
+  fs::path table = args.table.empty() ? DefaultTablePath() : fs::path(args.table);
+  std::vector<SpecOption> rows;
+  if (fs::exists(table) || !args.table.empty()) {
+    auto read = ReadOptionRows(table);
+    if (!read) {
+      std::cerr << "player: " << read.error() << "\n";
+      return 1;
+    }
+    rows = std::move(read).value();
+  } else {
+    std::cerr << "player: no built-in table file at " << table.string()
+              << "; every option takes its default\n";
+  }
+  auto store = OpenStore(args.dataDir);
+  if (!store) return 1;
+
+  // The record's part of the first-load sequence: the manager loads with the login bookkeeping, the
+  // option table is indexed, then the first-play grant runs.
+  player::SystemPlayerClock clock;
+  design_data::SpecData spec;
+  player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
+  player::PlayerDataManager manager(MakeServices(*store, clock, design));
+  ReportLoad(manager);
+  design_data::OptionDataManager::InitOption(rows);
+  manager.SetFirstOwnData();
+  if (!manager.SaveData()) {
+    std::cerr << "player: the record could not be saved: " << store->LastError() << "\n";
+    return 1;
+  }
+  std::cout << store->GetString(player::PlayerDataManager::kUserDataKey, "") << "\n";
+  return 0;
+}
+
+int RunSoak(const PlayerArgs& args) {
+  auto store = OpenStore(args.dataDir);
+  if (!store) return 1;
+  player::SystemPlayerClock clock;
+  design_data::SpecData spec;
+  player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
+  player::PlayerDataManager manager(MakeServices(*store, clock, design));
+  ReportLoad(manager);
+  long long completed = 0;
+  for (long long i = 0; i < args.count; ++i) {
+    manager.GainCoin(1, player::EarnedBy::Test, true);
+    if (!manager.SaveData()) {
+      std::cerr << "player: save " << i + 1 << " failed: " << store->LastError() << "\n";
+      break;
+    }
+    ++completed;
+    // One line per completed save, written through at once, so that a crash test knows the last one.
+    std::printf("saved %lld coin %d\n", completed, manager.GetCoinAmount());
+    std::fflush(stdout);
+  }
+  std::printf("completed %lld\n", completed);
+  return completed == args.count ? 0 : 1;
+}
+
+// Only warnings and errors, on stderr: stdout carries the command's output.
+void QuietLogging() {
+  engine::LogOptions options;
+  options.level = engine::LogLevel::Warn;
+  engine::InitLogging(options);
+}
+
+}  // namespace
+
+void RegisterPlayerCommand(CLI::App& app) {
+  auto args = std::make_shared<PlayerArgs>();
+  CLI::App* player = app.add_subcommand("player", "Player record tools");
+  player->require_subcommand(1);
+
+  CLI::App* show = player->add_subcommand(
+      "show", "Load the record with the login bookkeeping and the first-play grant, save it, print its JSON");
+  show->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
+  show->add_option("--table", args->table,
+                   "Table file whose option table is used (default: the built-in table file)");
+  show->callback([args] {
+    QuietLogging();
+    SetExitCode(RunShow(*args));
+  });
+
+  CLI::App* soak =
+      player->add_subcommand("soak", "Gain one coin and save, N times, printing each completed save");
+  soak->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
+  soak->add_option("--count", args->count, "How many gain-and-save rounds")
+      ->required()
+      ->check(CLI::NonNegativeNumber);
+  soak->callback([args] {
+    QuietLogging();
+    SetExitCode(RunSoak(*args));
+  });
+}
+
+}  // namespace croptangle::cli
