@@ -1,0 +1,102 @@
+// App: start-up of the engine and the shared art, the frame loop and scene switching.
+#include "app.h"
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "engine/base/logging.h"
+
+namespace croptangle::app {
+
+using namespace croptangle::engine;
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+  if (scene_) scene_->Unload();
+  scene_.reset();
+}
+
+TextLanguage App::Language() const { return TextLanguageFromCode(options_.language); }
+
+const BackgroundRecipe& App::Background(std::string_view sourceName) const {
+  for (const auto& b : backgrounds_) {
+    if (b.sourceName == sourceName) return b;
+  }
+  return backgrounds_.front();
+}
+
+Status App::Start() {
+  EngineConfig config;
+  config.headless = options_.headless;
+  config.audio = !options_.headless;
+  engine_ = std::make_unique<engine::Engine>(config);
+  if (Status s = engine_->Start(); !s) return s;
+
+  const auto art = options_.assetsDir / "art";
+  if (Status s = atlas_.LoadDefinitions(art / "tile_arts.json"); !s) {
+    LogWarn("tile art sets: {}; using the built-in fruits", s.error());
+  }
+  if (Status s = atlas_.Build(engine_->Fonts(), &engine_->GetRenderer()); !s) {
+    LogWarn("tile atlas: {}", s.error());
+  }
+  if (Status s = LoadBackgroundRecipes(art / "backgrounds.json", &backgrounds_); !s) {
+    LogWarn("backgrounds: {}; using a plain meadow", s.error());
+  }
+  if (backgrounds_.empty()) backgrounds_.push_back(BackgroundRecipe::Fallback());
+
+  const std::set<std::string> music = {"kw_bgm", "kw_in_amb"};
+  int sounds = engine_->Audio().LoadFolder(options_.assetsDir / "sounds", music);
+  LogInfo("{} sounds loaded", sounds);
+  return Status::Ok();
+}
+
+bool App::ChangeScene(std::string_view name) {
+  if (!factory_) return false;
+  std::unique_ptr<Scene> next = factory_(name, *this);
+  if (!next) return false;
+  pending_ = std::move(next);
+  return true;
+}
+
+void App::ApplyPendingScene() {
+  if (!pending_) return;
+  if (scene_) scene_->Unload();
+  if (sceneRoot_) sceneRoot_->Destroy();
+  scene_ = std::move(pending_);
+  auto* root = engine_->Root().AddChild<Canvas>(std::string(scene_->Name()), 0);
+  root->StretchToParent();
+  sceneRoot_ = root;
+  scene_->Load(*engine_, *root);
+}
+
+Status App::Run() {
+  engine::Engine& e = *engine_;
+  ApplyPendingScene();
+  std::int64_t frames = 0;
+  auto last = std::chrono::steady_clock::now();
+  while (!e.QuitRequested() && (options_.frames <= 0 || frames < options_.frames)) {
+    double dt = engine::Engine::kFixedStep;
+    if (!options_.headless) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+    }
+    e.Step(dt);
+    if (scene_) scene_->Update(e.GetClock().DeltaTime());
+    ApplyPendingScene();
+    ++frames;
+    if (!options_.headless) {
+      // Vsync paces most renderers; a software window gets a cap of about 60 frames a second.
+      auto spent = std::chrono::steady_clock::now() - last;
+      if (spent < std::chrono::milliseconds(16)) std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
+    }
+  }
+  if (!options_.screenshot.empty()) {
+    if (Status s = e.SaveScreenshot(options_.screenshot); !s) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace croptangle::app

@@ -1,0 +1,71 @@
+// The game application: owns the engine and the shared art (tile atlas, background recipes, sounds), runs
+// the frame loop and the current scene, and switches scenes between frames.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/background_painter.h"
+#include "engine/base/status.h"
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "engine/tile_atlas.h"
+
+namespace croptangle::app {
+
+struct AppOptions {
+  std::filesystem::path dataDir;      // empty: the user's data folder
+  std::filesystem::path configFile;   // empty: the user's config folder
+  std::filesystem::path tableFile;    // empty: the built-in table
+  std::filesystem::path screenshot;   // empty: none
+  std::filesystem::path assetsDir = CROPTANGLE_ASSETS_DIR;
+  std::string language = "en";        // kr, en or ja
+  std::optional<std::uint64_t> seed;
+  bool headless = false;
+  std::int64_t frames = 0;            // 0: until the window closes
+  std::string scene;                  // where to go after start-up (Lobby, Game, MapTool), empty: the default
+};
+
+class App {
+ public:
+  // Makes the scene of that name, or null when there is none (yet).
+  using SceneFactory = std::function<std::unique_ptr<engine::Scene>(std::string_view name, App& app)>;
+
+  explicit App(AppOptions options);
+  ~App();
+
+  // Opens the engine and loads the shared art. A failure here ends the program with its message.
+  engine::Status Start();
+  void SetSceneFactory(SceneFactory factory) { factory_ = std::move(factory); }
+  // Switches at the next frame boundary; false when the factory knows no such scene.
+  bool ChangeScene(std::string_view name);
+  // The frame loop: until the window closes or the frame count is reached; writes the screenshot at the end.
+  engine::Status Run();
+
+  engine::Engine& Engine() { return *engine_; }
+  const AppOptions& Options() const { return options_; }
+  engine::TileAtlas& Atlas() { return atlas_; }
+  const std::vector<engine::BackgroundRecipe>& Backgrounds() const { return backgrounds_; }
+  const engine::BackgroundRecipe& Background(std::string_view sourceName) const;
+  engine::TextLanguage Language() const;
+  engine::Scene* CurrentScene() const { return scene_.get(); }
+
+ private:
+  void ApplyPendingScene();
+
+  AppOptions options_;
+  std::unique_ptr<engine::Engine> engine_;
+  engine::TileAtlas atlas_;
+  std::vector<engine::BackgroundRecipe> backgrounds_;
+  SceneFactory factory_;
+  std::unique_ptr<engine::Scene> scene_;
+  engine::Node* sceneRoot_ = nullptr;
+  std::unique_ptr<engine::Scene> pending_;
+};
+
+}  // namespace croptangle::app

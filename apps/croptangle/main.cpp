@@ -1,0 +1,95 @@
+// croptangle: the game. Parses the command line, checks for a display, starts the application and runs it.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app.h"
+#include "engine/backend.h"
+#include "engine/base/logging.h"
+#include "startup_scene.h"
+
+namespace {
+
+// Usage errors and a missing display end with this code; failures at run time with 1.
+constexpr int kUsageExit = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using croptangle::app::App;
+  using croptangle::app::AppOptions;
+  AppOptions options;
+  CLI::App cli{"Croptangle: match three tiles, grow your farm"};
+  std::string dataDir, configFile, tableFile, screenshot;
+  std::uint64_t seed = 0;
+  cli.add_option("--data-dir", dataDir, "Folder for the player's data (default: the user's data folder)");
+  cli.add_option("--lang", options.language, "Language of the texts")->check(CLI::IsMember({"kr", "en", "ja"}));
+  auto* seedOption = cli.add_option("--seed", seed, "Seed for every random choice (reproducible runs)");
+  cli.add_option("--config", configFile, "Configuration file (default: the user's config folder)")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--table", tableFile, "Table file to use in place of the built-in one")->check(CLI::ExistingFile);
+  cli.add_flag("--headless", options.headless, "Run without a window or audio device, at a fixed 1/60 s step");
+  cli.add_option("--frames", options.frames, "Quit after this many frames")->check(CLI::PositiveNumber);
+  cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
+  cli.add_option("--scene", options.scene, "Scene to go to after start-up")
+      ->check(CLI::IsMember({"Lobby", "Game", "MapTool"}));
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    cli.exit(e);
+    return kUsageExit;
+  }
+
+  if (!options.headless && !croptangle::engine::DisplayAvailable()) {
+    std::cerr << "croptangle: no display (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
+                 "without a window\n";
+    return kUsageExit;
+  }
+  if (!screenshot.empty() && std::filesystem::path(screenshot).extension() != ".png") {
+    std::cerr << "croptangle: --screenshot needs a .png file name: " << screenshot << "\n";
+    return kUsageExit;
+  }
+  if (!dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec || !std::filesystem::is_directory(dataDir)) {
+      std::cerr << "croptangle: cannot use --data-dir " << dataDir << ": " << (ec ? ec.message() : "not a folder")
+                << "\n";
+      return kUsageExit;
+    }
+  }
+  options.dataDir = dataDir;
+  options.configFile = configFile;
+  options.tableFile = tableFile;
+  options.screenshot = screenshot;
+  if (*seedOption) options.seed = seed;
+  if (options.headless && options.frames == 0) options.frames = 60;
+
+  croptangle::engine::LogOptions log;
+  log.level = croptangle::engine::LogLevel::Info;
+  croptangle::engine::InitLogging(log);
+
+  App app(options);
+  if (auto s = app.Start(); !s) {
+    std::cerr << "croptangle: " << s.error() << "\n";
+    return 1;
+  }
+  // The shell's scenes plug in here; until then every name leads to the start-up screen.
+  app.SetSceneFactory([](std::string_view name, App& a) -> std::unique_ptr<croptangle::engine::Scene> {
+    if (name == "StartUp") return std::make_unique<croptangle::app::StartupScene>(a);
+    return nullptr;
+  });
+  app.ChangeScene("StartUp");
+  if (!options.scene.empty() && !app.ChangeScene(options.scene)) {
+    croptangle::engine::LogInfo("scene {} is not available yet; showing the start-up screen", options.scene);
+  }
+  if (auto s = app.Run(); !s) {
+    std::cerr << "croptangle: " << s.error() << "\n";
+    return 1;
+  }
+  return 0;
+}
