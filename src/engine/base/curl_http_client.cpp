@@ -69,9 +69,13 @@ struct CurlHttpClient::Worker {
     GlobalInit();
     multi = curl_multi_init();
   }
-  ~Worker() {
+  ~Worker() { Close(); }
+
+  // After the thread has ended: also closes the connections the multi handle keeps alive.
+  void Close() {
     active.clear();
     if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
   }
 
   void Post(std::uint64_t id, HttpRequest request) {
@@ -263,6 +267,7 @@ void CurlHttpClient::Shutdown() {
   if (thread_.joinable()) {
     worker_->Stop();
     thread_.join();
+    worker_->Close();
   }
   shutDown_ = true;
   if (!waiting_.empty()) LogDebug("HTTP client shut down with {} transfers unfinished", waiting_.size());
