@@ -24,6 +24,9 @@ function(croptangle_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE croptangle_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "CROPTANGLE_BIN_DIR=${CROPTANGLE_BIN_DIR};CROPTANGLE_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  # The environment list is handed through as one property value, so its separators are escaped.
+  set(test_env "CROPTANGLE_BIN_DIR=${CROPTANGLE_BIN_DIR}" "CROPTANGLE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy")
+  string(REPLACE ";" "\\;" test_env "${test_env}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${test_env}")
 endfunction()
