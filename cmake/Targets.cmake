@@ -24,9 +24,8 @@ function(croptangle_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE croptangle_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The environment list is handed through as one property value, so its separators are escaped.
-  set(test_env "CROPTANGLE_BIN_DIR=${CROPTANGLE_BIN_DIR}" "CROPTANGLE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy")
-  string(REPLACE ";" "\\;" test_env "${test_env}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${test_env}")
+  target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/test_environment.cpp")
+  target_compile_definitions(${name} PRIVATE CROPTANGLE_TEST_BIN_DIR="${CROPTANGLE_BIN_DIR}"
+                                             CROPTANGLE_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
