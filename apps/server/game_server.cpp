@@ -123,8 +123,10 @@ GameServer::GameServer(ServerStore& store, ServerConfig config, design_data::Spe
   http_.set_payload_max_length(limits_.maxBodyBytes);
   http_.set_read_timeout(limits_.readTimeoutSeconds, 0);
   http_.set_write_timeout(limits_.writeTimeoutSeconds, 0);
-  http_.set_keep_alive_max_count(100);
-  http_.set_keep_alive_timeout(5);
+  // One request per connection: a worker never sits waiting on an idle kept-alive connection while other
+  // clients queue behind the fixed pool.
+  http_.set_keep_alive_max_count(1);
+  http_.set_tcp_nodelay(true);
   SetUpRoutes();
 }
 

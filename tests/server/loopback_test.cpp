@@ -1,0 +1,344 @@
+// The client against a real croptangle-server over loopback HTTP: every endpoint, the device binding of
+// player numbers, the admin credential, the level store, the collector, and bad input.
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "design_data/spec_data_json.h"
+#include "engine/base/curl_http_client.h"
+#include "server/net_requests.h"
+#include "server/network_manager.h"
+#include "server/server_process.h"
+#include "server/web_command.h"
+
+namespace croptangle::server {
+namespace {
+
+using testing::PumpUntil;
+using testing::ServerProcess;
+
+constexpr const char* kAdminToken = "test-admin-token-0123";
+constexpr const char* kCollectorToken = "0123456789abcdef0123456789abcdef";
+
+int TodayUtc() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
+}
+
+class Loopback : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    unsetenv("CROPTANGLE_ADMIN_TOKEN");
+    unsetenv("CROPTANGLE_COLLECTOR_TOKEN");
+    scratch = new testing::ScratchDir();
+    design_data::SpecData tables;
+    tables.specDataVersion = {{"map", "1", 3}, {"option", "2", 2}};
+    tables.specMap.resize(2);
+    tables.specMap[0].id = tables.specMap[0].gid = 1;
+    tables.specMap[1].id = tables.specMap[1].gid = 2;
+    tables.specOption = {{1, "MAX_LEVEL", "2"}};
+    std::ofstream(scratch->File("tables.json")) << design_data::SpecDataToJsonText(tables);
+    std::ofstream(scratch->File("config.json")) << nlohmann::json{
+        {"adminToken", kAdminToken},
+        {"collectorToken", kCollectorToken},
+        {"mobileVersion",
+         {{{"id", 1}, {"osName", "ios"}, {"updateVersion", "9.0.0"}, {"isForceUpdate", 1}},
+          {{"id", 2}, {"osName", "android"}, {"updateVersion", "1.3.0"}, {"isChooseUpdate", 1}}}},
+        {"xpromo", {{{"link", "market://details?id=x"}, {"banner", "b.png"}, {"icon", "i.png"}, {"popup", "p.png"}}}},
+    };
+    server = new ServerProcess({"--db", scratch->File("server.sqlite"), "--table", scratch->File("tables.json"),
+                                "--config", scratch->File("config.json")});
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    delete scratch;
+  }
+
+  void SetUp() override { ASSERT_GT(server->port, 0) << "croptangle-server did not start: " << testing::ServerBinary(); }
+
+  std::unique_ptr<NetworkManager> Manager(LocalPlayerInfo& player, const std::string& deviceId,
+                                          const std::string& adminCredential = kAdminToken) {
+    NetworkSettings settings;
+    settings.serverUrl = server->Url();
+    settings.deviceId = deviceId;
+    settings.buildVersion = "1.2.0";
+    settings.adminCredential = adminCredential;
+    return std::make_unique<NetworkManager>(http, settings, player, noAdId);
+  }
+
+  // Logs the device in and returns its player number (0 when that failed).
+  int LogIn(NetworkManager& net, LocalPlayerInfo& player) {
+    net.ReqLogin();
+    PumpUntil(http, [&] { return player.uid != 0; });
+    return player.uid;
+  }
+
+  bool ServerLogged(const std::string& path, int status, bool result) {
+    auto want = nlohmann::json{{"path", path}, {"status", status}, {"result", result}};
+    return server
+        ->WaitForLine(
+            [&](const std::string& line) {
+              auto j = nlohmann::json::parse(line, nullptr, false);
+              return j == want;
+            },
+            5.0)
+        .has_value();
+  }
+
+  engine::HttpResponse Raw(engine::HttpRequest::Method method, const std::string& path, std::string body,
+                           std::map<std::string, std::string> headers = {{"Content-Type", "application/json"}}) {
+    engine::HttpRequest request;
+    request.method = method;
+    request.url = server->Url() + path;
+    request.body = std::move(body);
+    request.headers = std::move(headers);
+    std::optional<engine::HttpResponse> response;
+    http.Send(request, [&](const engine::HttpResponse& r) { response = r; });
+    PumpUntil(http, [&] { return response.has_value(); });
+    return response.value_or(engine::HttpResponse{});
+  }
+
+  static testing::ScratchDir* scratch;
+  static ServerProcess* server;
+  engine::CurlHttpClient http;
+  NoAdvertisingIdProvider noAdId;
+};
+
+testing::ScratchDir* Loopback::scratch = nullptr;
+ServerProcess* Loopback::server = nullptr;
+
+TEST_F(Loopback, EveryGameEndpointAnswersTheClient) {
+  NetRequest_GameStart::Reset();
+  LocalPlayerInfo player;
+  player.maxStage = 4;
+  auto net = Manager(player, "device-every-endpoint");
+  net->Start();
+  ASSERT_TRUE(PumpUntil(http, [&] { return player.uid != 0 && net->mobileVersion.has_value(); }));
+  EXPECT_EQ(net->uid, player.uid);
+  ASSERT_EQ(net->mobileVersion->size(), 2u);
+  EXPECT_EQ((*net->mobileVersion)[1].osName, "android");
+  EXPECT_EQ((*net->mobileVersion)[1].updateVersion, "1.3.0");
+
+  // Only the table newer than the reported version comes back; the version list names what was sent.
+  std::optional<SpecDataFromServer> spec;
+  LoggingSpecDataUpdateHandler updater;
+  NetworkHelper::NetRequest_SpecData(*net, {{"map", "1", 3}, {"option", "2", 1}}, updater,
+                                     [&](const SpecDataFromServer& a) { spec = a; });
+  ASSERT_TRUE(PumpUntil(http, [&] { return spec.has_value(); }));
+  EXPECT_TRUE(spec->map.empty());
+  ASSERT_EQ(spec->option.size(), 1u);
+  EXPECT_EQ(spec->option[0].option_id, "MAX_LEVEL");
+  ASSERT_EQ(spec->versions.size(), 2u);
+  EXPECT_EQ(spec->versions[1].table_version, 2);
+
+  std::optional<NetResGameStart> start;
+  NetRequest_GameStart::Request(*net, [&](const NetResGameStart& a) { start = a; }, 4242, 2, 100, false);
+  ASSERT_TRUE(PumpUntil(http, [&] { return start.has_value(); }));
+  EXPECT_TRUE(start->result);
+  EXPECT_NE(NetRequest_GameStart::date, 0);
+
+  NetPlayParam param;
+  param.useCountHint = 1;
+  param.boardCells = {{puzzle::TilePos(1, 2, 3, 0), puzzle::TileData(4, 1)}};
+  param.stockList = {4, 4, 7, 8, 9, 10, 11};
+  param.nowPhase = 1;
+  int answered = 0;
+  auto count = [&](const auto& answer) { answered += answer.result ? 1 : 100; };
+  NetRequest_SnapShot::Request(*net, count, 4242, param);
+  NetRequest_GameEnd::Request(*net, count, 4242, 1, 33.3, 0, param);
+  std::vector<design_data::RewardData> rewards = {{design_data::RewardType::Coin, 50}};
+  NetRequest_Harvest::Request(*net, count, rewards);
+  NetRequest_PickGame::Request(*net, count, rewards);
+  NetRequest_StarPass::Request(*net, count, rewards, 1000, 2);
+  std::optional<ResPacketCrossPromotion> xpromo;
+  NetRequest_CrossPromotion::Request(*net, [&](const ResPacketCrossPromotion& a) { xpromo = a; });
+  ASSERT_TRUE(PumpUntil(http, [&] { return answered >= 5 && xpromo.has_value(); }));
+  EXPECT_EQ(answered, 5);
+  ASSERT_EQ(xpromo->targets.size(), 1u);
+  EXPECT_EQ(xpromo->targets[0].link, "market://details?id=x");
+
+  std::optional<NetResLoadSnapShot> page;
+  NetRequest_LoadSnapShot::Request(*net, [&](const NetResLoadSnapShot& a) { page = a; }, 4242, TodayUtc(), 0);
+  ASSERT_TRUE(PumpUntil(http, [&] { return page.has_value(); }));
+  ASSERT_EQ(page->data.size(), 1u);
+  const SnapShot& shot = page->data[0];
+  EXPECT_EQ(shot.uid, player.uid);
+  EXPECT_EQ(shot.level, 4242);
+  EXPECT_EQ(shot.stockList, param.stockList);
+  EXPECT_EQ(shot.remainTilePosList, std::vector<puzzle::TilePos>{puzzle::TilePos(1, 2, 3, 0)});
+  EXPECT_EQ(shot.useItems, (std::vector<ItemInfo>{{4, 1}}));
+  EXPECT_EQ(shot.mapVersion, 3);
+  EXPECT_EQ(shot.buildVersion, "1.2.0");
+
+  std::optional<NetResLoadSnapShot> byId;
+  NetRequest_SnapShotSeachId::Request(*net, [&](const NetResLoadSnapShot& a) { byId = a; }, shot.id);
+  ASSERT_TRUE(PumpUntil(http, [&] { return byId.has_value(); }));
+  ASSERT_EQ(byId->data.size(), 1u);
+  EXPECT_EQ(byId->data[0].id, shot.id);
+  EXPECT_EQ(byId->data[0].nowPhase, 1);
+
+  std::optional<NetResLoadSnapShot> nextPage;
+  NetRequest_LoadSnapShot::Request(*net, [&](const NetResLoadSnapShot& a) { nextPage = a; }, 4242, TodayUtc(), 1);
+  ASSERT_TRUE(PumpUntil(http, [&] { return nextPage.has_value(); }));
+  EXPECT_TRUE(nextPage->data.empty());
+
+  for (const char* path : {"intro/check", "login", "spec", "game/start", "game/end", "game/snapshot",
+                           "subgame/harvest", "subgame/pick", "subgame/starpass", "xpromo/Croptangle/android",
+                           "log/snapshot/get", "log/snapshot/get/id"}) {
+    EXPECT_TRUE(ServerLogged(path, 200, true)) << path;
+  }
+}
+
+TEST_F(Loopback, AdminEndpointsRefuseAMissingOrWrongCredential) {
+  for (const char* credential : {"", "test-admin-token-0124", "test-admin-token-012"}) {
+    LocalPlayerInfo player;
+    auto net = Manager(player, "device-admin", credential);
+    std::string failure;
+    bool answered = false;
+    auto cmd = WebCommand<NetResLoadSnapShot>::MakeFormAdminServer(
+        *net, "log/snapshot/get/id", net->NewPacket<NetRequset_SnapShotSeachIdPacket>(),
+        [&](const NetResLoadSnapShot&) { answered = true; }, [&](const std::string& f) { failure = f; });
+    net->Post(cmd);
+    NetRequest_LoadSnapShot::Request(*net, [&](const NetResLoadSnapShot&) { answered = true; }, 4242, TodayUtc(),
+                                     0);
+    ASSERT_TRUE(PumpUntil(http, [&] { return !failure.empty() && http.PendingCount() == 0; })) << credential;
+    EXPECT_EQ(failure, "HTTP status 401") << credential;
+    EXPECT_FALSE(answered) << credential;
+  }
+  EXPECT_TRUE(ServerLogged("log/snapshot/get", 401, false));
+}
+
+TEST_F(Loopback, ReportsUnderAnotherDevicesNumberAreRefused) {
+  LocalPlayerInfo owner;
+  auto ownerNet = Manager(owner, "device-owner");
+  int ownerUid = LogIn(*ownerNet, owner);
+  ASSERT_GT(ownerUid, 0);
+  // A second login of the same device keeps its number.
+  LocalPlayerInfo again;
+  auto againNet = Manager(again, "device-owner");
+  EXPECT_EQ(LogIn(*againNet, again), ownerUid);
+
+  for (int claimed : {ownerUid, 0}) {
+    LocalPlayerInfo other;
+    other.uid = claimed;
+    auto otherNet = Manager(other, "device-other");
+    std::string failure;
+    auto cmd = WebCommand<ResPacketBase>::MakeForm(*otherNet, "game/end", [&] {
+      auto p = otherNet->NewPacket<NetRequest_GameEndPacket>();
+      p.uid = claimed;
+      return p;
+    }(), {}, [&](const std::string& f) { failure = f; });
+    otherNet->Post(cmd);
+    ASSERT_TRUE(PumpUntil(http, [&] { return !failure.empty(); }));
+    EXPECT_EQ(failure, "HTTP status 403") << claimed;
+  }
+  EXPECT_TRUE(ServerLogged("game/end", 403, false));
+}
+
+TEST_F(Loopback, BadInputGetsA4xxAndTheServerKeepsServing) {
+  using Method = engine::HttpRequest::Method;
+  struct Case {
+    Method method;
+    const char* path;
+    std::string body;
+    long status;
+  };
+  const Case cases[] = {
+      {Method::POST, "/login/", "{\"deviceId\":", 400},
+      {Method::POST, "/login/", "{\"deviceId\":12}", 400},
+      {Method::POST, "/login/", "{\"deviceId\":\"\"}", 400},
+      {Method::POST, "/game/end/", "{\"uid\":\"1\",\"deviceId\":\"x\"}", 400},
+      {Method::POST, "/spec/", "{\"dataVersion\":{\"table_name\":\"map\"}}", 400},
+      {Method::POST, "/log/snapshot/get/", "{}", 401},
+      {Method::POST, "/no/such/path/", "{}", 404},
+      {Method::GET, "/login/", "", 404},
+      {Method::POST, "/login/", "{\"deviceId\":\"" + std::string(1024 * 1024, 'a') + "\"}", 413},
+  };
+  for (const auto& c : cases) {
+    auto response = Raw(c.method, c.path, c.body);
+    ASSERT_TRUE(response.ok) << c.path << ": " << response.error;
+    EXPECT_EQ(response.status, c.status) << c.path << " " << c.body.substr(0, 60);
+    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    EXPECT_EQ(body.value("result", true), false) << c.path << ": " << response.body;
+  }
+  EXPECT_TRUE(ServerLogged("no/such/path", 404, false));
+  EXPECT_TRUE(ServerLogged("login", 413, false));
+  LocalPlayerInfo player;
+  auto net = Manager(player, "device-after-bad-input");
+  EXPECT_GT(LogIn(*net, player), 0);
+}
+
+TEST_F(Loopback, LevelStoreKeepsLevelsByNumber) {
+  using Method = engine::HttpRequest::Method;
+  auto post = [&](std::vector<std::pair<std::string, std::string>> form) {
+    engine::HttpRequest request;
+    request.method = Method::POST;
+    request.url = server->Url() + "/levelstore";
+    request.form = std::move(form);
+    std::optional<engine::HttpResponse> response;
+    http.Send(request, [&](const engine::HttpResponse& r) { response = r; });
+    PumpUntil(http, [&] { return response.has_value(); });
+    return response.value_or(engine::HttpResponse{});
+  };
+  std::vector<std::pair<std::string, std::string>> save = {
+      {"mathod", "editMap"}, {"id", "31"},   {"gid", "31"}, {"difficulty", "2"}, {"size", "0"},
+      {"rewardCoin", "25"},  {"exp", "10,20,30"}, {"maps", "phase & text = 1"}, {"use_layer", "2"},
+      {"use_group", "3"}};
+  for (int f = 1; f <= 10; ++f) save.emplace_back("f" + std::to_string(f), f <= 2 ? "6" : "0");
+  save.emplace_back("total", "12");
+  save.emplace_back("start_open_tile", "6");
+
+  auto saved = post(save);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(nlohmann::json::parse(saved.body)["success"], true);
+
+  auto loaded = post({{"mathod", "getMap"}, {"gid", "31"}});
+  ASSERT_EQ(loaded.status, 200) << loaded.body;
+  auto data = nlohmann::json::parse(loaded.body)["data"];
+  EXPECT_EQ(data["gid"], 31);
+  EXPECT_EQ(data["difficulty"], 2);
+  EXPECT_EQ(data["rewardCoin"], 25);
+  EXPECT_EQ(data["exp"], "10,20,30");
+  EXPECT_EQ(data["maps"], "phase & text = 1");
+
+  auto missing = post({{"mathod", "getMap"}, {"gid", "32"}});
+  EXPECT_EQ(nlohmann::json::parse(missing.body)["success"], false);
+
+  auto badNumber = save;
+  badNumber[3].second = "two";
+  auto refused = post(badNumber);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(refused.body.find("difficulty"), std::string::npos) << refused.body;
+  EXPECT_EQ(post({{"mathod", "dropMap"}, {"gid", "31"}}).status, 400);
+  // The refused save left the stored level as it was.
+  auto still = nlohmann::json::parse(post({{"mathod", "getMap"}, {"gid", "31"}}).body);
+  EXPECT_EQ(still["data"]["difficulty"], 2);
+}
+
+TEST_F(Loopback, CollectorTakesEventsThatCarryItsToken) {
+  using Method = engine::HttpRequest::Method;
+  auto event = [](const std::string& token) {
+    return nlohmann::json{{"token", token},
+                          {"device_id", "device-collector"},
+                          {"custom_user_id", ""},
+                          {"event_name", "progress"},
+                          {"event_params", {{"step", 0}}}};
+  };
+  EXPECT_EQ(Raw(Method::POST, "/collector", event(kCollectorToken).dump()).status, 200);
+  EXPECT_EQ(Raw(Method::POST, "/collector", event("ffffffffffffffffffffffffffffffff").dump()).status, 403);
+  auto wrongType = event(kCollectorToken);
+  wrongType["event_params"] = 5;
+  EXPECT_EQ(Raw(Method::POST, "/collector", wrongType.dump()).status, 400);
+  EXPECT_EQ(Raw(Method::POST, "/collector", "not json").status, 400);
+  EXPECT_TRUE(ServerLogged("collector", 200, true));
+}
+
+}  // namespace
+}  // namespace croptangle::server
