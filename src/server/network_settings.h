@@ -6,6 +6,10 @@
 
 #include "engine/base/status.h"
 
+namespace croptangle::engine {
+class Config;
+}
+
 namespace croptangle::server {
 
 struct NetworkSettings {
@@ -20,6 +24,11 @@ struct NetworkSettings {
   std::string buildVersion;  // the application's version text
   double timeoutSeconds = 10.0;
 };
+
+// serverUrl, adminUrl and the admin credential from the configuration: the keys "serverUrl", "adminUrl" and
+// "adminToken" (so also CROPTANGLE_SERVER_URL, CROPTANGLE_ADMIN_URL, CROPTANGLE_ADMIN_TOKEN). The device id
+// and the build version come from the device identity and are the caller's to fill.
+NetworkSettings NetworkSettingsFromConfig(const engine::Config& config);
 
 // An https address, or an http address of this machine (127.0.0.1, localhost, [::1]) for the local server.
 // Plain http to another host is refused: reports and the admin credential would cross the network in clear.

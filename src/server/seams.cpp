@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/base/config.h"
 #include "engine/base/logging.h"
 #include "server/advertising_id_provider.h"
 #include "server/network_settings.h"
@@ -61,6 +62,24 @@ engine::Status ValidateServerUrl(std::string_view url) {
     return engine::Status::Error("plain http is allowed only to this machine; use https");
   }
   return engine::Status::Error("the server address must start with https://");
+}
+
+namespace {
+
+// The configuration matches keys by their underscores, so CROPTANGLE_SERVER_URL is "server_url" while the
+// file's member is "serverUrl": the variable's spelling wins over the file's.
+std::string ConfigValue(const engine::Config& config, std::string_view variableKey, std::string_view fileKey) {
+  return config.Has(variableKey) ? config.GetString(variableKey) : config.GetString(fileKey);
+}
+
+}  // namespace
+
+NetworkSettings NetworkSettingsFromConfig(const engine::Config& config) {
+  NetworkSettings settings;
+  settings.serverUrl = ConfigValue(config, "server_url", "serverUrl");
+  settings.adminUrl = ConfigValue(config, "admin_url", "adminUrl");
+  settings.adminCredential = ConfigValue(config, "admin_token", "adminToken");
+  return settings;
 }
 
 std::string NormalizeBaseUrl(std::string_view url) {

@@ -1,17 +1,21 @@
 // The server client against a recording HTTP client: addresses, bodies, the start-up identity requests,
 // what each answer changes, and that failures change nothing and call nothing.
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/config.h"
+#include "engine/base/environment.h"
 #include "engine_base/log_capture.h"
 #include "server/irv_manager.h"
 #include "server/net_requests.h"
 #include "server/network_manager.h"
 #include "server/web_command.h"
 #include "server/recording_http_client.h"
+#include "server/server_process.h"
 
 namespace croptangle::server {
 namespace {
@@ -337,6 +341,32 @@ TEST_F(ClientTest, WithoutAUsableServerAddressNothingIsSent) {
     NetRequest_GameEnd::Request(manager, {}, 1, 1, 1.0, 1, NetPlayParam{});
     EXPECT_TRUE(http.sent.empty()) << url;
   }
+}
+
+TEST(ServerUrl, SettingsComeFromTheConfigurationAndItsVariables) {
+  auto env = engine::Environment::FromMap({{"CROPTANGLE_SERVER_URL", "http://127.0.0.1:7780"},
+                                           {"CROPTANGLE_ADMIN_TOKEN", "admin-from-env-1"}});
+  engine::Config config;
+  ASSERT_TRUE(engine::Config::Load(std::nullopt, env, config));
+  auto settings = NetworkSettingsFromConfig(config);
+  EXPECT_EQ(settings.serverUrl, "http://127.0.0.1:7780");
+  EXPECT_EQ(settings.adminCredential, "admin-from-env-1");
+  EXPECT_DOUBLE_EQ(settings.timeoutSeconds, 10.0);
+
+  testing::ScratchDir dir;
+  std::ofstream(dir.File("config.json")) << R"({"serverUrl":"https://file.example","adminToken":"admin-from-file"})";
+  engine::Config fromFile;
+  ASSERT_TRUE(engine::Config::Load(dir.File("config.json"), engine::Environment::FromMap({}), fromFile));
+  EXPECT_EQ(NetworkSettingsFromConfig(fromFile).serverUrl, "https://file.example");
+  EXPECT_EQ(NetworkSettingsFromConfig(fromFile).adminCredential, "admin-from-file");
+
+  engine::Config both;
+  ASSERT_TRUE(engine::Config::Load(dir.File("config.json"), env, both));
+  EXPECT_EQ(NetworkSettingsFromConfig(both).serverUrl, "http://127.0.0.1:7780") << "the variable wins";
+
+  engine::Config none;
+  ASSERT_TRUE(engine::Config::Load(std::nullopt, engine::Environment::FromMap({}), none));
+  EXPECT_EQ(NetworkSettingsFromConfig(none).serverUrl, "");
 }
 
 TEST(ServerUrl, HttpsAnywherePlainHttpOnlyToThisMachine) {
