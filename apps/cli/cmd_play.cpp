@@ -31,7 +31,7 @@ constexpr double kMaxWaitSeconds = 3600.0;
 struct PlayOptions {
   std::string levelText;
   std::string levelFile;
-  std::uint64_t seed = 0;
+  std::string seed = "0";
   double flight = GameSettings::StockDownDurtaion;
   std::string scriptFile;
 };
@@ -153,7 +153,8 @@ Json EntriesJson(const std::vector<StockedTileData>& list) {
 
 class ScriptedPlay {
  public:
-  ScriptedPlay(const PlayOptions& options) : random_(options.seed), core_(random_), flight_(options.flight) {
+  ScriptedPlay(const PlayOptions& options, std::uint64_t seed)
+      : random_(seed), core_(random_), flight_(options.flight) {
     Print(core_.boardInitializeEvent, "boardInitializeEvent", [](Json& j, const TileMap& map, bool isMove) {
       j["positions"] = PositionsJson(map.Positions());
       j["isMove"] = isMove;
@@ -305,6 +306,17 @@ void RunPlay(const PlayOptions& options) {
     SetExitCode(2);
     return;
   }
+  std::uint64_t seed = 0;
+  {
+    const std::string& s = options.seed;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), seed);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+      std::cerr << "--seed takes a whole number from 0 to 18446744073709551615, not " << Json(s).dump()
+                << "\n";
+      SetExitCode(2);
+      return;
+    }
+  }
   if (!std::isfinite(options.flight) || options.flight < 0 || options.flight > kMaxWaitSeconds) {
     std::cerr << "--flight takes seconds from 0 to 3600\n";
     SetExitCode(2);
@@ -330,7 +342,7 @@ void RunPlay(const PlayOptions& options) {
     return;
   }
 
-  ScriptedPlay play(options);
+  ScriptedPlay play(options, seed);
   play.Start(level.value());
   for (const Command& c : commands) play.Run(c);
   play.PrintState();
