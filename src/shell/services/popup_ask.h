@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "shell/services/popup.h"
+#include "shell/services/popup_frame.h"
 
 namespace croptangle::shell {
 
-class PopupAsk : public Popup {
+class PopupAsk : public FramedPopup {
  public:
+  PopupAsk();
   void SetAskSetting(std::string_view key, bool closePopupWhenYes = true, bool closePopupWhenNo = true,
                      std::function<void()> yesAction = {}, std::function<void()> noAction = {},
                      bool useCancelButton = true);
@@ -20,16 +21,25 @@ class PopupAsk : public Popup {
 
   const std::string& Desc() const { return desc_; }
   bool IsNoButtonShown() const { return noButtonShown_; }
+  engine::Button* YesButton() const { return yes_; }
+  engine::Button* NoButton() const { return no_; }
 
   void OnPopupOpen() override;
 
+ protected:
+  void BuildContent(PopupFrame& frame) override;
+
  private:
+  void ShowNoButton(bool shown);
+
   std::string desc_;
   bool closePopupWhenYes_ = true;
   bool closePopupWhenNo_ = true;
   std::function<void()> yesAction_;
   std::function<void()> noAction_;
   bool noButtonShown_ = true;
+  engine::Button* yes_ = nullptr;
+  engine::Button* no_ = nullptr;
 };
 
 }  // namespace croptangle::shell

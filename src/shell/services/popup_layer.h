@@ -1,6 +1,6 @@
 // The drawing-layer seam of the popup framework: each popup, back block and toast draws on a layer of its own
-// with an overriding sorting order. The engine's canvases serve it on screen; PlainPopupLayer keeps the
-// state only (headless logic and tests).
+// with an overriding sorting order. CanvasPopupLayer (canvas_popup_layer.h) serves it on screen with the
+// engine's canvases; PlainPopupLayer keeps the state only (logic tests without an engine tree).
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "engine/base/vec2.h"
 #include "engine/color.h"
+#include "engine/node.h"
 
 namespace croptangle::shell {
 
@@ -26,6 +27,9 @@ class PopupLayer {
   virtual void SetClickHandler(std::function<void()> onClick) = 0;
   // The message of a toast; other layers ignore it.
   virtual void SetText(const std::string& text) = 0;
+  // Where a popup builds its widgets: a node of the popup's size, centred on the screen, scaled by
+  // SetScale. Every layer has one; only a popup's is drawn.
+  virtual engine::Node& Content() = 0;
 };
 
 // What each layer is for; the view side picks a look by it.
@@ -36,12 +40,17 @@ class PlainPopupLayer : public PopupLayer {
   void SetActive(bool a) override { active = a; }
   void SetSortingOrder(int o) override { sortingOrder = o; }
   void SetScale(float s) override { scale = s; }
-  void SetSize(engine::Vec2 s) override { size = s; }
+  void SetSize(engine::Vec2 s) override {
+    size = s;
+    content_.SetSize(s);
+  }
   void SetPosition(engine::Vec2 p) override { position = p; }
   void SetColor(const engine::Color& c) override { color = c; }
   void SetTouchable(bool t) override { touchable = t; }
   void SetClickHandler(std::function<void()> fn) override { onClick = std::move(fn); }
   void SetText(const std::string& t) override { text = t; }
+  // A node of its own outside any engine tree: widgets are built and set up, never drawn.
+  engine::Node& Content() override { return content_; }
   // A touch on the layer: only a touchable, active layer sees it.
   void Click() {
     if (active && touchable && onClick) onClick();
@@ -56,6 +65,9 @@ class PlainPopupLayer : public PopupLayer {
   bool touchable = true;
   std::function<void()> onClick;
   std::string text;
+
+ private:
+  engine::Node content_{"PopupContent"};
 };
 
 using PopupLayerFactory = std::function<std::unique_ptr<PopupLayer>(PopupLayerRole role)>;

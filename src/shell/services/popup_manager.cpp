@@ -42,6 +42,9 @@ Popup* PopupManager::TakeInstance(E_Popup type) {
   popup->layer_ = layers_(PopupLayerRole::Popup);
   popup->layer_->SetActive(false);
   popup->type = type;
+  // The creation hook builds the widgets, which need the template's size.
+  popup->size_ = tmpl.size;
+  popup->layer_->SetSize(tmpl.size);
   Popup* raw = popup.get();
   pool_.emplace(type, std::move(popup));
   raw->OnCreate();

@@ -1,22 +1,26 @@
-// The notice popup: a message with a close button.
+// The notice popup: a message with an OK button.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "shell/services/popup.h"
+#include "shell/services/popup_frame.h"
 
 namespace croptangle::shell {
 
-class PopupNotice : public Popup {
+class PopupNotice : public FramedPopup {
  public:
+  PopupNotice();
   // The text itself.
-  void SetNoticeDesc(std::string desc) { desc_ = std::move(desc); }
+  void SetNoticeDesc(std::string desc);
   // The text of a key of the localization table.
   void SetNoticeDescByKey(std::string_view key);
   const std::string& Desc() const { return desc_; }
 
-  void OnPopupOpen() override { desc_.clear(); }
+  void OnPopupOpen() override { SetNoticeDesc({}); }
+
+ protected:
+  void BuildContent(PopupFrame& frame) override;
 
  private:
   std::string desc_;
