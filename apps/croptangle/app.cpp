@@ -18,7 +18,9 @@ App::~App() {
   scene_.reset();
 }
 
-TextLanguage App::Language() const { return TextLanguageFromCode(options_.language); }
+TextLanguage App::Language() const {
+  return TextLanguageFromCode(options_.language);
+}
 
 const BackgroundRecipe& App::Background(std::string_view sourceName) const {
   for (const auto& b : backgrounds_) {
@@ -90,7 +92,8 @@ Status App::Run() {
     if (!options_.headless) {
       // Vsync paces most renderers; a software window gets a cap of about 60 frames a second.
       auto spent = std::chrono::steady_clock::now() - last;
-      if (spent < std::chrono::milliseconds(16)) std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
+      if (spent < std::chrono::milliseconds(16))
+        std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
     }
   }
   if (!options_.screenshot.empty()) {

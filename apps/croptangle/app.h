@@ -19,16 +19,16 @@
 namespace croptangle::app {
 
 struct AppOptions {
-  std::filesystem::path dataDir;      // empty: the user's data folder
-  std::filesystem::path configFile;   // empty: the user's config folder
-  std::filesystem::path tableFile;    // empty: the built-in table
-  std::filesystem::path screenshot;   // empty: none
+  std::filesystem::path dataDir;     // empty: the user's data folder
+  std::filesystem::path configFile;  // empty: the user's config folder
+  std::filesystem::path tableFile;   // empty: the built-in table
+  std::filesystem::path screenshot;  // empty: none
   std::filesystem::path assetsDir = CROPTANGLE_ASSETS_DIR;
-  std::string language = "en";        // kr, en or ja
+  std::string language = "en";  // kr, en or ja
   std::optional<std::uint64_t> seed;
   bool headless = false;
-  std::int64_t frames = 0;            // 0: until the window closes
-  std::string scene;                  // where to go after start-up (Lobby, Game, MapTool), empty: the default
+  std::int64_t frames = 0;  // 0: until the window closes
+  std::string scene;        // where to go after start-up (Lobby, Game, MapTool), empty: the default
 };
 
 class App {

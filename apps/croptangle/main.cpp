@@ -25,12 +25,15 @@ int main(int argc, char** argv) {
   std::string dataDir, configFile, tableFile, screenshot;
   std::uint64_t seed = 0;
   cli.add_option("--data-dir", dataDir, "Folder for the player's data (default: the user's data folder)");
-  cli.add_option("--lang", options.language, "Language of the texts")->check(CLI::IsMember({"kr", "en", "ja"}));
+  cli.add_option("--lang", options.language, "Language of the texts")
+      ->check(CLI::IsMember({"kr", "en", "ja"}));
   auto* seedOption = cli.add_option("--seed", seed, "Seed for every random choice (reproducible runs)");
   cli.add_option("--config", configFile, "Configuration file (default: the user's config folder)")
       ->check(CLI::ExistingFile);
-  cli.add_option("--table", tableFile, "Table file to use in place of the built-in one")->check(CLI::ExistingFile);
-  cli.add_flag("--headless", options.headless, "Run without a window or audio device, at a fixed 1/60 s step");
+  cli.add_option("--table", tableFile, "Table file to use in place of the built-in one")
+      ->check(CLI::ExistingFile);
+  cli.add_flag("--headless", options.headless,
+               "Run without a window or audio device, at a fixed 1/60 s step");
   cli.add_option("--frames", options.frames, "Quit after this many frames")->check(CLI::PositiveNumber);
   cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
   cli.add_option("--scene", options.scene, "Scene to go to after start-up")
@@ -45,8 +48,9 @@ int main(int argc, char** argv) {
   }
 
   if (!options.headless && !croptangle::engine::DisplayAvailable()) {
-    std::cerr << "croptangle: no display (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
-                 "without a window\n";
+    std::cerr
+        << "croptangle: no display (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
+           "without a window\n";
     return kUsageExit;
   }
   if (!screenshot.empty() && std::filesystem::path(screenshot).extension() != ".png") {
@@ -57,8 +61,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (ec || !std::filesystem::is_directory(dataDir)) {
-      std::cerr << "croptangle: cannot use --data-dir " << dataDir << ": " << (ec ? ec.message() : "not a folder")
-                << "\n";
+      std::cerr << "croptangle: cannot use --data-dir " << dataDir << ": "
+                << (ec ? ec.message() : "not a folder") << "\n";
       return kUsageExit;
     }
   }

@@ -18,7 +18,8 @@ namespace {
 // One tile of the tray, drawn with the atlas's tile body.
 class TileView : public Node {
  public:
-  TileView(const TileAtlas& atlas, std::string set, int art) : Node("Tile"), atlas_(atlas), set_(std::move(set)), art_(art) {}
+  TileView(const TileAtlas& atlas, std::string set, int art)
+      : Node("Tile"), atlas_(atlas), set_(std::move(set)), art_(art) {}
   void Draw(Renderer& r) override { atlas_.DrawTile(r, LocalRect(), set_, art_); }
 
  private:
@@ -39,7 +40,8 @@ class LoadingBar : public Node {
     Rect inner{box.x + 8, box.y + 8, (box.w - 16) * std::clamp(progress, 0.0f, 1.0f), box.h - 16};
     if (inner.w > inner.h) {
       r.FillRoundedRectGradient(inner, inner.h / 2, Color::Rgb(139, 209, 80), Color::Rgb(88, 170, 48));
-      r.FillRoundedRect({inner.x + 10, inner.y + 5, inner.w - 20, inner.h * 0.3f}, inner.h * 0.15f, Color{1, 1, 1, 0.35f});
+      r.FillRoundedRect({inner.x + 10, inner.y + 5, inner.w - 20, inner.h * 0.3f}, inner.h * 0.15f,
+                        Color{1, 1, 1, 0.35f});
     }
   }
 };
@@ -172,7 +174,8 @@ void StartupScene::Load(Engine& engine, Node& root) {
   const int rows[3] = {4, 3, 2};
   for (int row = 0; row < 3; ++row) {
     for (int c = 0; c < rows[row]; ++c) {
-      auto* t = board->AddChild<TileView>(app_.Atlas(), setName, (row * 5 + c * 7 + 2) % TileAtlas::kArtCount);
+      auto* t =
+          board->AddChild<TileView>(app_.Atlas(), setName, (row * 5 + c * 7 + 2) % TileAtlas::kArtCount);
       t->SetSize({140, 156});
       t->SetAnchor({0.5f, 1});
       t->SetPivot({0.5f, 1});

@@ -32,8 +32,8 @@ bool BackKeyStack::Dispatch() {
 }
 
 int BackKeyStack::Size() const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [](const Entry& e) { return e.owner.Alive(); }));
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.owner.Alive(); }));
 }
 
 }  // namespace croptangle::engine

@@ -40,7 +40,8 @@ class WindowBackend : public Backend {
     SDL_GetWindowSize(window_, &winW, &winH);
     OutputSize(&outW, &outH);
     // Mouse coordinates come in window points; the renderer works in output pixels (they differ on HiDPI).
-    float sx = winW > 0 ? static_cast<float>(outW) / winW : 1, sy = winH > 0 ? static_cast<float>(outH) / winH : 1;
+    float sx = winW > 0 ? static_cast<float>(outW) / winW : 1,
+          sy = winH > 0 ? static_cast<float>(outH) / winH : 1;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       InputEvent ev;
@@ -51,7 +52,8 @@ class WindowBackend : public Backend {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) continue;
-          ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+          ev.type =
+              e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
           ev.position = {e.button.x * sx, e.button.y * sy};
           break;
         case SDL_MOUSEMOTION:
@@ -151,8 +153,8 @@ std::unique_ptr<Backend> CreateWindowBackend(const BackendConfig& config, Status
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_Renderer* renderer =
-      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  SDL_Renderer* renderer = SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) {
     LogInfo("no accelerated renderer ({}), drawing in software", SDL_GetError());
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);

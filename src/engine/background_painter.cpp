@@ -59,7 +59,8 @@ BackgroundRecipe BackgroundRecipe::Fallback() {
 
 Status ParseBackgroundRecipes(std::string_view text, std::vector<BackgroundRecipe>* out) {
   json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !root.contains("backgrounds") || !root["backgrounds"].is_array()) {
+  if (root.is_discarded() || !root.is_object() || !root.contains("backgrounds") ||
+      !root["backgrounds"].is_array()) {
     return Status::Error("not a backgrounds file (an object with a backgrounds list)");
   }
   std::vector<BackgroundRecipe> recipes;
@@ -107,10 +108,14 @@ Status ParseBackgroundRecipes(std::string_view text, std::vector<BackgroundRecip
                          ColorOf(h, "color", Color::Rgb(120, 190, 90))});
     }
     for (const auto& t : b.value("trees", json::array())) {
-      BackgroundRecipe::Tree tree{t.value("hill", 0), F(t, "x", 0.5f), F(t, "size", 0.05f),
+      BackgroundRecipe::Tree tree{t.value("hill", 0),
+                                  F(t, "x", 0.5f),
+                                  F(t, "size", 0.05f),
                                   ColorOf(t, "trunkColor", Color::Rgb(122, 82, 48)),
-                                  ColorOf(t, "crownColor", Color::Rgb(78, 154, 58)), std::nullopt};
-      if (t.contains("fruitColor") && t["fruitColor"].is_string()) tree.fruit = ColorOf(t, "fruitColor", Color::White());
+                                  ColorOf(t, "crownColor", Color::Rgb(78, 154, 58)),
+                                  std::nullopt};
+      if (t.contains("fruitColor") && t["fruitColor"].is_string())
+        tree.fruit = ColorOf(t, "fruitColor", Color::White());
       r.trees.push_back(tree);
     }
     if (b.contains("fields") && b["fields"].is_object()) {
@@ -122,7 +127,8 @@ Status ParseBackgroundRecipes(std::string_view text, std::vector<BackgroundRecip
       fl.vanishX = F(f, "vanishX", fl.vanishX);
       fl.vanishY = F(f, "vanishY", fl.vanishY);
       for (const auto& c : f.value("colors", json::array())) {
-        if (c.is_string()) fl.colors.push_back(ParseHexColor(c.get<std::string>()).value_or(Color::Rgb(140, 195, 74)));
+        if (c.is_string())
+          fl.colors.push_back(ParseHexColor(c.get<std::string>()).value_or(Color::Rgb(140, 195, 74)));
       }
       if (fl.colors.empty()) fl.colors.push_back(Color::Rgb(140, 195, 74));
       r.fields = fl;
@@ -192,13 +198,15 @@ SurfacePtr PaintBackground(const BackgroundRecipe& r, int width, int height) {
     struct Disc {
       float dx, dy, r;
     };
-    const Disc discs[4] = {{-0.3f, 0.0f, 0.2f}, {-0.08f, -0.1f, 0.26f}, {0.16f, -0.06f, 0.23f}, {0.33f, 0.03f, 0.17f}};
+    const Disc discs[4] = {
+        {-0.3f, 0.0f, 0.2f}, {-0.08f, -0.1f, 0.26f}, {0.16f, -0.06f, 0.23f}, {0.33f, 0.03f, 0.17f}};
     float bottom = cy + 0.12f * w;
     canvas.Fill(static_cast<int>(cx - w), static_cast<int>(cy - w * 0.5f), static_cast<int>(cx + w) + 1,
                 static_cast<int>(bottom) + 2, cl.color, [&](float px, float py) {
                   float cov = 0;
                   for (const Disc& d : discs) {
-                    cov = std::max(cov, EdgeCoverage(d.r * w - std::hypot(px - (cx + d.dx * w), py - (cy + d.dy * w))));
+                    cov = std::max(
+                        cov, EdgeCoverage(d.r * w - std::hypot(px - (cx + d.dx * w), py - (cy + d.dy * w))));
                   }
                   return std::min(cov, EdgeCoverage(bottom - py));
                 });
@@ -206,9 +214,12 @@ SurfacePtr PaintBackground(const BackgroundRecipe& r, int width, int height) {
   // 5. Hills, far to near, each followed by its trees.
   for (std::size_t hi = 0; hi < r.hills.size(); ++hi) {
     const auto& h = r.hills[hi];
-    auto edge = [&](float px) { return (h.horizon - h.amplitude * std::sin(2 * kPi * (h.waves * px / W + h.phase))) * H; };
+    auto edge = [&](float px) {
+      return (h.horizon - h.amplitude * std::sin(2 * kPi * (h.waves * px / W + h.phase))) * H;
+    };
     int top = static_cast<int>((h.horizon - std::fabs(h.amplitude)) * H) - 1;
-    canvas.Fill(0, top, width, height, h.color, [&](float px, float py) { return EdgeCoverage(py - edge(px)); });
+    canvas.Fill(0, top, width, height, h.color,
+                [&](float px, float py) { return EdgeCoverage(py - edge(px)); });
     for (const auto& t : r.trees) {
       if (t.hill != static_cast<int>(hi)) continue;
       float s = t.size * W, tx = t.x * W, base = edge(tx) + s * 0.15f;
@@ -217,7 +228,8 @@ SurfacePtr PaintBackground(const BackgroundRecipe& r, int width, int height) {
       canvas.FillCircle(tx, crownY, s, t.crown);
       canvas.FillCircle(tx - 0.3f * s, crownY - 0.35f * s, 0.45f * s, Shade(t.crown, 1.12f).WithAlpha(0.6f));
       if (t.fruit) {
-        const float spots[5][2] = {{-0.45f, -0.2f}, {0.4f, -0.35f}, {0.05f, 0.35f}, {-0.2f, -0.55f}, {0.5f, 0.25f}};
+        const float spots[5][2] = {
+            {-0.45f, -0.2f}, {0.4f, -0.35f}, {0.05f, 0.35f}, {-0.2f, -0.55f}, {0.5f, 0.25f}};
         for (auto& sp : spots) canvas.FillCircle(tx + sp[0] * s, crownY + sp[1] * s, 0.16f * s, *t.fruit);
       }
     }
@@ -243,8 +255,10 @@ SurfacePtr PaintBackground(const BackgroundRecipe& r, int width, int height) {
           }
         }
         // Darken slightly towards the horizon for depth.
-        float depth = 0.9f + 0.1f * std::clamp((y - y0) / std::max(1.0f, static_cast<float>(y1 - y0)), 0.0f, 1.0f);
-        canvas.Blend(x, y, Color{rs / 4 * depth, gs / 4 * depth, bs / 4 * depth, 1}, EdgeCoverage(y + 0.5f - f.top * H));
+        float depth =
+            0.9f + 0.1f * std::clamp((y - y0) / std::max(1.0f, static_cast<float>(y1 - y0)), 0.0f, 1.0f);
+        canvas.Blend(x, y, Color{rs / 4 * depth, gs / 4 * depth, bs / 4 * depth, 1},
+                     EdgeCoverage(y + 0.5f - f.top * H));
       }
     }
   }

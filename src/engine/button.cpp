@@ -83,11 +83,17 @@ void Button::OnPointerDown(const PointerEvent&) {
   if (interactable_) SetPressedLook(true);
 }
 
-void Button::OnPointerUp(const PointerEvent&) { SetPressedLook(false); }
+void Button::OnPointerUp(const PointerEvent&) {
+  SetPressedLook(false);
+}
 
-void Button::OnPointerCancel() { SetPressedLook(false); }
+void Button::OnPointerCancel() {
+  SetPressedLook(false);
+}
 
-void Button::OnDisabled() { SetPressedLook(false); }
+void Button::OnDisabled() {
+  SetPressedLook(false);
+}
 
 void Button::OnClick(const PointerEvent& e) {
   if (!interactable_) return;

@@ -48,7 +48,9 @@ Status Engine::Start() {
   return Status::Ok();
 }
 
-Renderer& Engine::GetRenderer() { return backend_->GetRenderer(); }
+Renderer& Engine::GetRenderer() {
+  return backend_->GetRenderer();
+}
 
 void Engine::UpdateView() {
   int w = 0, h = 0;
@@ -56,7 +58,8 @@ void Engine::UpdateView() {
   float sx = w / config_.designSize.x, sy = h / config_.designSize.y;
   pixelsPerUnit_ = std::min(sx, sy);
   // Letterboxed in the middle when the window's shape differs from the design's.
-  viewOrigin_ = {(w - config_.designSize.x * pixelsPerUnit_) / 2, (h - config_.designSize.y * pixelsPerUnit_) / 2};
+  viewOrigin_ = {(w - config_.designSize.x * pixelsPerUnit_) / 2,
+                 (h - config_.designSize.y * pixelsPerUnit_) / 2};
   backend_->GetRenderer().SetView(pixelsPerUnit_, viewOrigin_);
 }
 
@@ -80,7 +83,8 @@ void Engine::Step(double dt) {
   for (InputEvent& e : events_) {
     if (e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerUp ||
         e.type == InputEvent::Type::PointerMove || e.type == InputEvent::Type::Wheel) {
-      e.position = {(e.position.x - viewOrigin_.x) / pixelsPerUnit_, (e.position.y - viewOrigin_.y) / pixelsPerUnit_};
+      e.position = {(e.position.x - viewOrigin_.x) / pixelsPerUnit_,
+                    (e.position.y - viewOrigin_.y) / pixelsPerUnit_};
     }
   }
   for (InputEvent& e : injected_) events_.push_back(std::move(e));
@@ -319,7 +323,9 @@ void Engine::SetFocus(Node* node) {
   }
 }
 
-Node* Engine::Focus() const { return focus_ && focusLife_.Alive() ? focus_ : nullptr; }
+Node* Engine::Focus() const {
+  return focus_ && focusLife_.Alive() ? focus_ : nullptr;
+}
 
 TexturePtr Engine::LoadTexture(const std::filesystem::path& file) {
   std::string key = file.string();
@@ -386,6 +392,8 @@ void Engine::SetClipboardText(const std::string& text) {
   memoryClipboard_ = text;
 }
 
-void Engine::RequestSweep(Node& parent) { sweep_.emplace_back(&parent, parent.Owner()); }
+void Engine::RequestSweep(Node& parent) {
+  sweep_.emplace_back(&parent, parent.Owner());
+}
 
 }  // namespace croptangle::engine

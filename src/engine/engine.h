@@ -33,7 +33,7 @@ struct EngineConfig {
   bool headless = false;
   bool audio = true;  // headless runs open no audio device
   Color clearColor = Color::Rgb(30, 36, 48);
-  std::string textFontFile;   // a setting that overrides the fontconfig match
+  std::string textFontFile;  // a setting that overrides the fontconfig match
   std::string emojiFontFile;
 };
 

@@ -33,6 +33,8 @@ FontLibrary::~FontLibrary() {
   for (auto& [key, face] : faces_) TTF_CloseFont(face);
   if (emoji_) TTF_CloseFont(emoji_);
   if (ttfStarted_) TTF_Quit();
+  // Frees fontconfig's configuration loaded by the lookups; the next lookup loads it again.
+  FcFini();
 }
 
 std::optional<std::string> FontLibrary::FindFontFile(std::string_view family) {
@@ -92,7 +94,8 @@ Status FontLibrary::Load(std::string textFontFile, std::string emojiFontFile) {
       emojiFile_ = std::move(emojiFontFile);
     }
   } else {
-    LogWarn("no Noto Color Emoji font found (Debian package fonts-noto-color-emoji): pictures use the text font");
+    LogWarn(
+        "no Noto Color Emoji font found (Debian package fonts-noto-color-emoji): pictures use the text font");
   }
   return Status::Ok();
 }
@@ -116,6 +119,8 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   return face;
 }
 
-TTF_Font* FontLibrary::Emoji() { return emoji_; }
+TTF_Font* FontLibrary::Emoji() {
+  return emoji_;
+}
 
 }  // namespace croptangle::engine

@@ -21,7 +21,8 @@ struct Sprite {
 
 class Image : public Node {
  public:
-  explicit Image(std::string name = {}, Sprite sprite = {}) : Node(std::move(name)), sprite_(std::move(sprite)) {}
+  explicit Image(std::string name = {}, Sprite sprite = {})
+      : Node(std::move(name)), sprite_(std::move(sprite)) {}
   void SetSprite(Sprite sprite) { sprite_ = std::move(sprite); }
   const Sprite& GetSprite() const { return sprite_; }
   // Keeps the picture's proportions, fitted inside the rectangle.

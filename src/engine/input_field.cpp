@@ -28,7 +28,9 @@ InputField::InputField(std::string name, float fontSize) : Node(std::move(name))
   placeholder_->SetColor(Color::Rgb(60, 50, 40, 110));
 }
 
-void InputField::OnCreated() { Layout(); }
+void InputField::OnCreated() {
+  Layout();
+}
 
 void InputField::Layout() {
   label_->SetPosition({28, 0});
@@ -49,7 +51,9 @@ void InputField::SetText(std::string text) {
   Changed();
 }
 
-void InputField::SetPlaceholder(std::string text) { placeholder_->SetText(std::move(text)); }
+void InputField::SetPlaceholder(std::string text) {
+  placeholder_->SetText(std::move(text));
+}
 
 void InputField::SetLanguage(TextLanguage language) {
   label_->SetLanguage(language);
@@ -80,7 +84,9 @@ void InputField::OnClick(const PointerEvent&) {
   if (GetEngine()) GetEngine()->SetFocus(this);
 }
 
-void InputField::OnTextInput(std::string_view utf8) { Insert(utf8); }
+void InputField::OnTextInput(std::string_view utf8) {
+  Insert(utf8);
+}
 
 bool InputField::OnKeyDown(int key, int mod) {
   bool ctrl = (mod & (KMOD_CTRL | KMOD_GUI)) != 0;
@@ -115,7 +121,9 @@ bool InputField::OnKeyDown(int key, int mod) {
   }
 }
 
-void InputField::OnFocusChanged(bool focused) { focused_ = focused; }
+void InputField::OnFocusChanged(bool focused) {
+  focused_ = focused;
+}
 
 void InputField::Draw(Renderer& r) {
   PanelStyle s = style_;

@@ -58,7 +58,9 @@ void Label::SetOutline(float width, const Color& color) {
   dirty_ = true;
 }
 
-std::vector<TextSpan> Label::Spans() const { return {TextSpan{text_, Color::White()}}; }
+std::vector<TextSpan> Label::Spans() const {
+  return {TextSpan{text_, Color::White()}};
+}
 
 void Label::Refresh(Renderer& r) {
   Engine* engine = GetEngine();
@@ -96,7 +98,9 @@ void Label::Draw(Renderer& r) {
     float s = std::min({1.0f, Size().x / size.x, Size().y / size.y});
     size = size * s;
   }
-  float x = align_ == TextAlign::Left ? 0 : align_ == TextAlign::Right ? Size().x - size.x : (Size().x - size.x) / 2;
+  float x = align_ == TextAlign::Left    ? 0
+            : align_ == TextAlign::Right ? Size().x - size.x
+                                         : (Size().x - size.x) / 2;
   float y = valign_ == VerticalAlign::Top      ? 0
             : valign_ == VerticalAlign::Bottom ? Size().y - size.y
                                                : (Size().y - size.y) / 2;
@@ -105,9 +109,9 @@ void Label::Draw(Renderer& r) {
 
 std::vector<TextSpan> ParseRichText(std::string_view text, const Color& base) {
   static const std::map<std::string_view, Color> kNames = {
-      {"white", Color::White()},          {"black", Color::Black()},
-      {"red", Color::Rgb(230, 57, 70)},   {"green", Color::Rgb(76, 175, 80)},
-      {"blue", Color::Rgb(33, 150, 243)}, {"yellow", Color::Rgb(255, 214, 0)},
+      {"white", Color::White()},           {"black", Color::Black()},
+      {"red", Color::Rgb(230, 57, 70)},    {"green", Color::Rgb(76, 175, 80)},
+      {"blue", Color::Rgb(33, 150, 243)},  {"yellow", Color::Rgb(255, 214, 0)},
       {"orange", Color::Rgb(255, 152, 0)}, {"brown", Color::Rgb(121, 85, 72)},
   };
   std::vector<TextSpan> spans;
@@ -130,7 +134,8 @@ std::vector<TextSpan> ParseRichText(std::string_view text, const Color& base) {
         std::string_view tag = text.substr(i + 1, close - i - 1);
         if (tag.starts_with("color=")) {
           std::string_view value = tag.substr(6);
-          if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+          if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+              value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
           }
           std::optional<Color> c = ParseHexColor(value);

@@ -86,7 +86,9 @@ void Node::SetAsLastSibling() {
   if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()) - 1);
 }
 
-void Node::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Node::SetAsFirstSibling() {
+  SetSiblingIndex(0);
+}
 
 Node* Node::Find(std::string_view path) const {
   const Node* cur = this;
@@ -187,7 +189,8 @@ void Node::SweepDestroyed() {
 void Node::SetActive(bool active) {
   if (active_ == active) return;
   active_ = active;
-  if (engine_ && engine_->Started() && !destroyed_) RefreshEnabled(parent_ ? parent_->ActiveInHierarchy() : true);
+  if (engine_ && engine_->Started() && !destroyed_)
+    RefreshEnabled(parent_ ? parent_->ActiveInHierarchy() : true);
 }
 
 void Node::UpdateTree(double dt) {
@@ -277,7 +280,9 @@ Tween Node::FadeTo(float alpha, double duration, Ease ease) {
 Tween Node::ColorTo(const Color& to, double duration, Ease ease) {
   return Tweens()
       .Floats({color_.r, color_.g, color_.b, color_.a}, {to.r, to.g, to.b, to.a}, duration,
-              [this](std::span<const float> v) { color_ = {v[0], v[1], v[2], v[3]}; })
+              [this](std::span<const float> v) {
+                color_ = {v[0], v[1], v[2], v[3]};
+              })
       .SetEase(ease)
       .SetOwner(lifetime_.Ref())
       .SetTarget(this);
@@ -303,16 +308,20 @@ Tween Node::CurveTo(Vec2 control, Vec2 to, double duration, Ease ease) {
 Tween Node::PathTo(std::vector<Vec2> points, double duration, bool smooth, Ease ease) {
   points.insert(points.begin(), position_);
   return Tweens()
-      .Path(std::move(points), duration, [this](Vec2 p) { position_ = p; }, smooth)
+      .Path(
+          std::move(points), duration, [this](Vec2 p) { position_ = p; }, smooth)
       .SetEase(ease)
       .SetOwner(lifetime_.Ref())
       .SetTarget(this);
 }
 
-Tween Node::CountUp(std::int64_t from, std::int64_t to, double duration, std::function<void(std::int64_t)> set) {
+Tween Node::CountUp(std::int64_t from, std::int64_t to, double duration,
+                    std::function<void(std::int64_t)> set) {
   return Tweens().CountUp(from, to, duration, std::move(set)).SetOwner(lifetime_.Ref()).SetTarget(this);
 }
 
-int Node::KillTweens(bool complete) { return engine_ ? engine_->GetTweens().KillTarget(this, complete) : 0; }
+int Node::KillTweens(bool complete) {
+  return engine_ ? engine_->GetTweens().KillTarget(this, complete) : 0;
+}
 
 }  // namespace croptangle::engine

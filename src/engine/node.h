@@ -8,8 +8,8 @@
 // Lifecycle (only for nodes in a tree whose root belongs to an Engine): the first time a node becomes active
 // in the hierarchy it gets OnCreated, then OnEnabled; later activations give OnEnabled only. Enabling runs
 // parent before children; disabling runs children before parent. Destroy() disables the subtree (children
-// first), then calls OnDestroyed children first, ends every lifetime at once, and the nodes are deleted at the
-// end of the frame. OnUpdate runs once per frame on every node active in the hierarchy, parents first.
+// first), then calls OnDestroyed children first, ends every lifetime at once, and the nodes are deleted at
+// the end of the frame. OnUpdate runs once per frame on every node active in the hierarchy, parents first.
 #pragma once
 
 #include <cstdint>
@@ -217,7 +217,8 @@ class Node {
 // Layers draw from the lowest order up, equal orders in tree order; pointer hit testing goes the other way.
 class Canvas : public Node {
  public:
-  explicit Canvas(std::string name = {}, int sortingOrder = 0) : Node(std::move(name)), order_(sortingOrder) {}
+  explicit Canvas(std::string name = {}, int sortingOrder = 0)
+      : Node(std::move(name)), order_(sortingOrder) {}
   int SortingOrder() const { return order_; }
   void SetSortingOrder(int order) { order_ = order; }
   bool IsCanvas() const override { return true; }

@@ -9,7 +9,9 @@
 namespace croptangle::engine {
 
 RasterCanvas::RasterCanvas(int width, int height, const Color& clear)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), rgba_(static_cast<std::size_t>(width_) * height_ * 4) {
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      rgba_(static_cast<std::size_t>(width_) * height_ * 4) {
   for (std::size_t i = 0; i < rgba_.size(); i += 4) {
     rgba_[i] = clear.r;
     rgba_[i + 1] = clear.g;
@@ -47,19 +49,20 @@ void RasterCanvas::Fill(int x0, int y0, int x1, int y1, const Color& color,
 }
 
 void RasterCanvas::FillCircle(float cx, float cy, float radius, const Color& color) {
-  Fill(static_cast<int>(cx - radius - 1), static_cast<int>(cy - radius - 1), static_cast<int>(cx + radius + 2),
-       static_cast<int>(cy + radius + 2), color,
+  Fill(static_cast<int>(cx - radius - 1), static_cast<int>(cy - radius - 1),
+       static_cast<int>(cx + radius + 2), static_cast<int>(cy + radius + 2), color,
        [=](float px, float py) { return EdgeCoverage(radius - std::hypot(px - cx, py - cy)); });
 }
 
 void RasterCanvas::FillRoundedRect(float x, float y, float w, float h, float radius, const Color& color) {
   radius = std::clamp(radius, 0.0f, std::min(w, h) / 2);
   float hx = w / 2, hy = h / 2, cx = x + hx, cy = y + hy;
-  Fill(static_cast<int>(x - 1), static_cast<int>(y - 1), static_cast<int>(x + w + 2), static_cast<int>(y + h + 2),
-       color, [=](float px, float py) {
+  Fill(static_cast<int>(x - 1), static_cast<int>(y - 1), static_cast<int>(x + w + 2),
+       static_cast<int>(y + h + 2), color, [=](float px, float py) {
          // Signed distance to a rounded box.
          float qx = std::fabs(px - cx) - (hx - radius), qy = std::fabs(py - cy) - (hy - radius);
-         float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f);
+         float outside =
+             std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f);
          return EdgeCoverage(radius - outside);
        });
 }
@@ -76,7 +79,8 @@ SurfacePtr RasterCanvas::ToSurface() const {
     auto* row = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
     for (int x = 0; x < width_; ++x) {
       const float* d = &rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4];
-      for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(d[k], 0.0f, 1.0f) * 255));
+      for (int k = 0; k < 4; ++k)
+        row[x * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(d[k], 0.0f, 1.0f) * 255));
     }
   }
   return s;

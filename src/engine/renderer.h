@@ -35,7 +35,8 @@ class Renderer {
   // radius 0 gives sharp corners; a radius above half the short side is cut to it.
   virtual void FillRoundedRect(const Rect& r, float radius, const Color& c) = 0;
   // A vertical gradient from `top` to `bottom`.
-  virtual void FillRoundedRectGradient(const Rect& r, float radius, const Color& top, const Color& bottom) = 0;
+  virtual void FillRoundedRectGradient(const Rect& r, float radius, const Color& top,
+                                       const Color& bottom) = 0;
   // An outline of `width` design units lying inside `r`.
   virtual void StrokeRoundedRect(const Rect& r, float radius, float width, const Color& c) = 0;
   virtual void FillCircle(Vec2 center, float radius, const Color& c) = 0;

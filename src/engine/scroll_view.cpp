@@ -24,7 +24,9 @@ Vec2 ScrollView::Clamp(Vec2 o) const {
   return {std::clamp(o.x, 0.0f, m.x), std::clamp(o.y, 0.0f, m.y)};
 }
 
-void ScrollView::Apply() { content_->SetPosition({-offset_.x, -offset_.y}); }
+void ScrollView::Apply() {
+  content_->SetPosition({-offset_.x, -offset_.y});
+}
 
 void ScrollView::SetScrollOffset(Vec2 offset) {
   offset_ = Clamp({horizontal_ ? offset.x : 0, vertical_ ? offset.y : 0});
@@ -37,7 +39,9 @@ float ScrollView::VerticalNormalized() const {
   return m > 0 ? offset_.y / m : 0;
 }
 
-void ScrollView::SetVerticalNormalized(float t) { SetScrollOffset({offset_.x, std::clamp(t, 0.0f, 1.0f) * MaxOffset().y}); }
+void ScrollView::SetVerticalNormalized(float t) {
+  SetScrollOffset({offset_.x, std::clamp(t, 0.0f, 1.0f) * MaxOffset().y});
+}
 
 void ScrollView::MoveBy(Vec2 delta) {
   Vec2 next = offset_;

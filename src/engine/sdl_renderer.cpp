@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-SDL_Color ToSdl(const Color& c) { return {c.R8(), c.G8(), c.B8(), c.A8()}; }
+SDL_Color ToSdl(const Color& c) {
+  return {c.R8(), c.G8(), c.B8(), c.A8()};
+}
 
 Vec2 Normalized(Vec2 v) {
   float len = v.Length();
@@ -176,7 +178,8 @@ void SdlRenderer::FillRoundedRect(const Rect& r, float radius, const Color& c) {
   FillPath(path_, c);
 }
 
-void SdlRenderer::FillRoundedRectGradient(const Rect& r, float radius, const Color& top, const Color& bottom) {
+void SdlRenderer::FillRoundedRectGradient(const Rect& r, float radius, const Color& top,
+                                          const Color& bottom) {
   if (r.w <= 0 || r.h <= 0) return;
   RoundedRectPath(r, radius, path_);
   // A gradient across a fan from one corner would smear; split the shape into horizontal bands instead,
@@ -243,10 +246,9 @@ void SdlRenderer::DrawTexture(const Texture& texture, const Rect& src, const Rec
   if (!texture.Raw() || dst.w == 0 || dst.h == 0) return;
   Color tint = options.tint * tint_;
   if (tint.a <= 0) return;
-  SDL_Rect s = src.w > 0 && src.h > 0
-                   ? SDL_Rect{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w),
-                              static_cast<int>(src.h)}
-                   : SDL_Rect{0, 0, texture.Width(), texture.Height()};
+  SDL_Rect s = src.w > 0 && src.h > 0 ? SDL_Rect{static_cast<int>(src.x), static_cast<int>(src.y),
+                                                 static_cast<int>(src.w), static_cast<int>(src.h)}
+                                      : SDL_Rect{0, 0, texture.Width(), texture.Height()};
   // The quad's own rotation and scale about its centre, then the node transform and the view.
   Vec2 c = dst.Center();
   Affine m = Full() * Affine::Translate(c) * Affine::Rotate(options.rotation) * Affine::Scale(options.scale) *

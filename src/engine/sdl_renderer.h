@@ -30,7 +30,8 @@ class SdlRenderer : public Renderer {
   void FillRadialGradient(Vec2 center, float radius, const Color& inner, const Color& outer) override;
   void DrawLine(Vec2 a, Vec2 b, float width, const Color& c) override;
   void FillConvexPolygon(std::span<const Vec2> points, const Color& c) override;
-  void DrawTexture(const Texture& texture, const Rect& src, const Rect& dst, const QuadOptions& options) override;
+  void DrawTexture(const Texture& texture, const Rect& src, const Rect& dst,
+                   const QuadOptions& options) override;
   void PushClip(const Rect& r) override;
   void PopClip() override;
   TexturePtr CreateTarget(int width, int height) override;

@@ -11,8 +11,9 @@ namespace croptangle::engine {
 namespace {
 
 bool IsEmojiCodepoint(char32_t cp) {
-  return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF) ||
-         (cp >= 0x2300 && cp <= 0x23FF) || cp == 0x2122 || cp == 0x2139 || (cp >= 0x2194 && cp <= 0x21AA);
+  return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) ||
+         (cp >= 0x2B00 && cp <= 0x2BFF) || (cp >= 0x2300 && cp <= 0x23FF) || cp == 0x2122 || cp == 0x2139 ||
+         (cp >= 0x2194 && cp <= 0x21AA);
 }
 // Joiners and modifiers that stay with the emoji before them.
 bool IsEmojiJoiner(char32_t cp) {
@@ -21,8 +22,8 @@ bool IsEmojiJoiner(char32_t cp) {
 }
 // Characters between which a line may break without a space (Han, kana, CJK punctuation, full width).
 bool IsBreakableCjk(char32_t cp) {
-  return (cp >= 0x2E80 && cp <= 0x9FFF && !(cp >= 0x3130 && cp <= 0x318F)) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-         (cp >= 0xFF00 && cp <= 0xFFEF);
+  return (cp >= 0x2E80 && cp <= 0x9FFF && !(cp >= 0x3130 && cp <= 0x318F)) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
 }
 
 struct Token {

@@ -23,12 +23,12 @@ enum class TextAlign { Left, Center, Right };
 
 struct TextOptions {
   TextLanguage language = TextLanguage::English;
-  int pixelSize = 32;     // font size in output pixels
-  float wrapWidth = 0;    // pixels; 0 keeps each paragraph on one line
+  int pixelSize = 32;   // font size in output pixels
+  float wrapWidth = 0;  // pixels; 0 keeps each paragraph on one line
   TextAlign align = TextAlign::Center;
   float lineSpacing = 1;  // times the font's line height
   bool bold = false;
-  int outline = 0;        // pixels
+  int outline = 0;  // pixels
   Color outlineColor = Color::Black();
 };
 

@@ -26,7 +26,10 @@ constexpr int kBackSlot = TileAtlas::kArtCount + 1;
 std::string EmojiFromCodepoint(std::string_view hex) {
   char32_t cp = 0;
   for (char c : hex) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (d < 0) return {};
     cp = cp * 16 + d;
   }
@@ -74,17 +77,20 @@ TileArtSet TileAtlas::FallbackSet() {
   TileArtSet set;
   set.sourceName = "fruits";
   const char* names[kArtCount][2] = {
-      {"grapes", "🍇"},     {"melon", "🍈"},       {"watermelon", "🍉"}, {"tangerine", "🍊"}, {"lemon", "🍋"},
-      {"banana", "🍌"},     {"pineapple", "🍍"},   {"mango", "🥭"},      {"red apple", "🍎"}, {"green apple", "🍏"},
-      {"pear", "🍐"},       {"peach", "🍑"},       {"cherries", "🍒"},   {"strawberry", "🍓"}, {"blueberries", "🫐"},
-      {"kiwi fruit", "🥝"}, {"tomato", "🍅"},      {"coconut", "🥥"},    {"avocado", "🥑"},   {"olive", "🫒"},
+      {"grapes", "🍇"},    {"melon", "🍈"},       {"watermelon", "🍉"},     {"tangerine", "🍊"},
+      {"lemon", "🍋"},     {"banana", "🍌"},      {"pineapple", "🍍"},      {"mango", "🥭"},
+      {"red apple", "🍎"}, {"green apple", "🍏"}, {"pear", "🍐"},           {"peach", "🍑"},
+      {"cherries", "🍒"},  {"strawberry", "🍓"},  {"blueberries", "🫐"}, {"kiwi fruit", "🥝"},
+      {"tomato", "🍅"},    {"coconut", "🥥"},  {"avocado", "🥑"},     {"olive", "🫒"},
   };
   for (auto& n : names) set.arts.push_back({n[0], n[1]});
   set.gold = {"coin", "🪙"};
   return set;
 }
 
-TileAtlas::TileAtlas() { sets_.push_back(FallbackSet()); }
+TileAtlas::TileAtlas() {
+  sets_.push_back(FallbackSet());
+}
 
 Status TileAtlas::LoadDefinitions(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -109,7 +115,8 @@ Status TileAtlas::ParseDefinitions(std::string_view text) {
     TileArtSet set;
     set.sourceName = js.value("sourceName", "");
     if (set.sourceName.empty()) return Status::Error("an art set has no sourceName");
-    if (!ReadColor(js, "faceColor", set.faceColor, error) || !ReadColor(js, "borderColor", set.borderColor, error) ||
+    if (!ReadColor(js, "faceColor", set.faceColor, error) ||
+        !ReadColor(js, "borderColor", set.borderColor, error) ||
         !ReadColor(js, "backColor", set.backColor, error) ||
         !ReadColor(js, "backEdgeColor", set.backEdgeColor, error)) {
       return Status::Error(set.sourceName + ": " + error);
@@ -153,12 +160,14 @@ int TileAtlas::SetIndex(std::string_view sourceName) const {
   return 0;
 }
 
-const TileArtSet& TileAtlas::Set(std::string_view sourceName) const { return sets_[SetIndex(sourceName)]; }
+const TileArtSet& TileAtlas::Set(std::string_view sourceName) const {
+  return sets_[SetIndex(sourceName)];
+}
 
 Rect TileAtlas::CellRect(int setIndex, int slot) const {
   int cell = setIndex * kSlotsPerSet + slot;
-  return {static_cast<float>((cell % kColumns) * kCellSize), static_cast<float>((cell / kColumns) * kCellSize),
-          kCellSize, kCellSize};
+  return {static_cast<float>((cell % kColumns) * kCellSize),
+          static_cast<float>((cell / kColumns) * kCellSize), kCellSize, kCellSize};
 }
 
 Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
@@ -186,7 +195,8 @@ Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
     SDL_FreeSurface(raw);
     if (!glyph) return;
     constexpr int kPad = 4;
-    float s = std::min(static_cast<float>(kCellSize - 2 * kPad) / glyph->w, static_cast<float>(kCellSize - 2 * kPad) / glyph->h);
+    float s = std::min(static_cast<float>(kCellSize - 2 * kPad) / glyph->w,
+                       static_cast<float>(kCellSize - 2 * kPad) / glyph->h);
     int w = std::max(1, static_cast<int>(std::lround(glyph->w * s)));
     int h = std::max(1, static_cast<int>(std::lround(glyph->h * s)));
     SurfacePtr scaled = MakeRgbaSurface(w, h);
@@ -207,11 +217,13 @@ Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
     back.FillRoundedRect(2 + k * 0.05f, 2 + k * 0.05f, k - 4 - k * 0.1f, k - 4 - k * 0.1f,
                          k * (body_.cornerRadius - 0.04f), set.backColor);
     for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-      back.FillCircle(k / 2 + dx * k * 0.12f, k / 2 + dy * k * 0.12f, k * 0.07f, set.backEdgeColor.WithAlpha(0.55f));
+      back.FillCircle(k / 2 + dx * k * 0.12f, k / 2 + dy * k * 0.12f, k * 0.07f,
+                      set.backEdgeColor.WithAlpha(0.55f));
     }
     SurfacePtr backSurface = back.ToSurface();
     Rect cell = CellRect(si, kBackSlot);
-    if (backSurface) BlendOver(atlas.get(), backSurface.get(), static_cast<int>(cell.x), static_cast<int>(cell.y));
+    if (backSurface)
+      BlendOver(atlas.get(), backSurface.get(), static_cast<int>(cell.x), static_cast<int>(cell.y));
   }
   if (missing > 0) LogWarn("{} tile pictures could not be drawn (no emoji or text font)", missing);
   surface_ = std::move(atlas);
@@ -230,19 +242,26 @@ Sprite TileAtlas::Picture(std::string_view set, int art) const {
   return Cell(SetIndex(set), art);
 }
 
-Sprite TileAtlas::Gold(std::string_view set) const { return Cell(SetIndex(set), kGoldSlot); }
+Sprite TileAtlas::Gold(std::string_view set) const {
+  return Cell(SetIndex(set), kGoldSlot);
+}
 
-Sprite TileAtlas::Back(std::string_view set) const { return Cell(SetIndex(set), kBackSlot); }
+Sprite TileAtlas::Back(std::string_view set) const {
+  return Cell(SetIndex(set), kBackSlot);
+}
 
-void TileAtlas::DrawTile(Renderer& r, const Rect& rect, std::string_view setName, int art, bool faceUp) const {
+void TileAtlas::DrawTile(Renderer& r, const Rect& rect, std::string_view setName, int art,
+                         bool faceUp) const {
   const TileArtSet& set = Set(setName);
   float size = std::min(rect.w, rect.h);
   float radius = size * body_.cornerRadius;
   float depth = size * body_.edgeDepth;
   float rim = size * body_.borderWidth;
   Rect body{rect.x, rect.y, rect.w, rect.h - depth};
-  r.FillRoundedRect({rect.x + size * 0.03f, rect.y + depth * 0.8f, rect.w, rect.h}, radius, Color{0, 0, 0, 0.18f});
-  r.FillRoundedRect({rect.x, rect.y + depth, rect.w, rect.h - depth}, radius, faceUp ? Shade(set.borderColor, 0.8f) : set.backEdgeColor);
+  r.FillRoundedRect({rect.x + size * 0.03f, rect.y + depth * 0.8f, rect.w, rect.h}, radius,
+                    Color{0, 0, 0, 0.18f});
+  r.FillRoundedRect({rect.x, rect.y + depth, rect.w, rect.h - depth}, radius,
+                    faceUp ? Shade(set.borderColor, 0.8f) : set.backEdgeColor);
   if (!faceUp) {
     Sprite back = Back(setName);
     if (back.Valid()) {

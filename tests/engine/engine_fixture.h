@@ -31,7 +31,8 @@ class EngineTest : public ::testing::Test {
   // The pixel at design coordinates (x, y) of the last frame.
   SDL_Color PixelAt(float x, float y) {
     SurfacePtr s = engine->ReadFrame();
-    int px = static_cast<int>(x * engine->PixelsPerUnit()), py = static_cast<int>(y * engine->PixelsPerUnit());
+    int px = static_cast<int>(x * engine->PixelsPerUnit()),
+        py = static_cast<int>(y * engine->PixelsPerUnit());
     auto* p = static_cast<std::uint8_t*>(s->pixels) + py * s->pitch + px * 4;
     return {p[0], p[1], p[2], p[3]};
   }

@@ -123,7 +123,8 @@ TEST_F(NodeTest, PoolReusesNodesWithoutCreatingThemAgain) {
   holder->SetActive(false);
   auto* parent = engine->Root().AddChild<Node>("parent");
   int made = 0;
-  NodePool<Recorder> pool(*holder, [&] { return std::make_unique<Recorder>("item" + std::to_string(made++)); });
+  NodePool<Recorder> pool(*holder,
+                          [&] { return std::make_unique<Recorder>("item" + std::to_string(made++)); });
   Recorder* a = pool.Get(*parent);
   EXPECT_EQ(a->Parent(), parent);
   EXPECT_TRUE(a->Enabled());

@@ -163,7 +163,8 @@ TEST_F(RenderTest, TextWrapsAndKeepsEmojiInColour) {
   int red = 0;
   for (int y = 0; y < e.surface->h; ++y) {
     auto* row = static_cast<std::uint8_t*>(e.surface->pixels) + y * e.surface->pitch;
-    for (int x = 0; x < e.surface->w; ++x) red += row[x * 4 + 3] > 200 && row[x * 4] > 180 && row[x * 4 + 1] < 90;
+    for (int x = 0; x < e.surface->w; ++x)
+      red += row[x * 4 + 3] > 200 && row[x * 4] > 180 && row[x * 4 + 1] < 90;
   }
   EXPECT_GT(red, 50);
 }
@@ -188,11 +189,10 @@ TEST(RichTextTest, ColourTagsBecomeSpans) {
     const char* text;
     std::vector<std::string> pieces;
   };
-  for (const Case& c : {Case{"plain", {"plain"}},
-                        Case{"get <color=#FF0000>3</color> stars", {"get ", "3", " stars"}},
-                        Case{"<color=red>a<color=#00FF00>b</color>c</color>", {"a", "b", "c"}},
-                        Case{"<color=nope>x</color>", {"<color=nope>x</color>"}},
-                        Case{"a < b", {"a < b"}}}) {
+  for (const Case& c :
+       {Case{"plain", {"plain"}}, Case{"get <color=#FF0000>3</color> stars", {"get ", "3", " stars"}},
+        Case{"<color=red>a<color=#00FF00>b</color>c</color>", {"a", "b", "c"}},
+        Case{"<color=nope>x</color>", {"<color=nope>x</color>"}}, Case{"a < b", {"a < b"}}}) {
     std::vector<TextSpan> spans = ParseRichText(c.text);
     std::vector<std::string> pieces;
     for (auto& s : spans) pieces.push_back(s.text);
@@ -206,7 +206,8 @@ TEST(RichTextTest, ColourTagsBecomeSpans) {
 TEST(ColorTest, HexColoursParseOrAreRefused) {
   EXPECT_EQ(ParseHexColor("#E8A33D"), Color::Rgb(0xE8, 0xA3, 0x3D));
   EXPECT_EQ(ParseHexColor("ff000080"), Color::Rgb(255, 0, 0, 128));
-  for (const char* bad : {"", "#12345", "#GG0000", "#1234567", "red"}) EXPECT_FALSE(ParseHexColor(bad)) << bad;
+  for (const char* bad : {"", "#12345", "#GG0000", "#1234567", "red"})
+    EXPECT_FALSE(ParseHexColor(bad)) << bad;
 }
 
 TEST_F(RenderTest, TileAtlasHasColouredPicturesAndRefusesShortSets) {
@@ -235,7 +236,8 @@ TEST_F(RenderTest, TileAtlasHasColouredPicturesAndRefusesShortSets) {
     }
     return n;
   };
-  for (int art = 0; art < TileAtlas::kArtCount; ++art) EXPECT_GT(opaqueIn(atlas.CellRect(0, art)), 1000) << art;
+  for (int art = 0; art < TileAtlas::kArtCount; ++art)
+    EXPECT_GT(opaqueIn(atlas.CellRect(0, art)), 1000) << art;
   EXPECT_GT(opaqueIn(atlas.CellRect(0, TileAtlas::kArtCount)), 1000) << "gold";
   EXPECT_GT(opaqueIn(atlas.CellRect(0, TileAtlas::kArtCount + 1)), 10000) << "back";
   EXPECT_TRUE(atlas.Picture("fruits", 3).Valid());
@@ -246,7 +248,8 @@ TEST(BackgroundTest, RecipeLayersLandWhereTheRecipeSays) {
   BackgroundRecipe r;
   r.sky = {{0, Color::Rgb(0, 0, 255)}, {1, Color::Rgb(0, 0, 255)}};
   r.hills = {{0.5f, 0.0f, 1, 0, Color::Rgb(0, 255, 0)}};
-  r.fields = BackgroundRecipe::Fields{0.8f, 1, {Color::Rgb(255, 0, 0), Color::Rgb(255, 255, 0)}, 2, 0.5f, 0.5f};
+  r.fields =
+      BackgroundRecipe::Fields{0.8f, 1, {Color::Rgb(255, 0, 0), Color::Rgb(255, 255, 0)}, 2, 0.5f, 0.5f};
   SurfacePtr s = PaintBackground(r, 100, 200);
   ASSERT_TRUE(s);
   auto at = [&](int x, int y) {
