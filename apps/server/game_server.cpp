@@ -76,7 +76,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::optional<int> VersionOf(const std::vector<design_data::SpecDataVersion>& versions, const std::string& name) {
+std::optional<int> VersionOf(const std::vector<design_data::SpecDataVersion>& versions,
+                             const std::string& name) {
   for (const auto& v : versions) {
     if (Lower(v.table_name) == name) return v.table_version;
   }
@@ -92,7 +93,8 @@ int TodayUtc() {
 
 int NowSeconds() {
   auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return static_cast<int>(std::min<long long>(seconds, INT32_MAX));
 }
 
@@ -135,9 +137,13 @@ int GameServer::Bind(const std::string& host, int port) {
   return http_.bind_to_port(host, port) ? port : -1;
 }
 
-bool GameServer::Listen() { return http_.listen_after_bind(); }
+bool GameServer::Listen() {
+  return http_.listen_after_bind();
+}
 
-void GameServer::Stop() { http_.stop(); }
+void GameServer::Stop() {
+  http_.stop();
+}
 
 void GameServer::WriteLogLine(const std::string& line) {
   std::lock_guard lock(logMutex_);
@@ -148,7 +154,8 @@ void GameServer::WriteLogLine(const std::string& line) {
 
 void GameServer::SetUpRoutes() {
   auto bind = [this](void (GameServer::*handler)(const httplib::Request&, httplib::Response&)) {
-    return [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); };
+    return
+        [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); };
   };
   http_.Post(R"(/intro/check/?)", bind(&GameServer::HandleIntroCheck));
   http_.Post(R"(/login/?)", bind(&GameServer::HandleLogin));
@@ -172,15 +179,15 @@ void GameServer::SetUpRoutes() {
   http_.Post(R"(/collector/?)", bind(&GameServer::HandleCollector));
   http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
 
-  http_.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message = res.status == 404   ? "unknown path"
-                          : res.status == 413 ? "request body too large"
-                                              : "bad request";
-    Refuse(res, res.status, message);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  http_.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        std::string message = res.status == 404   ? "unknown path"
+                              : res.status == 413 ? "request body too large"
+                                                  : "bad request";
+        Refuse(res, res.status, message);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   http_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Refuse(res, 500, "internal error");
   });
@@ -268,8 +275,9 @@ void GameServer::HandleSpec(const httplib::Request& req, httplib::Response& res)
       for (const auto& v : tables_.specDataVersion) {
         if (Lower(v.table_name) == name) served = &v;
       }
-      auto it = std::find_if(answer.versions.begin(), answer.versions.end(),
-                             [&](const design_data::SpecDataVersion& v) { return Lower(v.table_name) == name; });
+      auto it =
+          std::find_if(answer.versions.begin(), answer.versions.end(),
+                       [&](const design_data::SpecDataVersion& v) { return Lower(v.table_name) == name; });
       if (it == answer.versions.end()) {
         answer.versions.push_back(*served);
       } else {
@@ -344,7 +352,8 @@ void GameServer::HandleSubGame(const std::string& path, const httplib::Request& 
 void GameServer::HandleCrossPromotion(const httplib::Request& req, httplib::Response& res) {
   // The game sends its JSON body with this GET too, which httplib does not read: close the connection so
   // that the unread body is never taken for the next request.
-  if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) res.set_header("Connection", "close");
+  if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+    res.set_header("Connection", "close");
   ResPacketCrossPromotion answer;
   answer.targets = config_.xpromo;
   ReplyPacket(res, std::move(answer));
@@ -361,8 +370,8 @@ void GameServer::HandleLoadSnapShot(const httplib::Request& req, httplib::Respon
   NetResLoadSnapShot answer;
   auto offset = static_cast<long long>(packet.index) * kSnapShotPageSize;
   if (offset <= INT32_MAX) {
-    for (auto& stored : store_.SnapShotPage(packet.stageId, packet.date, static_cast<int>(offset),
-                                            kSnapShotPageSize)) {
+    for (auto& stored :
+         store_.SnapShotPage(packet.stageId, packet.date, static_cast<int>(offset), kSnapShotPageSize)) {
       auto snapshot = PacketFromJson<SnapShot>(stored.body);
       if (!snapshot) continue;  // a row this build cannot read stays stored, unlisted
       snapshot.value().id = stored.id;
@@ -428,8 +437,8 @@ void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response
   level.exp = req.get_param_value("exp");
   level.maps = req.get_param_value("maps");
   OrderedJson stats{{"gid", level.gid}, {"difficulty", level.difficulty}};
-  for (const char* name : {"use_layer", "use_group", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10",
-                           "total", "start_open_tile"}) {
+  for (const char* name : {"use_layer", "use_group", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9",
+                           "f10", "total", "start_open_tile"}) {
     stats[name] = number(name);
   }
   if (!badField.empty()) {
@@ -479,7 +488,8 @@ void GameServer::HandleCollector(const httplib::Request& req, httplib::Response&
   }
   // The token is a credential: it is checked, never stored.
   body.erase("token");
-  if (!store_.AddEvent(fields[1], fields[3], body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+  if (!store_.AddEvent(fields[1], fields[3],
+                       body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
     Refuse(res, 500, "the event store failed");
     return;
   }

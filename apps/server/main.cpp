@@ -30,7 +30,8 @@ struct Options {
 int main(int argc, char** argv) {
   using namespace croptangle::server;
   Options options;
-  CLI::App app{"croptangle-server: the game server, level store and event collector for local play and tests"};
+  CLI::App app{
+      "croptangle-server: the game server, level store and event collector for local play and tests"};
   app.add_option("--host", options.host, "address to listen on")->capture_default_str();
   app.add_option("--port", options.port, "port to listen on; 0 picks a free port")
       ->check(CLI::Range(0, 65535))
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--config", options.config,
                  "configuration file (JSON: mobileVersion, xpromo, adminToken, collectorToken)");
-  app.add_option("--threads", options.threads, "worker threads")->check(CLI::Range(1, 64))->capture_default_str();
+  app.add_option("--threads", options.threads, "worker threads")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   ServerConfig config;
@@ -58,7 +61,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "croptangle-server: no tables to serve from %s\n", options.table.c_str());
   }
   if (config.adminToken.empty()) {
-    std::fprintf(stderr, "croptangle-server: no admin token configured; the admin endpoints refuse all requests\n");
+    std::fprintf(stderr,
+                 "croptangle-server: no admin token configured; the admin endpoints refuse all requests\n");
   }
   ServerStore store;
   if (auto error = store.Open(options.db); !error.empty()) {

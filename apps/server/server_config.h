@@ -12,7 +12,7 @@ namespace croptangle::server {
 
 struct ServerConfig {
   std::vector<NetResIntroCheck::MobileVersion> mobileVersion;  // answered by "intro/check"
-  std::vector<ResCrossPromotionData> xpromo;                    // answered by "xpromo"
+  std::vector<ResCrossPromotionData> xpromo;                   // answered by "xpromo"
   // Required (as "Authorization: Bearer <token>") by the admin endpoints; empty: they refuse every request.
   std::string adminToken;
   // When set, collector posts must carry this token.

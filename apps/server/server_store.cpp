@@ -80,7 +80,8 @@ class Statement {
   std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
   std::string Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
   }
 
  private:
@@ -157,8 +158,8 @@ std::optional<int> ServerStore::AddSnapShot(int uid, int level, int date, const 
 std::vector<StoredSnapShot> ServerStore::SnapShotPage(int level, int date, int offset, int limit) {
   std::lock_guard lock(mutex_);
   std::vector<StoredSnapShot> page;
-  Statement select(db_,
-                   "SELECT id, body FROM snapshots WHERE level = ?1 AND date = ?2 ORDER BY id LIMIT ?3 OFFSET ?4");
+  Statement select(
+      db_, "SELECT id, body FROM snapshots WHERE level = ?1 AND date = ?2 ORDER BY id LIMIT ?3 OFFSET ?4");
   select.Bind(1, level).Bind(2, date).Bind(3, limit).Bind(4, offset);
   while (select.Step() == SQLITE_ROW) page.push_back({static_cast<int>(select.Int(0)), select.Text(1)});
   return page;
@@ -187,9 +188,11 @@ std::optional<StoredLevel> ServerStore::LoadLevel(int gid) {
   return StoredLevel{select.Text(0)};
 }
 
-bool ServerStore::AddEvent(const std::string& deviceId, const std::string& eventName, const std::string& body) {
+bool ServerStore::AddEvent(const std::string& deviceId, const std::string& eventName,
+                           const std::string& body) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_, "INSERT INTO events (device_id, event_name, received_at, body) VALUES (?1, ?2, ?3, ?4)");
+  Statement insert(db_,
+                   "INSERT INTO events (device_id, event_name, received_at, body) VALUES (?1, ?2, ?3, ?4)");
   return insert.Bind(1, deviceId).Bind(2, eventName).Bind(3, Now()).Bind(4, body).Step() == SQLITE_DONE;
 }
 

@@ -12,11 +12,16 @@ namespace croptangle::server {
 
 std::string_view NetStatusName(NetStatus status) {
   switch (status) {
-    case NetStatus::Offline: return "Offline";
-    case NetStatus::PendingVerification: return "PendingVerification";
-    case NetStatus::Error: return "Error";
-    case NetStatus::Mismatch: return "Mismatch";
-    case NetStatus::NetVerified: return "NetVerified";
+    case NetStatus::Offline:
+      return "Offline";
+    case NetStatus::PendingVerification:
+      return "PendingVerification";
+    case NetStatus::Error:
+      return "Error";
+    case NetStatus::Mismatch:
+      return "Mismatch";
+    case NetStatus::NetVerified:
+      return "NetVerified";
   }
   return "Offline";
 }
@@ -65,7 +70,9 @@ IRVManager::IRVManager(ReachabilityVerifier& verifier) : verifier_(verifier) {
   verifier_.SetStatusChangeListener([this](NetStatus status) { OnStatusChange(status); });
 }
 
-IRVManager::~IRVManager() { verifier_.SetStatusChangeListener({}); }
+IRVManager::~IRVManager() {
+  verifier_.SetStatusChangeListener({});
+}
 
 IRVManager::ListenerId IRVManager::AddOnNetworkStateChangeFunction(std::function<void(NetStatus)> listener) {
   ListenerId id = nextId_++;

@@ -33,10 +33,14 @@ int WholeSeconds(double seconds) {
 
 int ReportedItemCode(puzzle::GameItemType type) {
   switch (type) {
-    case puzzle::GameItemType::HINT: return static_cast<int>(design_data::RewardType::ItemHint);
-    case puzzle::GameItemType::SHUFFLE: return static_cast<int>(design_data::RewardType::ItemShuffle);
-    case puzzle::GameItemType::STOCK_OVER: return static_cast<int>(design_data::RewardType::ItemStockOver);
-    default: return static_cast<int>(design_data::RewardType::ItemUndo);
+    case puzzle::GameItemType::HINT:
+      return static_cast<int>(design_data::RewardType::ItemHint);
+    case puzzle::GameItemType::SHUFFLE:
+      return static_cast<int>(design_data::RewardType::ItemShuffle);
+    case puzzle::GameItemType::STOCK_OVER:
+      return static_cast<int>(design_data::RewardType::ItemStockOver);
+    default:
+      return static_cast<int>(design_data::RewardType::ItemUndo);
   }
 }
 
@@ -64,15 +68,17 @@ void NetRequest_Login::Request(NetworkManager& net, NetCallback<NetResLogin> cal
 
 void NetworkHelper::NetRequest_SpecData(NetworkManager& net,
                                         const std::vector<design_data::SpecDataVersion>& dataVersion,
-                                        SpecDataUpdateHandler& updater, NetCallback<SpecDataFromServer> onRecieve) {
+                                        SpecDataUpdateHandler& updater,
+                                        NetCallback<SpecDataFromServer> onRecieve) {
   auto packet = net.NewPacket<NetRequest_SpecDataPacket>();
   packet.needLevel = net.Player().GetNextLevel();
   packet.dataVersion = dataVersion;
-  PostGame<SpecDataFromServer>(net, "spec", std::move(packet),
-                               [&updater, onRecieve = std::move(onRecieve)](const SpecDataFromServer& answer) {
-                                 updater.UpdateSpecData(answer);
-                                 if (onRecieve) onRecieve(answer);
-                               });
+  PostGame<SpecDataFromServer>(
+      net, "spec", std::move(packet),
+      [&updater, onRecieve = std::move(onRecieve)](const SpecDataFromServer& answer) {
+        updater.UpdateSpecData(answer);
+        if (onRecieve) onRecieve(answer);
+      });
 }
 
 void NetRequest_GameStart::Request(NetworkManager& net, NetCallback<NetResGameStart> callback, int gid,
@@ -106,7 +112,8 @@ void NetRequest_GameEnd::Request(NetworkManager& net, NetCallback<ResPacketBase>
   packet.usedCoin = param.usedCoin;
   packet.rewardCoin = param.rewardCoin;
   packet.usedItem = UsedItemInfos(param);
-  for (const auto& [type, count] : param.rewardItems) packet.rewardItem.push_back({ReportedItemCode(type), count});
+  for (const auto& [type, count] : param.rewardItems)
+    packet.rewardItem.push_back({ReportedItemCode(type), count});
   packet.date = NetRequest_GameStart::date;
   packet.buildVersion = net.Settings().buildVersion;
   PostGame<ResPacketBase>(net, "game/end", std::move(packet), std::move(callback));
@@ -155,7 +162,8 @@ void NetRequest_PickGame::Request(NetworkManager& net, NetCallback<ResPacketBase
 }
 
 void NetRequest_StarPass::Request(NetworkManager& net, NetCallback<ResPacketBase> callback,
-                                  const std::vector<design_data::RewardData>& rewards, int coin, int starPassID) {
+                                  const std::vector<design_data::RewardData>& rewards, int coin,
+                                  int starPassID) {
   auto packet = net.NewPacket<NetRequest_StarPassPacket>();
   packet.uid = net.Player().UID();
   packet.level = net.Player().GetMaxStage();
@@ -171,8 +179,8 @@ void NetRequest_CrossPromotion::Request(NetworkManager& net, NetCallback<ResPack
                                                                std::move(callback)));
 }
 
-void NetRequest_LoadSnapShot::Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback, int stageId,
-                                      int date, int index) {
+void NetRequest_LoadSnapShot::Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback,
+                                      int stageId, int date, int index) {
   auto packet = net.NewPacket<NetRequset_LoadSnapShotPacket>();
   packet.stageId = stageId;
   packet.date = date;
@@ -181,7 +189,8 @@ void NetRequest_LoadSnapShot::Request(NetworkManager& net, NetCallback<NetResLoa
                                                                std::move(callback)));
 }
 
-void NetRequest_SnapShotSeachId::Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback, int id) {
+void NetRequest_SnapShotSeachId::Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback,
+                                         int id) {
   auto packet = net.NewPacket<NetRequset_SnapShotSeachIdPacket>();
   packet.id = id;
   net.Post(WebCommand<NetResLoadSnapShot>::MakeFormAdminServer(net, "log/snapshot/get/id", std::move(packet),

@@ -59,8 +59,10 @@ struct NetRequest_Login {
 struct NetworkHelper {
   // "spec" with the player's next level and the live version list. An answer goes to `updater` first, then
   // to `onRecieve`. The updater must outlive `net`.
-  static void NetRequest_SpecData(NetworkManager& net, const std::vector<design_data::SpecDataVersion>& dataVersion,
-                                  SpecDataUpdateHandler& updater, NetCallback<SpecDataFromServer> onRecieve = {});
+  static void NetRequest_SpecData(NetworkManager& net,
+                                  const std::vector<design_data::SpecDataVersion>& dataVersion,
+                                  SpecDataUpdateHandler& updater,
+                                  NetCallback<SpecDataFromServer> onRecieve = {});
 };
 
 struct NetRequest_GameStart {
@@ -79,7 +81,8 @@ struct NetRequest_GameEnd {
 };
 
 struct NetRequest_SnapShot {
-  static void Request(NetworkManager& net, NetCallback<NetResSnapShot> callback, int gid, const NetPlayParam& param);
+  static void Request(NetworkManager& net, NetCallback<NetResSnapShot> callback, int gid,
+                      const NetPlayParam& param);
 };
 
 struct NetRequest_Harvest {

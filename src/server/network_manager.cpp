@@ -79,9 +79,8 @@ void NetworkManager::Start() {
 }
 
 void NetworkManager::ReqIntroCheck() {
-  NetRequest_IntroCheck::Request(*this, [this](const NetResIntroCheck& answer) {
-    mobileVersion = answer.mobileVersion;
-  });
+  NetRequest_IntroCheck::Request(
+      *this, [this](const NetResIntroCheck& answer) { mobileVersion = answer.mobileVersion; });
 }
 
 void NetworkManager::ReqLogin() {
@@ -91,6 +90,8 @@ void NetworkManager::ReqLogin() {
   });
 }
 
-void NetworkManager::OnApplicationResume() { NetRequest_Login::Request(*this, {}); }
+void NetworkManager::OnApplicationResume() {
+  NetRequest_Login::Request(*this, {});
+}
 
 }  // namespace croptangle::server

@@ -29,12 +29,15 @@ inline constexpr bool kIsAnyOf = (std::is_same_v<T, Ts> || ...);
 // The design-table records, read and written by the design data's own JSON rules.
 template <class T>
 inline constexpr bool kIsDesignRecord =
-    kIsAnyOf<T, puzzle::MapPacketData, design_data::SpecOption, design_data::SpecLocalize, design_data::SpecFarm,
-             design_data::SpecStarBox, design_data::SpecStarPass, design_data::SpecPickGame,
-             design_data::SpecTargetBonus, design_data::SpecDataVersion, design_data::SpecBadWord>;
+    kIsAnyOf<T, puzzle::MapPacketData, design_data::SpecOption, design_data::SpecLocalize,
+             design_data::SpecFarm, design_data::SpecStarBox, design_data::SpecStarPass,
+             design_data::SpecPickGame, design_data::SpecTargetBonus, design_data::SpecDataVersion,
+             design_data::SpecBadWord>;
 
 template <class T>
-concept Visitable = requires(T& t) { t.Visit([](const char*, auto&) {}); };
+concept Visitable = requires(T& t) {
+  t.Visit([](const char*, auto&) {});
+};
 
 std::string Member(const std::string& path, const char* name) {
   return path.empty() ? std::string(name) : path + "." + name;
@@ -102,12 +105,13 @@ void ReadValue(const Json& j, puzzle::TileData& out, const std::string& path) {
   RequireObject(j, path);
   puzzle::TileData data;
   ReadMember(j, path, "group", [&](const Json& v, const std::string& p) { ReadValue(v, data.group, p); });
-  ReadMember(j, path, "direction", [&](const Json& v, const std::string& p) { ReadValue(v, data.direction, p); });
+  ReadMember(j, path, "direction",
+             [&](const Json& v, const std::string& p) { ReadValue(v, data.direction, p); });
   out = data;
 }
 
 template <class T>
-  requires kIsDesignRecord<T>
+requires kIsDesignRecord<T>
 void ReadValue(const Json& j, T& out, const std::string& path) {
   auto record = design_data::RecordFromJson<T>(j, path);
   if (!record) throw ReadError(record.error());
@@ -140,10 +144,18 @@ void ReadValue(const Json& j, T& out, const std::string& path) {
   out = std::move(record);
 }
 
-OrderedJson WriteValue(int v) { return v; }
-OrderedJson WriteValue(bool v) { return v; }
-OrderedJson WriteValue(const std::string& v) { return v; }
-OrderedJson WriteValue(const std::optional<std::string>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
+OrderedJson WriteValue(int v) {
+  return v;
+}
+OrderedJson WriteValue(bool v) {
+  return v;
+}
+OrderedJson WriteValue(const std::string& v) {
+  return v;
+}
+OrderedJson WriteValue(const std::optional<std::string>& v) {
+  return v ? OrderedJson(*v) : OrderedJson(nullptr);
+}
 
 OrderedJson WriteValue(const puzzle::TilePos& p) {
   return OrderedJson{{"floor", p.floor}, {"stack", p.stack}, {"x", p.x}, {"y", p.y}};
@@ -154,8 +166,7 @@ OrderedJson WriteValue(const puzzle::TileData& d) {
 }
 
 template <class T>
-  requires kIsDesignRecord<T>
-OrderedJson WriteValue(const T& record) {
+requires kIsDesignRecord<T> OrderedJson WriteValue(const T& record) {
   return design_data::RecordToJson<T>(record);
 }
 
@@ -173,7 +184,8 @@ template <Visitable T>
 OrderedJson WriteValue(const T& record) {
   OrderedJson object = OrderedJson::object();
   // Visit() is not const; the writer only reads the fields it is handed.
-  const_cast<T&>(record).Visit([&](const char* name, const auto& field) { object[name] = WriteValue(field); });
+  const_cast<T&>(record).Visit(
+      [&](const char* name, const auto& field) { object[name] = WriteValue(field); });
   return object;
 }
 
@@ -210,10 +222,10 @@ std::string PacketToJson(const T& packet) {
   return WriteValue(packet).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-#define CROPTANGLE_PACKET_JSON(Type)                                                \
-  template design_data::Result<Type> PacketFromJson<Type>(std::string_view);         \
+#define CROPTANGLE_PACKET_JSON(Type)                                                   \
+  template design_data::Result<Type> PacketFromJson<Type>(std::string_view);           \
   template design_data::Result<Type> PacketFromJsonValue<Type>(const nlohmann::json&); \
-  template nlohmann::ordered_json PacketToJsonValue<Type>(const Type&);              \
+  template nlohmann::ordered_json PacketToJsonValue<Type>(const Type&);                \
   template std::string PacketToJson<Type>(const Type&);
 
 CROPTANGLE_PACKET_JSON(ReqPacketBase)

@@ -1,4 +1,5 @@
-// Reading and writing the server packets as JSON. Include it only in .cpp files: nlohmann/json is slow to compile.
+// Reading and writing the server packets as JSON. Include it only in .cpp files: nlohmann/json is slow to
+// compile.
 #pragma once
 
 #include <string>

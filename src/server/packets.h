@@ -26,7 +26,8 @@ namespace croptangle::server {
 // The platform name this client reports and looks for in the version rules.
 inline constexpr const char* kClientDeviceName = "android";
 
-// ---- Bases -------------------------------------------------------------------------------------------------
+// ---- Bases
+// -------------------------------------------------------------------------------------------------
 
 struct ReqPacketBase {
   std::optional<std::string> adId;  // none (JSON null) while the advertising id is not known
@@ -52,7 +53,8 @@ struct ResPacketBase {
   }
 };
 
-// ---- Shared records ------------------------------------------------------------------------------------------
+// ---- Shared records
+// ------------------------------------------------------------------------------------------
 
 // An item or reward entry: `type` is a RewardType code.
 struct ItemInfo {
@@ -140,7 +142,8 @@ struct ResCrossPromotionData {
   }
 };
 
-// ---- "intro/check" and "login" (requests: ReqPacketBase only) -------------------------------------------------
+// ---- "intro/check" and "login" (requests: ReqPacketBase only)
+// -------------------------------------------------
 
 struct NetResIntroCheck : ResPacketBase {
   struct MobileVersion {
@@ -226,7 +229,8 @@ struct SpecDataFromServer : ResPacketBase {
   }
 };
 
-// ---- Play reports ------------------------------------------------------------------------------------------
+// ---- Play reports
+// ------------------------------------------------------------------------------------------
 
 struct NetRequest_GameStartPacket : ReqPacketBase {
   int uid = 0;
@@ -405,7 +409,7 @@ struct ResPacketCrossPromotion : ResPacketBase {
 
 struct NetRequset_LoadSnapShotPacket : ReqPacketBase {
   int stageId = 0;
-  int date = 0;  // yyyymmdd, UTC
+  int date = 0;   // yyyymmdd, UTC
   int index = 0;  // page number from 0; a page holds kSnapShotPageSize snapshots
   template <class V>
   void Visit(V&& v) {

@@ -9,13 +9,18 @@
 
 namespace croptangle::server {
 
-RestApi::RestApi(engine::HttpClient& http, RestApiSettings settings) : http_(http), settings_(std::move(settings)) {
+RestApi::RestApi(engine::HttpClient& http, RestApiSettings settings)
+    : http_(http), settings_(std::move(settings)) {
   engine::AddLogSecret(settings_.adminCredential);
 }
 
-void RestApi::Post(std::shared_ptr<WebCommandBase> cmd) { Send(engine::HttpRequest::Method::POST, std::move(cmd)); }
+void RestApi::Post(std::shared_ptr<WebCommandBase> cmd) {
+  Send(engine::HttpRequest::Method::POST, std::move(cmd));
+}
 
-void RestApi::Get(std::shared_ptr<WebCommandBase> cmd) { Send(engine::HttpRequest::Method::GET, std::move(cmd)); }
+void RestApi::Get(std::shared_ptr<WebCommandBase> cmd) {
+  Send(engine::HttpRequest::Method::GET, std::move(cmd));
+}
 
 void RestApi::Send(engine::HttpRequest::Method method, std::shared_ptr<WebCommandBase> cmd) {
   if (!cmd) return;

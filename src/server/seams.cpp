@@ -68,7 +68,8 @@ namespace {
 
 // The configuration matches keys by their underscores, so CROPTANGLE_SERVER_URL is "server_url" while the
 // file's member is "serverUrl": the variable's spelling wins over the file's.
-std::string ConfigValue(const engine::Config& config, std::string_view variableKey, std::string_view fileKey) {
+std::string ConfigValue(const engine::Config& config, std::string_view variableKey,
+                        std::string_view fileKey) {
   return config.Has(variableKey) ? config.GetString(variableKey) : config.GetString(fileKey);
 }
 

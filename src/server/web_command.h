@@ -18,8 +18,8 @@ class WebCommandBase {
  public:
   virtual ~WebCommandBase() = default;
 
-  std::string URL;      // the full address
-  std::string subUrl;   // the endpoint path, as the log names the request
+  std::string URL;           // the full address
+  std::string subUrl;        // the endpoint path, as the log names the request
   bool adminServer = false;  // sent with the admin credential
 
   // The answer body of a successful transfer.
@@ -57,10 +57,9 @@ class WebCommand final : public WebCommandBase {
   }
   // Address from GetAdminURL; the request carries the admin credential.
   template <class Req>
-  static std::shared_ptr<WebCommand> MakeFormAdminServer(const NetworkManager& net, std::string subUrl, Req req,
-                                                         NetReqCompleteHandler callback = {},
-                                                         NetReqCompleteNetworkFailHandler networkFailCallBack = {},
-                                                         std::string packetShell = {}) {
+  static std::shared_ptr<WebCommand> MakeFormAdminServer(
+      const NetworkManager& net, std::string subUrl, Req req, NetReqCompleteHandler callback = {},
+      NetReqCompleteNetworkFailHandler networkFailCallBack = {}, std::string packetShell = {}) {
     auto cmd = Make(std::move(subUrl), std::move(req), std::move(callback), std::move(networkFailCallBack),
                     std::move(packetShell));
     cmd->adminServer = true;
@@ -69,10 +68,9 @@ class WebCommand final : public WebCommandBase {
   }
   // Address from GetURL_Public.
   template <class Req>
-  static std::shared_ptr<WebCommand> MakeForm_Public(const NetworkManager& net, std::string subUrl, Req req,
-                                                     NetReqCompleteHandler callback = {},
-                                                     NetReqCompleteNetworkFailHandler networkFailCallBack = {},
-                                                     std::string packetShell = {}) {
+  static std::shared_ptr<WebCommand> MakeForm_Public(
+      const NetworkManager& net, std::string subUrl, Req req, NetReqCompleteHandler callback = {},
+      NetReqCompleteNetworkFailHandler networkFailCallBack = {}, std::string packetShell = {}) {
     auto cmd = Make(std::move(subUrl), std::move(req), std::move(callback), std::move(networkFailCallBack),
                     std::move(packetShell));
     cmd->MakeParam(net.GetURL_Public(cmd->subUrl));

@@ -13,9 +13,9 @@
 #include "server/irv_manager.h"
 #include "server/net_requests.h"
 #include "server/network_manager.h"
-#include "server/web_command.h"
 #include "server/recording_http_client.h"
 #include "server/server_process.h"
+#include "server/web_command.h"
 
 namespace croptangle::server {
 namespace {
@@ -178,7 +178,8 @@ TEST_F(ClientTest, GameEndReportsThePlayAsTheServerExpects) {
   param.useCountHint = 2;
   param.useCountShuffle = 1;
   param.rewardItems = {{puzzle::GameItemType::STOCK_OVER, 1}, {puzzle::GameItemType::UNDO, 2}};
-  NetRequest_GameEnd::Request(Net(), [&](const ResPacketBase&) { answered = true; }, 12, 2, 75.9, 0, param);
+  NetRequest_GameEnd::Request(
+      Net(), [&](const ResPacketBase&) { answered = true; }, 12, 2, 75.9, 0, param);
   ASSERT_EQ(http.sent.size(), 2u);
   auto body = Body(1);
   EXPECT_EQ(Request(1).url, "https://game.example/api/game/end/");
@@ -306,8 +307,8 @@ TEST_F(ClientTest, PostFailureReachesOnlyAFailureCallback) {
   EXPECT_EQ(failure, "HTTP status 503");
 
   std::string getFailure;
-  auto get = WebCommand<ResPacketBase>::MakeForm(
-      Net(), "xpromo", Net().NewPacket<ReqPacketBase>(), {}, [&](const std::string& text) { getFailure = text; });
+  auto get = WebCommand<ResPacketBase>::MakeForm(Net(), "xpromo", Net().NewPacket<ReqPacketBase>(), {},
+                                                 [&](const std::string& text) { getFailure = text; });
   Net().Get(get);
   http.FailTransfer(1, "Connection refused");
   EXPECT_EQ(getFailure, "") << "GET failures are silent";
@@ -344,8 +345,8 @@ TEST_F(ClientTest, WithoutAUsableServerAddressNothingIsSent) {
 }
 
 TEST(ServerUrl, SettingsComeFromTheConfigurationAndItsVariables) {
-  auto env = engine::Environment::FromMap({{"CROPTANGLE_SERVER_URL", "http://127.0.0.1:7780"},
-                                           {"CROPTANGLE_ADMIN_TOKEN", "admin-from-env-1"}});
+  auto env = engine::Environment::FromMap(
+      {{"CROPTANGLE_SERVER_URL", "http://127.0.0.1:7780"}, {"CROPTANGLE_ADMIN_TOKEN", "admin-from-env-1"}});
   engine::Config config;
   ASSERT_TRUE(engine::Config::Load(std::nullopt, env, config));
   auto settings = NetworkSettingsFromConfig(config);
@@ -354,7 +355,8 @@ TEST(ServerUrl, SettingsComeFromTheConfigurationAndItsVariables) {
   EXPECT_DOUBLE_EQ(settings.timeoutSeconds, 10.0);
 
   testing::ScratchDir dir;
-  std::ofstream(dir.File("config.json")) << R"({"serverUrl":"https://file.example","adminToken":"admin-from-file"})";
+  std::ofstream(dir.File("config.json"))
+      << R"({"serverUrl":"https://file.example","adminToken":"admin-from-file"})";
   engine::Config fromFile;
   ASSERT_TRUE(engine::Config::Load(dir.File("config.json"), engine::Environment::FromMap({}), fromFile));
   EXPECT_EQ(NetworkSettingsFromConfig(fromFile).serverUrl, "https://file.example");
@@ -375,9 +377,15 @@ TEST(ServerUrl, HttpsAnywherePlainHttpOnlyToThisMachine) {
     bool ok;
   };
   const Case cases[] = {
-      {"https://api.example.com", true},   {"HTTPS://api.example.com/v1/", true}, {"https://", false},
-      {"http://127.0.0.1:8080", true},     {"http://localhost/", true},           {"http://[::1]:9/", true},
-      {"http://127.0.0.1.evil.com", false}, {"http://localhost@evil.com", false}, {"http://10.0.0.2", false},
+      {"https://api.example.com", true},
+      {"HTTPS://api.example.com/v1/", true},
+      {"https://", false},
+      {"http://127.0.0.1:8080", true},
+      {"http://localhost/", true},
+      {"http://[::1]:9/", true},
+      {"http://127.0.0.1.evil.com", false},
+      {"http://localhost@evil.com", false},
+      {"http://10.0.0.2", false},
       {"ws://127.0.0.1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(static_cast<bool>(ValidateServerUrl(c.url)), c.ok) << c.url;
@@ -416,8 +424,9 @@ TEST(Reachability, StatusesFollowTheProbe) {
   EXPECT_EQ(irv.CurrentNetStatus(), NetStatus::Error);
   EXPECT_EQ(verifier.LastError(), "Could not resolve host");
 
-  EXPECT_EQ(heard, (std::vector<NetStatus>{NetStatus::NetVerified, NetStatus::PendingVerification,
-                                           NetStatus::Mismatch, NetStatus::PendingVerification, NetStatus::Error}));
+  EXPECT_EQ(heard,
+            (std::vector<NetStatus>{NetStatus::NetVerified, NetStatus::PendingVerification,
+                                    NetStatus::Mismatch, NetStatus::PendingVerification, NetStatus::Error}));
   EXPECT_TRUE(removedHeard.empty());
 }
 

@@ -51,17 +51,20 @@ class Loopback : public ::testing::Test {
         {"mobileVersion",
          {{{"id", 1}, {"osName", "ios"}, {"updateVersion", "9.0.0"}, {"isForceUpdate", 1}},
           {{"id", 2}, {"osName", "android"}, {"updateVersion", "1.3.0"}, {"isChooseUpdate", 1}}}},
-        {"xpromo", {{{"link", "market://details?id=x"}, {"banner", "b.png"}, {"icon", "i.png"}, {"popup", "p.png"}}}},
+        {"xpromo",
+         {{{"link", "market://details?id=x"}, {"banner", "b.png"}, {"icon", "i.png"}, {"popup", "p.png"}}}},
     };
-    server = new ServerProcess({"--db", scratch->File("server.sqlite"), "--table", scratch->File("tables.json"),
-                                "--config", scratch->File("config.json")});
+    server = new ServerProcess({"--db", scratch->File("server.sqlite"), "--table",
+                                scratch->File("tables.json"), "--config", scratch->File("config.json")});
   }
   static void TearDownTestSuite() {
     delete server;
     delete scratch;
   }
 
-  void SetUp() override { ASSERT_GT(server->port, 0) << "croptangle-server did not start: " << testing::ServerBinary(); }
+  void SetUp() override {
+    ASSERT_GT(server->port, 0) << "croptangle-server did not start: " << testing::ServerBinary();
+  }
 
   std::unique_ptr<NetworkManager> Manager(LocalPlayerInfo& player, const std::string& deviceId,
                                           const std::string& adminCredential = kAdminToken) {
@@ -93,7 +96,8 @@ class Loopback : public ::testing::Test {
   }
 
   engine::HttpResponse Raw(engine::HttpRequest::Method method, const std::string& path, std::string body,
-                           std::map<std::string, std::string> headers = {{"Content-Type", "application/json"}}) {
+                           std::map<std::string, std::string> headers = {
+                               {"Content-Type", "application/json"}}) {
     engine::HttpRequest request;
     request.method = method;
     request.url = server->Url() + path;
@@ -139,7 +143,8 @@ TEST_F(Loopback, EveryGameEndpointAnswersTheClient) {
   EXPECT_EQ(spec->versions[1].table_version, 2);
 
   std::optional<NetResGameStart> start;
-  NetRequest_GameStart::Request(*net, [&](const NetResGameStart& a) { start = a; }, 4242, 2, 100, false);
+  NetRequest_GameStart::Request(
+      *net, [&](const NetResGameStart& a) { start = a; }, 4242, 2, 100, false);
   ASSERT_TRUE(PumpUntil(http, [&] { return start.has_value(); }));
   EXPECT_TRUE(start->result);
   EXPECT_NE(NetRequest_GameStart::date, 0);
@@ -165,7 +170,8 @@ TEST_F(Loopback, EveryGameEndpointAnswersTheClient) {
   EXPECT_EQ(xpromo->targets[0].link, "market://details?id=x");
 
   std::optional<NetResLoadSnapShot> page;
-  NetRequest_LoadSnapShot::Request(*net, [&](const NetResLoadSnapShot& a) { page = a; }, 4242, TodayUtc(), 0);
+  NetRequest_LoadSnapShot::Request(
+      *net, [&](const NetResLoadSnapShot& a) { page = a; }, 4242, TodayUtc(), 0);
   ASSERT_TRUE(PumpUntil(http, [&] { return page.has_value(); }));
   ASSERT_EQ(page->data.size(), 1u);
   const SnapShot& shot = page->data[0];
@@ -178,14 +184,16 @@ TEST_F(Loopback, EveryGameEndpointAnswersTheClient) {
   EXPECT_EQ(shot.buildVersion, "1.2.0");
 
   std::optional<NetResLoadSnapShot> byId;
-  NetRequest_SnapShotSeachId::Request(*net, [&](const NetResLoadSnapShot& a) { byId = a; }, shot.id);
+  NetRequest_SnapShotSeachId::Request(
+      *net, [&](const NetResLoadSnapShot& a) { byId = a; }, shot.id);
   ASSERT_TRUE(PumpUntil(http, [&] { return byId.has_value(); }));
   ASSERT_EQ(byId->data.size(), 1u);
   EXPECT_EQ(byId->data[0].id, shot.id);
   EXPECT_EQ(byId->data[0].nowPhase, 1);
 
   std::optional<NetResLoadSnapShot> nextPage;
-  NetRequest_LoadSnapShot::Request(*net, [&](const NetResLoadSnapShot& a) { nextPage = a; }, 4242, TodayUtc(), 1);
+  NetRequest_LoadSnapShot::Request(
+      *net, [&](const NetResLoadSnapShot& a) { nextPage = a; }, 4242, TodayUtc(), 1);
   ASSERT_TRUE(PumpUntil(http, [&] { return nextPage.has_value(); }));
   EXPECT_TRUE(nextPage->data.empty());
 
@@ -206,8 +214,8 @@ TEST_F(Loopback, AdminEndpointsRefuseAMissingOrWrongCredential) {
         *net, "log/snapshot/get/id", net->NewPacket<NetRequset_SnapShotSeachIdPacket>(),
         [&](const NetResLoadSnapShot&) { answered = true; }, [&](const std::string& f) { failure = f; });
     net->Post(cmd);
-    NetRequest_LoadSnapShot::Request(*net, [&](const NetResLoadSnapShot&) { answered = true; }, 4242, TodayUtc(),
-                                     0);
+    NetRequest_LoadSnapShot::Request(
+        *net, [&](const NetResLoadSnapShot&) { answered = true; }, 4242, TodayUtc(), 0);
     ASSERT_TRUE(PumpUntil(http, [&] { return !failure.empty() && http.PendingCount() == 0; })) << credential;
     EXPECT_EQ(failure, "HTTP status 401") << credential;
     EXPECT_FALSE(answered) << credential;
@@ -230,11 +238,14 @@ TEST_F(Loopback, ReportsUnderAnotherDevicesNumberAreRefused) {
     other.uid = claimed;
     auto otherNet = Manager(other, "device-other");
     std::string failure;
-    auto cmd = WebCommand<ResPacketBase>::MakeForm(*otherNet, "game/end", [&] {
-      auto p = otherNet->NewPacket<NetRequest_GameEndPacket>();
-      p.uid = claimed;
-      return p;
-    }(), {}, [&](const std::string& f) { failure = f; });
+    auto cmd = WebCommand<ResPacketBase>::MakeForm(
+        *otherNet, "game/end",
+        [&] {
+          auto p = otherNet->NewPacket<NetRequest_GameEndPacket>();
+          p.uid = claimed;
+          return p;
+        }(),
+        {}, [&](const std::string& f) { failure = f; });
     otherNet->Post(cmd);
     ASSERT_TRUE(PumpUntil(http, [&] { return !failure.empty(); }));
     EXPECT_EQ(failure, "HTTP status 403") << claimed;
@@ -288,9 +299,9 @@ TEST_F(Loopback, LevelStoreKeepsLevelsByNumber) {
     return response.value_or(engine::HttpResponse{});
   };
   std::vector<std::pair<std::string, std::string>> save = {
-      {"mathod", "editMap"}, {"id", "31"},   {"gid", "31"}, {"difficulty", "2"}, {"size", "0"},
-      {"rewardCoin", "25"},  {"exp", "10,20,30"}, {"maps", "phase & text = 1"}, {"use_layer", "2"},
-      {"use_group", "3"}};
+      {"mathod", "editMap"}, {"id", "31"},         {"gid", "31"},       {"difficulty", "2"},
+      {"size", "0"},         {"rewardCoin", "25"}, {"exp", "10,20,30"}, {"maps", "phase & text = 1"},
+      {"use_layer", "2"},    {"use_group", "3"}};
   for (int f = 1; f <= 10; ++f) save.emplace_back("f" + std::to_string(f), f <= 2 ? "6" : "0");
   save.emplace_back("total", "12");
   save.emplace_back("start_open_tile", "6");

@@ -33,11 +33,13 @@ TEST(PacketJson, RequestPacketsCarryEveryMemberUnderItsWireName) {
       {PacketToJsonValue(NetRequest_GameStartPacket{}),
        WithBase({"uid", "level", "betRatio", "usedCoin", "usingFreeTicket", "buildVersion"})},
       {PacketToJsonValue(NetRequest_GameEndPacket{}),
-       WithBase({"uid", "level", "status", "goldBlockSet", "combo", "continueCount", "bonusCount", "clearTime",
-                 "stars", "usedCoin", "rewardCoin", "usedItem", "rewardItem", "date", "buildVersion"})},
+       WithBase({"uid", "level", "status", "goldBlockSet", "combo", "continueCount", "bonusCount",
+                 "clearTime", "stars", "usedCoin", "rewardCoin", "usedItem", "rewardItem", "date",
+                 "buildVersion"})},
       {PacketToJsonValue(NetRequest_SnapShopPacket{}),
        WithBase({"uid", "stageId", "remainTilePosList", "remainTileDataList", "stockList", "stockOverList",
-                 "nowPhase", "nowStarCount", "useItems", "continueCount", "buildVersion", "status", "useCoin"})},
+                 "nowPhase", "nowStarCount", "useItems", "continueCount", "buildVersion", "status",
+                 "useCoin"})},
       {PacketToJsonValue(NetRequest_HarvestPacket{}), WithBase({"uid", "level", "rewards"})},
       {PacketToJsonValue(NetRequest_PickGamePacket{}), WithBase({"uid", "level", "stars", "rewards"})},
       {PacketToJsonValue(NetRequest_StarPassPacket{}),
@@ -48,8 +50,9 @@ TEST(PacketJson, RequestPacketsCarryEveryMemberUnderItsWireName) {
        {"result", "message", "code", "map", "option", "localize", "farm", "starbox", "starpass", "pickgame",
         "targetBonus", "versions", "badWords"}},
       {PacketToJsonValue(SnapShot{}),
-       {"id", "uid", "level", "remainTilePosList", "remainTileDataList", "stockList", "stockOverList", "nowPhase",
-        "nowStarCount", "useItems", "continueCount", "buildVersion", "mapVersion", "status", "useCoin"}},
+       {"id", "uid", "level", "remainTilePosList", "remainTileDataList", "stockList", "stockOverList",
+        "nowPhase", "nowStarCount", "useItems", "continueCount", "buildVersion", "mapVersion", "status",
+        "useCoin"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Keys(c.json), c.keys) << c.json.dump();
 }
@@ -95,14 +98,9 @@ TEST(PacketJson, WrongTypesFailNamingTheMember) {
     const char* names;
   };
   const Case cases[] = {
-      {R"({"uid":"42"})", "uid"},
-      {R"({"uid":2147483648})", "uid"},
-      {R"({"uid":1.5})", "uid"},
-      {R"({"result":1})", "result"},
-      {R"({"message":7})", "message"},
-      {"[1,2]", "packet"},
-      {R"({"uid":)", "not a JSON text"},
-      {"", "not a JSON text"},
+      {R"({"uid":"42"})", "uid"},        {R"({"uid":2147483648})", "uid"}, {R"({"uid":1.5})", "uid"},
+      {R"({"result":1})", "result"},     {R"({"message":7})", "message"},  {"[1,2]", "packet"},
+      {R"({"uid":)", "not a JSON text"}, {"", "not a JSON text"},
   };
   for (const auto& c : cases) {
     auto packet = PacketFromJson<NetResLogin>(c.text);

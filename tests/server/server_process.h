@@ -34,7 +34,8 @@ inline bool PumpUntil(engine::HttpClient& http, const std::function<bool()>& don
 
 // Runs completions for `seconds` whatever happens (to see that nothing arrives).
 inline void PumpFor(engine::HttpClient& http, double seconds) {
-  PumpUntil(http, [] { return false; }, seconds);
+  PumpUntil(
+      http, [] { return false; }, seconds);
 }
 
 class ScratchDir {
@@ -103,7 +104,8 @@ class ServerProcess {
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
 
   // The first line (in order of arrival) for which `match` holds, waiting up to `seconds`.
-  std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& match, double seconds) {
+  std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& match,
+                                         double seconds) {
     std::unique_lock lock(mutex_);
     std::optional<std::string> found;
     cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {

@@ -84,7 +84,9 @@ void ReadRequestHead(int fd) {
   }
 }
 
-void SendText(int fd, const std::string& text) { (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+void SendText(int fd, const std::string& text) {
+  (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+}
 
 class TransportFaults : public ::testing::Test {
  protected:
@@ -106,7 +108,8 @@ class TransportFaults : public ::testing::Test {
         net, "login", net.NewPacket<ReqPacketBase>(), [&](const NetResLogin&) { probeAnswered = true; },
         [&](const std::string& f) { failure = f; });
     net.Post(probe);
-    EXPECT_TRUE(PumpUntil(http, [&] { return http.PendingCount() == 0; }, seconds));
+    EXPECT_TRUE(PumpUntil(
+        http, [&] { return http.PendingCount() == 0; }, seconds));
     return failure;
   }
 
@@ -219,7 +222,8 @@ TEST_F(TransportFaults, AnErrorStatusToAGameReportIsNeitherCalledBackNorRetried)
   ASSERT_GT(server.port, 0);
   auto net = Manager(server.Url());
   bool answered = false;
-  NetRequest_GameEnd::Request(*net, [&](const ResPacketBase&) { answered = true; }, 3, 2, 10.0, 1, NetPlayParam{});
+  NetRequest_GameEnd::Request(
+      *net, [&](const ResPacketBase&) { answered = true; }, 3, 2, 10.0, 1, NetPlayParam{});
   ASSERT_TRUE(PumpUntil(http, [&] { return http.PendingCount() == 0; }));
   PumpFor(http, 0.2);
   EXPECT_FALSE(answered);
