@@ -1,0 +1,225 @@
+// The playing bot: a move chooser over GameCore's takeable tiles (sets first, tray kept clear, a look at
+// what a take uncovers, gold taken while it is worth most) and the multi-threaded simulation around it.
+#include "tools/level_bot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "puzzle/game_core.h"
+#include "puzzle/game_settings.h"
+#include "puzzle/gold_tile_counter.h"
+#include "puzzle/random_source.h"
+
+namespace croptangle::tools {
+namespace {
+
+using puzzle::GameCore;
+using puzzle::TileData;
+using puzzle::TilePos;
+
+std::uint64_t Mix(std::uint64_t z) {
+  z += 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// Whether the tile at q would be takeable once `gone` has left the board (the covering rule with one tile
+// taken away).
+bool FreeWithout(const GameCore& core, const TilePos& q, const TilePos& gone, int maxFloor) {
+  const TilePos above(q.floor, q.x, q.y, q.stack + 1);
+  if (core.IsMapExistTile(above) && !(above == gone)) return false;
+  for (int f = q.floor + 1; f <= maxFloor; ++f) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        const TilePos r(f, q.x + dx, q.y + dy, 0);
+        if (core.IsMapExistTile(r) && !(r == gone)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The tiles that taking `c` would make takeable.
+std::vector<TilePos> Uncovered(const GameCore& core, const TilePos& c, int maxFloor) {
+  std::vector<TilePos> out;
+  if (c.stack >= 1) {
+    const TilePos below(c.floor, c.x, c.y, c.stack - 1);
+    if (core.IsMapExistTile(below)) out.push_back(below);
+    return out;
+  }
+  for (int f = c.floor - 1; f >= 1; --f) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        const TilePos q(f, c.x + dx, c.y + dy, 0);
+        if (!core.IsMapExistTile(q) || core.IsRemoveAbleTile(q)) continue;
+        if (FreeWithout(core, q, c, maxFloor)) out.push_back(q);
+      }
+    }
+  }
+  return out;
+}
+
+class Bot {
+ public:
+  Bot(GameCore& core, const puzzle::GoldTileCounter& gold, std::uint64_t seed)
+      : core_(core), gold_(gold), random_(Mix(seed ^ 0xB07B07B07ULL)) {}
+
+  // The take a careful player would make now; EmptyPos when nothing can be taken.
+  TilePos Choose() {
+    const auto& takeable = core_.GetRemoveAblePosList();
+    if (takeable.empty()) return TilePos::EmptyPos();
+    std::map<int, int> tray;
+    for (const auto& e : core_.GetStockedTiles()) ++tray[e.group()];
+    std::map<int, int> open;
+    for (const TilePos& p : takeable) ++open[core_.GetTileData(p).group];
+    const int trayCount = core_.GetStockedTileCount();
+    const int maxFloor = std::max(1, core_.GetMaxFloor());
+
+    TilePos best = TilePos::EmptyPos();
+    long best_score = 0;
+    for (const TilePos& p : takeable) {
+      const int g = core_.GetTileData(p).group;
+      const int inTray = tray[g];
+      long score = 0;
+      if (inTray == 2) {
+        score = 100000;  // completes a set: always first
+      } else {
+        const int after = trayCount + 1;
+        const int freeAfter = puzzle::GameSettings::gameOverStockCount - after;
+        const int need = 2 - inTray;         // further tiles of g the set still needs after this take
+        const int othersOpen = open[g] - 1;  // other takeable tiles of g
+        if (freeAfter <= 0) {
+          score = -100000;  // fills the tray without a match
+        } else {
+          score = inTray == 1 ? 2000 : 1000;
+          if (othersOpen >= need && freeAfter >= need)
+            score += 3000;  // the set can be finished from what lies open
+          if (othersOpen < need && after >= 4) score -= 900 * (after - 3);  // a stray tile in a crowded tray
+          for (const TilePos& u : Uncovered(core_, p, maxFloor)) {
+            const TileData d = core_.GetTileData(u);
+            if (d.direction != 0) {
+              score += 60;  // a pile tile shows its back until it comes free
+            } else if (tray[d.group] + (d.group == g ? 1 : 0) + open[d.group] - (d.group == g ? 1 : 0) >= 2) {
+              score += 400;  // it pairs with what the tray and the board already offer
+            } else {
+              score += 120;
+            }
+          }
+        }
+      }
+      const int goldCount = gold_.GetGoldCount(p);
+      if (goldCount > 0 && score > -100000) score += 150L * goldCount;
+      score += random_.Below(100);
+      if (best.IsEmptyPos() || score > best_score) best = p, best_score = score;
+    }
+    return best;
+  }
+
+ private:
+  GameCore& core_;
+  const puzzle::GoldTileCounter& gold_;
+  puzzle::Xoshiro256RandomSource random_;
+};
+
+}  // namespace
+
+std::uint64_t PlaySeed(std::uint64_t seed, int level, int play) {
+  return Mix(Mix(seed) ^ (static_cast<std::uint64_t>(level) << 32) ^ static_cast<std::uint64_t>(play));
+}
+
+PlayOutcome PlayLevelOnce(const puzzle::MapData& level, std::uint64_t seed, double flightSeconds) {
+  puzzle::Xoshiro256RandomSource random(seed);
+  GameCore core(random);
+  PlayOutcome out;
+  core.stockTileEvent.Subscribe([&core, flightSeconds](const int&, const puzzle::StockedTileData& e) {
+    core.StockRemove(flightSeconds, e.id);
+  });
+  core.gameClearEvent.Subscribe([&out](const int& stars) {
+    out.cleared = true;
+    out.stars = stars;
+  });
+  puzzle::GoldTileCounter gold(core);
+  Bot bot(core, gold, seed);
+  core.InitGame(level);
+  long long tiles = 0;
+  for (const auto& b : level.mapList.maps) tiles += static_cast<long long>(b.map.size());
+  // Every take removes a board tile for good (no undo), so a play ends within its tile count.
+  while (!core.IsGameEnd() && out.takes <= tiles) {
+    const TilePos pos = bot.Choose();
+    if (pos.IsEmptyPos() || !core.TouchTile(pos)) break;
+    ++out.takes;
+    core.Step(flightSeconds);
+  }
+  return out;
+}
+
+namespace {
+
+// The plays of one level; `onPlay` (may be empty) runs after each.
+LevelStats RunLevel(const puzzle::MapData& level, int plays, std::uint64_t seed,
+                    const std::function<void()>& onPlay) {
+  LevelStats s;
+  s.level = level.gid;
+  s.plays = std::max(0, plays);
+  long cleared = 0, stars = 0, takes = 0;
+  for (int i = 0; i < plays; ++i) {
+    const PlayOutcome o = PlayLevelOnce(level, PlaySeed(seed, level.gid, i));
+    cleared += o.cleared ? 1 : 0;
+    stars += o.stars;
+    takes += o.takes;
+    if (onPlay) onPlay();
+  }
+  if (plays > 0) {
+    s.clearRate = static_cast<double>(cleared) / plays;
+    s.meanStars = static_cast<double>(stars) / plays;
+    s.meanTakes = static_cast<double>(takes) / plays;
+  }
+  return s;
+}
+
+}  // namespace
+
+LevelStats SimulateLevel(const puzzle::MapData& level, int plays, std::uint64_t seed) {
+  return RunLevel(level, plays, seed, {});
+}
+
+std::vector<LevelStats> SimulateLevels(const std::vector<puzzle::MapData>& levels, int plays,
+                                       std::uint64_t seed, int jobs, const SimulationCallbacks& callbacks) {
+  std::vector<LevelStats> results(levels.size());
+  std::vector<bool> done(levels.size(), false);
+  std::size_t nextToReport = 0;
+  long long playsDone = 0;
+  const long long totalPlays = static_cast<long long>(levels.size()) * std::max(0, plays);
+  std::atomic<std::size_t> nextLevel{0};
+  std::mutex lock;
+
+  auto worker = [&]() {
+    for (std::size_t i = nextLevel++; i < levels.size(); i = nextLevel++) {
+      const LevelStats s = RunLevel(levels[i], plays, seed, [&]() {
+        std::lock_guard guard(lock);
+        ++playsDone;
+        if (callbacks.progress) callbacks.progress(playsDone, totalPlays);
+      });
+      std::lock_guard guard(lock);
+      results[i] = s;
+      done[i] = true;
+      while (nextToReport < levels.size() && done[nextToReport]) {
+        if (callbacks.levelDone) callbacks.levelDone(results[nextToReport]);
+        ++nextToReport;
+      }
+    }
+  };
+  const int threads = std::clamp(jobs, 1, 64);
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+  return results;
+}
+
+}  // namespace croptangle::tools
