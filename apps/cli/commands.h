@@ -13,6 +13,9 @@ namespace croptangle::cli {
 // and sets the process exit code through SetExitCode.
 void RegisterLevelCommand(CLI::App& app);
 void RegisterPlayCommand(CLI::App& app);
+void RegisterGenerateCommand(CLI::App& app);
+void RegisterValidateCommand(CLI::App& app);
+void RegisterSimulateCommand(CLI::App& app);
 void RegisterPlayerCommand(CLI::App& app);
 
 void SetExitCode(int code);
