@@ -1,0 +1,131 @@
+// The formulas of the play screen.
+#include "play/game_define.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "puzzle/map_data.h"
+
+namespace croptangle::play {
+
+std::string GameDefine::GetPriceString(double cnt) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", cnt);
+  std::string s = buf;
+  if (auto dot = s.find('.'); dot != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string GameDefine::GetCommaCount(long long cnt) {
+  const bool negative = cnt < 0;
+  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cnt) : static_cast<unsigned long long>(cnt);
+  std::string digits = std::to_string(v);
+  std::string out;
+  int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    out.push_back(digits[static_cast<std::size_t>(i)]);
+    int rest = n - 1 - i;
+    if (rest > 0 && rest % 3 == 0) out.push_back(',');
+  }
+  return negative ? "-" + out : out;
+}
+
+int BattingCoin(int rewardCoin, int bettingLevel) { return rewardCoin * std::max(1, bettingLevel); }
+
+int ItemCost(int stake, int pricePercent) {
+  // Divided rather than multiplied by 0.01, so that an exact product is not cut one below (0.57 x 100).
+  return static_cast<int>(static_cast<double>(stake) * static_cast<double>(pricePercent) / 100.0);
+}
+
+int AchiveCoin(int achiveCoin, int stake, int starBonusPercent) {
+  return achiveCoin + static_cast<int>(static_cast<double>(stake) * static_cast<double>(starBonusPercent) / 100.0);
+}
+
+bool ShowNextLevelButton(int maxStage, int startPackStage, int gid, int clearedCount) {
+  return maxStage != startPackStage && gid % GameDefine::WorldAreaLevelCount != 0 && clearedCount == 1;
+}
+
+float TileSizeFor(float mapWidth, float mapHeight, float areaWidth, float areaHeight) {
+  const float ex = std::max(8.0f, mapWidth);
+  const float ey = std::max(8.0f, mapHeight);
+  float size = (ey / ex > areaHeight / areaWidth) ? areaHeight / (ey * 0.5f) : areaWidth / (ex * 0.5f);
+  return std::clamp(size, GameDefine::kMinTileSize, GameDefine::kMaxTileSize);
+}
+
+engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos, engine::Vec2 mapSize,
+                               float tileSize) {
+  engine::Vec2 p{(pos.x - minPos.x) * tileSize / 2 - (mapSize.x / 2) * tileSize / 2,
+                 (pos.y - minPos.y) * tileSize / 2 - (mapSize.y / 2) * tileSize / 2};
+  if (pos.stack >= 1) {
+    const float d = static_cast<float>(pos.stack) * puzzle::MapData::STACK_TILE_DIS;
+    switch (direction) {
+      case 2:
+        p.x += d;
+        break;
+      case 3:
+        p.y -= d;
+        break;
+      case 4:
+        p.x -= d;
+        break;
+      default:
+        p.y += d;
+        break;
+    }
+  }
+  return p;
+}
+
+engine::Vec2 FlyInOffset(int floor) {
+  switch (((floor % 4) + 4) % 4) {
+    case 0:
+      return {10, 0};
+    case 1:
+      return {0, 10};
+    case 2:
+      return {-10, 0};
+    default:
+      return {0, -10};
+  }
+}
+
+double FlightDuration(double baseDuration, float distance) {
+  return baseDuration * std::clamp(static_cast<double>(distance) / GameDefine::kFlightDistanceUnit, 1.0, 1.2);
+}
+
+engine::Vec2 FlightControlPoint(engine::Vec2 start, engine::Vec2 goal) {
+  const float rise = std::max(1.0f, std::fabs(start.y - goal.y) / GameDefine::heightStand) * GameDefine::addHeight;
+  return {goal.x, start.y + rise};
+}
+
+engine::Vec2 FlightPoint(engine::Vec2 start, engine::Vec2 control, engine::Vec2 goal, float t) {
+  auto lerp = [](engine::Vec2 a, engine::Vec2 b, float u) { return engine::Vec2{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u}; };
+  return lerp(lerp(start, control, t), goal, t);
+}
+
+std::array<int, 3> StarThresholds(const std::array<int, 3>& starRates, int maxGold) {
+  if (maxGold < 4) return {0, 1, 2};
+  std::array<int, 3> t{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    t[i] = static_cast<int>(std::ceil(static_cast<double>(starRates[i]) * 0.01 * maxGold));
+  }
+  return t;
+}
+
+std::array<float, 3> StarMarkPositions(const std::array<int, 3>& t, float width, float markWidth) {
+  std::array<float, 3> x{};
+  const float top = t[2] > 0 ? static_cast<float>(t[2]) : 1.0f;
+  for (std::size_t i = 0; i < 3; ++i) x[i] = width * static_cast<float>(t[i]) / top;
+  for (int i = 1; i >= 0; --i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (x[k] > x[k + 1] - markWidth / 2) x[k] = x[k + 1] - markWidth / 2;
+  }
+  return x;
+}
+
+}  // namespace croptangle::play

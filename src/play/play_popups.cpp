@@ -1,0 +1,795 @@
+// The play screen's popups: their views, the level-end and revive flows, pause and give-up, and the
+// in-play tutorials.
+//
+// Sections: PlayPopup (views on the engine's root); clear; fail; pause; give-up; explanations; item
+// introduction; guided tutorial and its steps; registration.
+#include "play/play_popups.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design_data/localizing_string_manager.h"
+#include "design_data/map_data_manager.h"
+#include "design_data/options/option_data_manager.h"
+#include "engine/base/logging.h"
+#include "engine/renderer.h"
+#include "play/game_define.h"
+#include "play/game_manager.h"
+#include "shell/services/popup_manager.h"
+#include "shell/services/sound_manager.h"
+
+namespace croptangle::play {
+
+using engine::Color;
+using engine::Rect;
+using engine::Vec2;
+using shell::E_Popup;
+using shell::E_SFX;
+
+namespace {
+
+constexpr Vec2 kDesign{1080, 1920};
+
+void PlaySfx(shell::Popup& p, E_SFX key) {
+  if (auto* sound = p.Manager().Services().sound) sound->PlaySFX(key);
+}
+
+// A star picture that scales and fades in (PlayStarAni).
+class StarImage final : public engine::Node {
+ public:
+  StarImage() : Node("Star") { SetSize({150, 150}); }
+  void Play(double delay) {
+    t_ = -delay;
+    playing_ = true;
+  }
+  void Draw(engine::Renderer& r) override {
+    const Rect rect = LocalRect();
+    Vec2 c{rect.w / 2, rect.h / 2};
+    std::array<Vec2, 10> p;
+    for (int i = 0; i < 10; ++i) {
+      const float a = -1.5708f + static_cast<float>(i) * 0.6283f;
+      const float rr = (i % 2 == 0) ? rect.w / 2 : rect.w * 0.22f;
+      p[static_cast<std::size_t>(i)] = {c.x + std::cos(a) * rr, c.y + std::sin(a) * rr};
+    }
+    for (int i = 0; i < 5; ++i) {
+      std::array<Vec2, 4> q{c, p[static_cast<std::size_t>((i * 2 + 9) % 10)], p[static_cast<std::size_t>(i * 2)],
+                            p[static_cast<std::size_t>(i * 2 + 1)]};
+      r.FillConvexPolygon(q, Color::Rgb(255, 205, 40));
+    }
+    r.FillCircle(c, rect.w * 0.22f, Color::Rgb(255, 225, 90));
+    if (playing_ && t_ > 0 && t_ < 0.6) {
+      const float k = static_cast<float>(t_ / 0.6);
+      for (int i = 0; i < 10; ++i) {
+        const float a = static_cast<float>(i) * 0.628f;
+        r.FillCircle(c + Vec2{std::cos(a), std::sin(a)} * (rect.w * 0.4f + 90 * k), 9 * (1 - k) + 1,
+                     Color{1, 0.95f, 0.5f, 1 - k});
+      }
+    }
+  }
+
+ protected:
+  void OnUpdate(double dt) override {
+    if (!playing_) return;
+    t_ += dt;
+    const double s = std::clamp(t_ / 0.2, 0.0, 1.0);
+    SetScale(static_cast<float>(engine::EaseValue(engine::Ease::InOutQuad, s)));
+    SetAlpha(static_cast<float>(std::clamp(t_ / 0.3, 0.0, 1.0)));
+  }
+
+ private:
+  double t_ = 0;
+  bool playing_ = false;
+};
+
+// A plain picture box for the explanation popups (three tiles that merge, a full tray, a gold tile).
+class ExplainPicture final : public engine::Node {
+ public:
+  explicit ExplainPicture(int kind) : Node("Picture"), kind_(kind) { SetSize({560, 220}); }
+  void SetKind(int kind) { kind_ = kind; }
+  void Draw(engine::Renderer& r) override {
+    const Rect rect = LocalRect();
+    r.FillRoundedRect(rect, 30, Color::Rgb(250, 236, 205));
+    const int n = kind_ == 1 ? 7 : 3;
+    const float w = kind_ == 1 ? 64 : 120;
+    const float x0 = (rect.w - n * (w + 10)) / 2;
+    for (int i = 0; i < n; ++i) {
+      Color c = kind_ == 2 ? Color::Rgb(255, 200, 40) : Color::Rgb(255, 248, 231);
+      if (kind_ == 1) c = Color::Rgb(240, 130, 110);
+      if (kind_ == 3) c = Color::Rgb(140, 200, 255);
+      r.FillRoundedRect({x0 + static_cast<float>(i) * (w + 10), (rect.h - w) / 2, w, w}, 14, c);
+      r.StrokeRoundedRect({x0 + static_cast<float>(i) * (w + 10), (rect.h - w) / 2, w, w}, 14, 4,
+                          Color::Rgb(200, 140, 60));
+    }
+  }
+
+ private:
+  int kind_;
+};
+
+}  // namespace
+
+// ---- PlayPopup ------------------------------------------------------------------------------------------------
+
+PlayPopup::~PlayPopup() {
+  syncLife_.End();
+  if (canvas_ && viewRef_.Alive()) canvas_->Destroy();
+}
+
+engine::Scheduler& PlayPopup::Scheduler() { return Manager().Services().scheduler; }
+
+GameManager* PlayPopup::Game() const { return GameManager::Instance(); }
+
+std::string PlayPopup::Text(std::string_view key) const {
+  const auto* texts = const_cast<PlayPopup*>(this)->Manager().Services().texts;
+  return texts ? texts->GetLangValue(key) : std::string(key);
+}
+
+std::string PlayPopup::TextParam(std::string_view key, long long param) const {
+  const auto* texts = const_cast<PlayPopup*>(this)->Manager().Services().texts;
+  return texts ? texts->GetLangValueParam(key, param) : std::string(key) + " " + std::to_string(param);
+}
+
+void PlayPopup::OnPopupOpen() {
+  if ((!canvas_ || !viewRef_.Alive()) && host_) {
+    buttons_.clear();
+    canvas_ = host_->Root().AddChild<engine::Canvas>(std::string("Popup_") + std::string(shell::PopupName(type)),
+                                                     kViewOrderBase);
+    canvas_->StretchToParent();
+    viewRef_ = canvas_->Owner();
+    if (DrawsDim()) {
+      dim_ = canvas_->AddChild<engine::Panel>("BackBlock", engine::PanelStyle{Color{0, 0, 0, 0.62f}, Color::Clear(), 0});
+      dim_->Style().shadow = Color::Clear();
+      dim_->Style().gloss = 0;
+      dim_->StretchToParent();
+      dim_->SetRaycastTarget(true);
+    }
+    engine::PanelStyle style;
+    style.fill = Color::Rgb(255, 246, 225);
+    style.fillBottom = Color::Rgb(250, 225, 180);
+    style.border = Color::Rgb(190, 120, 50);
+    style.borderWidth = 8;
+    style.radius = 48;
+    style.depth = 14;
+    auto* panel = canvas_->AddChild<engine::Panel>("Panel", style);
+    panel->SetSize(Size().x > 0 && Size().x < kDesign.x ? Size() : Vec2{900, 1100});
+    panel->SetRaycastTarget(true);
+    panel_ = panel;
+    BuildView(*panel_);
+  }
+  syncLife_.Renew();
+  if (host_) {
+    Scheduler().EveryFrame([this](double) { Sync(); }, syncLife_.Ref(), engine::TimeKind::Unscaled);
+  }
+  Sync();
+}
+
+void PlayPopup::Sync() {
+  if (!canvas_ || !viewRef_.Alive()) return;
+  const bool visible = InUse() && IsShown();
+  canvas_->SetActive(visible);
+  canvas_->SetSortingOrder(kViewOrderBase + GetSortingOrder());
+  if (panel_) panel_->SetScale(Scale());
+  if (!InUse()) syncLife_.End();
+}
+
+engine::Button* PlayPopup::FindButton(std::string_view name) const {
+  for (auto* b : buttons_) {
+    if (b->Name() == name) return b;
+  }
+  return nullptr;
+}
+
+engine::Button* PlayPopup::AddButton(engine::Node& parent, std::string name, const std::string& text, Vec2 pos,
+                                     Vec2 size, Color color, std::function<void()> onClick) {
+  auto* b = parent.AddChild<engine::Button>(std::move(name));
+  b->SetPosition(pos);
+  b->SetSize(size);
+  b->Style().fill = color;
+  b->Style().fillBottom = Shade(color, 0.85f);
+  b->Style().depth = 12;
+  b->Style().radius = 40;
+  auto* label = b->SetLabel(text, 52);
+  label->SetBold(true);
+  label->SetOutline(3, Shade(color, 0.5f));
+  b->SetOnClick(std::move(onClick));
+  buttons_.push_back(b);
+  return b;
+}
+
+engine::Label* PlayPopup::AddLabel(engine::Node& parent, std::string name, const std::string& text, Vec2 pos,
+                                   Vec2 size, float fontSize, Color color) {
+  auto* l = parent.AddChild<engine::Label>(std::move(name), text, fontSize);
+  l->SetPosition(pos);
+  l->SetSize(size);
+  l->SetColor(color);
+  l->SetWrap(true);
+  return l;
+}
+
+void PlayPopup::GrowCloseButton(engine::Button* button) {
+  if (!button) return;
+  button->SetScale(0.0f);
+  button->KillTweens();
+  button->ScaleTo({1, 1}, 0.3, engine::Ease::OutBack).SetDelay(1.0).SetUnscaled();
+}
+
+// ---- clear ------------------------------------------------------------------------------------------------------
+
+void PopupInGameClear::BuildView(engine::Node& panel) {
+  const Color brown = Color::Rgb(110, 60, 20);
+  AddLabel(panel, "Title", Text("Popup_Game_Clear_Title"), {0, -470}, {800, 90}, 72, brown)->SetBold(true);
+  for (int i = 0; i < 3; ++i) {
+    auto* s = panel.AddChild<StarImage>();
+    s->SetPosition({static_cast<float>(i - 1) * 190, i == 1 ? -300.0f : -270.0f});
+    stars_.push_back(s);
+  }
+  result_ = AddLabel(panel, "Result", "", {0, -140}, {800, 80}, 60, brown);
+  result_->SetBold(true);
+  auto* coinBox = panel.AddChild<engine::Panel>("CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
+  coinBox->SetPosition({0, -20});
+  coinBox->SetSize({560, 110});
+  coin_ = AddLabel(*coinBox, "Coin", "0", {30, 0}, {480, 100}, 64, Color::Rgb(255, 220, 90));
+  coin_->SetBold(true);
+  nextTitle_ = AddLabel(panel, "NextTitle", "", {0, 110}, {800, 70}, 48, brown);
+  nextPrice_ = AddLabel(panel, "NextPrice", "", {0, 175}, {800, 60}, 40, brown);
+  next_ = AddButton(panel, "Next", Text("Popup_Game_Clear_Next"), {0, 310}, {560, 140}, Color::Rgb(110, 200, 80),
+                    [this] { OnClickNext(); });
+  AddButton(panel, "Lobby", Text("Popup_Game_Clear_Lobby"), {0, 460}, {560, 120}, Color::Rgb(240, 170, 60),
+            [this] { OnClickLobby(); });
+}
+
+void PopupInGameClear::OnPopupOpen() {
+  PlayPopup::OnPopupOpen();
+  for (auto* s : stars_) s->SetActive(false);
+  canBackButtonClose = false;
+  useBackBlockClose = false;
+}
+
+void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
+  starCnt_ = std::clamp(starCnt, 0, 3);
+  reward_ = achiveCoin;
+  for (int i = 0; i < 3; ++i) stars_[static_cast<std::size_t>(i)]->SetActive(i < starCnt_);
+  result_->SetText(Text(std::string("Popup_Game_Level_Clear_result") + std::to_string(starCnt_)));
+  nextTitle_->SetText(TextParam("Popup_Revival_Title", gid + 1));
+  coin_->SetText("0");
+  auto nextLevel = design_data::MapDataManager::GetMapData(gid + 1);
+  nextPrice_->SetActive(nextLevel.has_value());
+  if (nextLevel) nextPrice_->SetText(Text("Popup_Game_Clear_Next_Price") + " " + std::to_string(nextLevel->rewardCoin));
+  auto* game = Game();
+  auto* player = game ? game->Services().player : nullptr;
+  const bool showNext =
+      player && ShowNextLevelButton(player->GetMaxStage(), design_data::OptionDataManager::GetStartPackOpenStage(),
+                                    gid, player->GetClearedLevelCount(gid));
+  next_->SetActive(showNext);
+
+  // The popup's animation: the jingle, then the stars one by one, then the star sound.
+  PlayJingleSound();
+  PlayStarAni(starCnt_);
+  Scheduler().After(0.1 * starCnt_ + 0.3, [this] { PlayStarSound(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
+
+  Scheduler().After(
+      kPayDelay,
+      [this] {
+        auto* g = Game();
+        if (!g) return;
+        auto* p = g->Services().player;
+        Vec2 mark = coin_->LocalToWorld({0, coin_->Size().y / 2});
+        p->GainCoin(reward_, true, player::EarnedBy::Level, mark.x / kDesign.x, 1 - mark.y / kDesign.y, 0.5f);
+        p->SaveData();
+        auto fraction = std::make_shared<double>(0);
+        const int reward = reward_;
+        Scheduler().EveryFrame(
+            [this, fraction, reward](double dt) {
+              if (*fraction >= 1) return;
+              *fraction = std::min(1.0, *fraction + 1.5 * dt);
+              coin_->SetText(GameDefine::GetPriceString(std::floor(reward * *fraction)));
+            },
+            OpeningLifetime(), engine::TimeKind::Unscaled);
+      },
+      OpeningLifetime(), engine::TimeKind::Unscaled);
+}
+
+void PopupInGameClear::PlayJingleSound() { PlaySfx(*this, E_SFX::kw_in_clear_popup_jingle); }
+
+void PopupInGameClear::PlayStarSound() {
+  if (starCnt_ >= 3) {
+    PlaySfx(*this, E_SFX::kw_clear_get_3_star);
+  } else if (starCnt_ == 2) {
+    PlaySfx(*this, E_SFX::kw_clear_get_2_star);
+  } else {
+    PlaySfx(*this, E_SFX::kw_clear_get_1_star);
+  }
+}
+
+void PopupInGameClear::PlayStarAni(int starCnt) {
+  for (int i = 0; i < starCnt && i < 3; ++i) {
+    auto* s = static_cast<StarImage*>(stars_[static_cast<std::size_t>(i)]);
+    s->SetActive(true);
+    s->SetScale(0.0f);
+    s->Play(0.4 + 0.1 * i);
+  }
+}
+
+int PopupInGameClear::StarsShown() const {
+  return static_cast<int>(std::count_if(stars_.begin(), stars_.end(), [](const engine::Node* n) { return n->ActiveSelf(); }));
+}
+
+bool PopupInGameClear::NextButtonShown() const { return next_ && next_->ActiveSelf(); }
+bool PopupInGameClear::NextPriceShown() const { return nextPrice_ && nextPrice_->ActiveSelf(); }
+
+void PopupInGameClear::OnClickNext() {
+  auto* g = Game();
+  if (!g) return;
+  g->Services().player->NeedNextLevelAutoPopUp = true;
+  g->Services().navigation->ShowLobbyCoinDisplay(true);
+  g->Services().navigation->LoadLobby();
+}
+
+void PopupInGameClear::OnClickLobby() {
+  auto* g = Game();
+  if (!g) return;
+  g->Services().navigation->ShowLobbyCoinDisplay(true);
+  g->Services().navigation->LoadLobby();
+}
+
+// ---- fail -------------------------------------------------------------------------------------------------------
+
+void PopupInGameFail::BuildView(engine::Node& panel) {
+  const Color brown = Color::Rgb(110, 60, 20);
+  AddLabel(panel, "Title", Text("Popup_Game_Fail_Title"), {0, -420}, {800, 90}, 72, brown)->SetBold(true);
+  AddLabel(panel, "Desc", Text("Popup_Game_Fail_Desc"), {0, -260}, {760, 160}, 46, brown);
+  auto* coinBox = panel.AddChild<engine::Panel>("CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
+  coinBox->SetPosition({0, -60});
+  coinBox->SetSize({560, 110});
+  coin_ = AddLabel(*coinBox, "Coin", "0", {30, 0}, {480, 100}, 64, Color::Rgb(255, 220, 90));
+  coin_->SetBold(true);
+  auto* revive = AddButton(panel, "Revive", Text("Popup_Game_Fail_Revive"), {0, 150}, {600, 170},
+                           Color::Rgb(110, 200, 80), [this] { OnClickRevive(); });
+  revive->GetLabel()->SetPosition({0, -22});
+  revive_ = AddLabel(*revive, "Offer", "", {0, 40}, {500, 60}, 44, Color::Rgb(255, 255, 220));
+  revive_->SetBold(true);
+  AddButton(panel, "Close", Text("Popup_Game_Fail_Give_Up"), {0, 360}, {480, 120}, Color::Rgb(230, 110, 90),
+            [this] { OnClickClose(); });
+}
+
+engine::Tween PopupInGameFail::OpenAnimation() { return Popup::OpenAnimation().SetDelay(0.7); }
+
+void PopupInGameFail::OnPopupOpen() {
+  PlayPopup::OnPopupOpen();
+  canBackButtonClose = false;
+  useBackBlockClose = false;
+  if (auto* g = Game(); g && countListener_ == 0) {
+    countListener_ = g->Services().player->AddEvent(player::PlayerDataManager::EventType::Item_Count_Change,
+                                                    [this] { RefreshReviveOffer(); }, OpeningLifetime());
+  }
+  RefreshReviveOffer();
+}
+
+void PopupInGameFail::RefreshReviveOffer() {
+  auto* g = Game();
+  if (!g || !revive_) return;
+  const int owned = g->Services().player->GetItemCount(puzzle::GameItemType::STOCK_OVER);
+  revive_->SetText(owned > 0 ? "x" + std::to_string(owned)
+                             : GameDefine::GetPriceString(g->GetItemCost(puzzle::GameItemType::STOCK_OVER)));
+}
+
+void PopupInGameFail::SetGainedCoins(int coins) {
+  auto* g = Game();
+  SetReward(g ? g->LevelNumber() : 0, coins);
+}
+
+void PopupInGameFail::SetReward(int, int achiveCoin) {
+  coin_->SetText("0");
+  RefreshReviveOffer();
+  Scheduler().After(
+      1.2,
+      [this, achiveCoin] {
+        auto fraction = std::make_shared<double>(0);
+        Scheduler().EveryFrame(
+            [this, fraction, achiveCoin](double dt) {
+              if (*fraction >= 1) return;
+              *fraction = std::min(1.0, *fraction + 1.5 * dt);
+              PlaySfx(*this, E_SFX::kw_coin_count_loop);
+              coin_->SetText(GameDefine::GetPriceString(std::floor(achiveCoin * *fraction)));
+            },
+            OpeningLifetime(), engine::TimeKind::Unscaled);
+      },
+      OpeningLifetime(), engine::TimeKind::Unscaled);
+}
+
+void PopupInGameFail::OnClickRevive() {
+  auto* g = Game();
+  if (!g || Manager().GetCurrentPopup() != this) return;
+  if (!g->IsUseItem(puzzle::GameItemType::STOCK_OVER)) return;
+  countListener_ = 0;
+  OnPopupClose();
+  // The play resumes once the popup is out of the way.
+  auto& scheduler = Manager().Services().scheduler;
+  scheduler.After(
+      0.3,
+      [] {
+        if (auto* game = GameManager::Instance()) game->ReviveGame(GameManager::ReviveType::Coin);
+      },
+      {}, engine::TimeKind::Unscaled);
+}
+
+void PopupInGameFail::OnClickClose() {
+  auto* g = Game();
+  if (!g || Manager().GetCurrentPopup() != this) return;
+  countListener_ = 0;
+  OnPopupClose();
+  g->GameExit(true);
+}
+
+// ---- pause ------------------------------------------------------------------------------------------------------
+
+void PopupGamePause::BuildView(engine::Node& panel) {
+  const Color brown = Color::Rgb(110, 60, 20);
+  AddLabel(panel, "Title", Text("Popup_GamePause_Title"), {0, -300}, {700, 90}, 72, brown)->SetBold(true);
+  AddButton(panel, "Resume", Text("Popup_GamePause_Resume"), {0, -120}, {560, 130}, Color::Rgb(110, 200, 80),
+            [this] { OnPopupClose(); });
+  AddButton(panel, "Restart", Text("Popup_GamePause_Restart"), {0, 40}, {560, 130}, Color::Rgb(90, 170, 250), [this] {
+    handedOver_ = true;
+    OnPopupClose();
+    if (auto* g = Game()) {
+      g->PauseGame(false);
+      g->RestartGame();
+    }
+  });
+  AddButton(panel, "Lobby", Text("Popup_GamePause_Lobby"), {0, 200}, {560, 130}, Color::Rgb(240, 170, 60), [this] {
+    handedOver_ = true;
+    OnPopupClose();
+    auto* g = Game();
+    if (!g) return;
+    if (auto* giveUp = Manager().Open<PopupInGameGiveUp>(E_Popup::PopupInGameGiveUp)) {
+      giveUp->SetReward(g->Core().GetGoldExpStar(), g->GetAchiveCoin());
+    }
+  });
+}
+
+void PopupGamePause::OnPopupOpen() {
+  PlayPopup::OnPopupOpen();
+  handedOver_ = false;
+  if (auto* g = Game()) g->PauseGame(true);
+}
+
+void PopupGamePause::OnCloseAnimationStart() {
+  if (handedOver_) return;
+  if (auto* g = Game()) g->PauseGame(false);
+}
+
+// ---- give-up ----------------------------------------------------------------------------------------------------
+
+void PopupInGameGiveUp::BuildView(engine::Node& panel) {
+  const Color brown = Color::Rgb(110, 60, 20);
+  AddLabel(panel, "Title", Text("Popup_Game_GiveUp_Title"), {0, -300}, {700, 90}, 72, brown)->SetBold(true);
+  AddLabel(panel, "Desc", Text("Popup_Game_GiveUp_Desc"), {0, -160}, {760, 160}, 44, brown);
+  auto* coinBox = panel.AddChild<engine::Panel>("CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
+  coinBox->SetPosition({0, -10});
+  coinBox->SetSize({500, 100});
+  coin_ = AddLabel(*coinBox, "Coin", "0", {0, 0}, {460, 90}, 60, Color::Rgb(255, 220, 90));
+  AddButton(panel, "Resume", Text("Popup_Game_GiveUp_Resume"), {0, 150}, {560, 130}, Color::Rgb(110, 200, 80),
+            [this] {
+              OnPopupClose();
+              if (auto* g = Game()) g->PauseGame(false);
+            });
+  AddButton(panel, "Exit", Text("Popup_Game_GiveUp_Exit"), {0, 310}, {560, 130}, Color::Rgb(230, 110, 90), [this] {
+    OnPopupClose();
+    if (auto* g = Game()) g->GameExit(false);
+  });
+}
+
+void PopupInGameGiveUp::SetReward(int, int nowCoin) { coin_->SetText(GameDefine::GetPriceString(nowCoin)); }
+
+// ---- explanations -----------------------------------------------------------------------------------------------
+
+void PopupTutorialExplain::BuildView(engine::Node& panel) {
+  const Color brown = Color::Rgb(110, 60, 20);
+  AddLabel(panel, "Title", Text("Popup_Tutorial_Title"), {0, -330}, {700, 90}, 64, brown)->SetBold(true);
+  const int kind = kind_ == E_Popup::PopupTutorialMatch ? 0 : (kind_ == E_Popup::PopupTutorialGameOver ? 1 : 2);
+  auto* picture = panel.AddChild<ExplainPicture>(kind);
+  picture->SetPosition({0, -140});
+  picture_ = picture;
+  std::string key = kind_ == E_Popup::PopupTutorialMatch ? "Popup_Tutorial_Match_Desc" : "Popup_Tutorial_GameOver_Desc";
+  desc_ = AddLabel(panel, "Desc", Text(key), {0, 80}, {760, 200}, 42, brown);
+  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80), [this] { OnPopupClose(); });
+}
+
+void PopupTutorialExplain::OnPopupOpen() {
+  PlayPopup::OnPopupOpen();
+  isLucky_ = true;
+  if (kind_ == E_Popup::PopupTutorialBonusSystem) SetBonusSystem(true);
+  GrowCloseButton(close_);
+}
+
+void PopupTutorialExplain::SetBonusSystem(bool isLucky) {
+  isLucky_ = isLucky;
+  if (kind_ != E_Popup::PopupTutorialBonusSystem || !desc_) return;
+  desc_->SetText(Text(isLucky ? "Tutorial_luckyBonus_Desc" : "Tutorial_TargetBonus_Desc"));
+  static_cast<ExplainPicture*>(picture_)->SetKind(isLucky ? 2 : 3);
+}
+
+// ---- item introduction ------------------------------------------------------------------------------------------
+
+std::string_view PopupTutorial_Item::NameKey(puzzle::GameItemType type) {
+  switch (type) {
+    case puzzle::GameItemType::UNDO:
+      return "Reward_ItemUndo";
+    case puzzle::GameItemType::HINT:
+      return "Reward_ItemHint";
+    case puzzle::GameItemType::SHUFFLE:
+      return "Reward_ItemShuffle";
+    default:
+      return "Reward_ItemStockOver";
+  }
+}
+
+std::string_view PopupTutorial_Item::DescKey(puzzle::GameItemType type) {
+  switch (type) {
+    case puzzle::GameItemType::UNDO:
+      return "Tutorial_Undo_Desc";
+    case puzzle::GameItemType::HINT:
+      return "Tutorial_Hint_Desc";
+    case puzzle::GameItemType::SHUFFLE:
+      return "Tutorial_Shuffle_Desc";
+    default:
+      return "Tutorial_StockOver_Desc";
+  }
+}
+
+void PopupTutorial_Item::BuildView(engine::Node& panel) {
+  const Color brown = Color::Rgb(110, 60, 20);
+  AddLabel(panel, "Title", Text("Popup_Tutorial_Item_Title"), {0, -330}, {700, 90}, 64, brown)->SetBold(true);
+  name_ = AddLabel(panel, "Name", "", {0, -220}, {700, 80}, 56, Color::Rgb(200, 90, 30));
+  name_->SetBold(true);
+  desc_ = AddLabel(panel, "Desc", "", {0, 60}, {760, 200}, 44, brown);
+  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80), [this] { OnPopupClose(); });
+}
+
+void PopupTutorial_Item::OnPopupOpen() {
+  PlayPopup::OnPopupOpen();
+  GrowCloseButton(close_);
+  if (auto* g = Game()) g->PauseGame(true);
+}
+
+void PopupTutorial_Item::OnCloseAnimationStart() {
+  if (auto* g = Game()) g->PauseGame(false);
+}
+
+void PopupTutorial_Item::SetItem(puzzle::GameItemType itemType) {
+  item_ = itemType;
+  name_->SetText(Text(NameKey(itemType)));
+  desc_->SetText(Text(DescKey(itemType)));
+  // The item's own button, shown alone among the four.
+  if (icon_) icon_->Destroy();
+  icon_ = nullptr;
+  if (auto* g = Game()) {
+    if (auto* button = g->GetItemBtn(itemType)) {
+      (void)button;
+      auto* badge = panel_->AddChild<engine::Panel>("ItemIcon", engine::PanelStyle{Color::Rgb(255, 190, 60), Color::Clear(), 40});
+      badge->SetPosition({0, -100});
+      badge->SetSize({150, 150});
+      icon_ = badge;
+    }
+  }
+}
+
+// ---- guided tutorial ----------------------------------------------------------------------------------------------
+
+void TileTutorialStep::EndEvent() {
+  if (before_) before_();
+  if (auto* g = GameManager::Instance()) g->ClickTile(pos_);
+}
+
+engine::Node* TileTutorialStep::GetBlockerTarget() {
+  auto* g = GameManager::Instance();
+  return g ? g->GetGameTile(pos_) : nullptr;
+}
+
+std::unique_ptr<ITutorial> Tutorial_FirstGame_1() {
+  return std::make_unique<TileTutorialStep>(
+      puzzle::TilePos(1, 9, 7, 0),
+      [] {
+        return std::make_unique<TileTutorialStep>(puzzle::TilePos(1, 13, 7, 0), [] {
+          return std::make_unique<TileTutorialStep>(puzzle::TilePos(1, 17, 7, 0), nullptr);
+        });
+      },
+      [] {
+        if (auto* g = GameManager::Instance()) g->Services().analytics->FunnelStep("Tap_Tile");
+      });
+}
+
+std::unique_ptr<ITutorial> Tutorial_GoldTile_1() {
+  return std::make_unique<TileTutorialStep>(puzzle::TilePos(3, 11, 9, 0), [] {
+    return std::make_unique<TileTutorialStep>(puzzle::TilePos(3, 17, 9, 0), [] {
+      return std::make_unique<TileTutorialStep>(puzzle::TilePos(1, 13, 4, 1), nullptr);
+    });
+  });
+}
+
+namespace {
+
+// The dimming around the touch window, with the window itself left clear.
+class TutorialDimmer final : public engine::Node {
+ public:
+  explicit TutorialDimmer(const engine::Node* window) : Node("Dimmer"), window_(window) {}
+  void Draw(engine::Renderer& r) override {
+    const Rect all = LocalRect();
+    const Color dim{0, 0, 0, 0.6f};
+    if (!window_->ActiveSelf()) {
+      r.FillRoundedRect(all, 0, dim);
+      return;
+    }
+    const Vec2 p = window_->Position();
+    const Vec2 s = window_->Size();
+    r.FillRoundedRect({0, 0, all.w, p.y}, 0, dim);
+    r.FillRoundedRect({0, p.y + s.y, all.w, all.h - p.y - s.y}, 0, dim);
+    r.FillRoundedRect({0, p.y, p.x, s.y}, 0, dim);
+    r.FillRoundedRect({p.x + s.x, p.y, all.w - p.x - s.x, s.y}, 0, dim);
+    r.StrokeRoundedRect({p.x - 6, p.y - 6, s.x + 12, s.y + 12}, 20, 6, Color::Rgb(255, 230, 90));
+  }
+
+ private:
+  const engine::Node* window_;
+};
+
+class TouchWindow final : public engine::Node {
+ public:
+  explicit TouchWindow(std::function<void()> onTouch) : Node("Window"), onTouch_(std::move(onTouch)) {
+    SetRaycastTarget(true);
+  }
+  void OnClick(const engine::PointerEvent&) override {
+    if (onTouch_) onTouch_();
+  }
+  void Draw(engine::Renderer& r) override {
+    // The arrow points at the window from below.
+    const Rect rect = LocalRect();
+    const float bob = static_cast<float>(std::sin(t_ * 6) * 10);
+    Vec2 tip{rect.w / 2, rect.h + 20 + bob};
+    std::array<Vec2, 3> head{tip, tip + Vec2{-34, 50}, tip + Vec2{34, 50}};
+    r.FillConvexPolygon(head, Color::Rgb(255, 230, 90));
+    r.FillRoundedRect({tip.x - 12, tip.y + 48, 24, 60}, 6, Color::Rgb(255, 230, 90));
+  }
+  bool showArrow = true;
+
+ protected:
+  void OnUpdate(double dt) override { t_ += dt; }
+
+ private:
+  std::function<void()> onTouch_;
+  double t_ = 0;
+};
+
+class AnywhereButton final : public engine::Node {
+ public:
+  explicit AnywhereButton(std::function<void()> onTouch) : Node("Anywhere"), onTouch_(std::move(onTouch)) {
+    SetRaycastTarget(true);
+  }
+  void OnClick(const engine::PointerEvent&) override {
+    if (onTouch_) onTouch_();
+  }
+
+ private:
+  std::function<void()> onTouch_;
+};
+
+}  // namespace
+
+PopupResponsiveTutorial::PopupResponsiveTutorial() {
+  useBackBlockClose = false;
+  canBackButtonClose = false;
+  isOpenTweening = false;
+}
+
+void PopupResponsiveTutorial::BuildView(engine::Node& panel) {
+  panel.SetSize(kDesign);
+  auto& p = static_cast<engine::Panel&>(panel);
+  p.Style().fill = Color::Clear();
+  p.Style().border = Color::Clear();
+  p.Style().shadow = Color::Clear();
+  p.Style().depth = 0;
+  p.Style().gloss = 0;
+  p.Style().fillBottom = Color::Clear();
+  panel.SetRaycastTarget(true);
+  anywhere_ = panel.AddChild<AnywhereButton>([this] { Advance(); });
+  anywhere_->StretchToParent();
+  auto* window = std::make_unique<TouchWindow>([this] { Advance(); }).release();
+  dimmer_ = panel.AddChild<TutorialDimmer>(window);
+  dimmer_->StretchToParent();
+  window_ = panel.Attach(std::unique_ptr<engine::Node>(window));
+  window_->SetAlignment({0, 0});
+  message_ = AddLabel(panel, "Message", "", {0, 700}, {900, 120}, 48);
+  message_->SetActive(false);
+}
+
+void PopupResponsiveTutorial::SetTutorial(std::unique_ptr<ITutorial> step) {
+  step_ = std::move(step);
+  advancing_ = false;
+  StartPlacement();
+}
+
+void PopupResponsiveTutorial::OnPopupShow() {
+  PlayPopup::OnPopupShow();
+  StartPlacement();
+}
+
+void PopupResponsiveTutorial::StartPlacement() {
+  placement_.Renew();
+  if (!window_ || !step_) return;
+  // First frame: show or hide the window; next frame: place it over the target.
+  engine::Node* target = step_->GetBlockerTarget();
+  window_->SetActive(target != nullptr);
+  const std::string key = step_->GetTutorialKey();
+  message_->SetActive(!key.empty());
+  if (!key.empty() && message_->Text() != Text(key)) {
+    message_->SetText(Text(key));
+    message_->SetScale(0.0f);
+    message_->ScaleTo({1, 1}, 0.2, engine::Ease::OutBack).SetUnscaled();
+  }
+  anywhere_->SetActive(AnywhereTouch());
+  if (!target) return;
+  engine::LifetimeRef targetLife = target->Owner();
+  Scheduler().AfterFrames(
+      1,
+      [this, target, targetLife] {
+        if (!targetLife.Alive() || !step_) return;
+        const Vec2 pad = step_->GetPadding();
+        const Vec2 a = target->LocalToWorld({0, 0});
+        const Vec2 b = target->LocalToWorld(target->Size());
+        const Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
+        const Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+        const Vec2 pos = panel_->WorldToLocal(lo) - pad;
+        window_->SetPosition(pos);
+        window_->SetSize(hi - lo + pad * 2);
+      },
+      placement_.Ref());
+}
+
+bool PopupResponsiveTutorial::AnywhereTouch() const {
+  // A step whose target is gone can only go on by a touch anywhere; otherwise the player would be stuck.
+  if (!step_) return true;
+  return step_->CanAnywhereTouch() || step_->GetBlockerTarget() == nullptr;
+}
+
+Rect PopupResponsiveTutorial::Window() const {
+  if (!WindowShown()) return {};
+  const Vec2 a = window_->LocalToWorld({0, 0});
+  const Vec2 b = window_->LocalToWorld(window_->Size());
+  return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+bool PopupResponsiveTutorial::WindowShown() const { return window_ && window_->ActiveSelf(); }
+
+void PopupResponsiveTutorial::Advance() {
+  if (!step_ || advancing_ || Manager().GetCurrentPopup() != this) return;
+  advancing_ = true;
+  placement_.Renew();
+  step_->EndEvent();
+  std::unique_ptr<ITutorial> next = step_->NextTutorial();
+  advancing_ = false;
+  if (next) {
+    SetTutorial(std::move(next));
+  } else {
+    step_.reset();
+    OnPopupClose();
+  }
+}
+
+// ---- registration ---------------------------------------------------------------------------------------------------
+
+void RegisterPlayPopups(shell::PopupManager& popups) {
+  using shell::PopupTemplate;
+  popups.SetTemplate(E_Popup::PopupInGameClear, {[] { return std::make_unique<PopupInGameClear>(); }, {900, 1180}});
+  popups.SetTemplate(E_Popup::PopupInGameFail, {[] { return std::make_unique<PopupInGameFail>(); }, {900, 1020}});
+  popups.SetTemplate(E_Popup::PopupGamePause, {[] { return std::make_unique<PopupGamePause>(); }, {800, 760}});
+  popups.SetTemplate(E_Popup::PopupInGameGiveUp, {[] { return std::make_unique<PopupInGameGiveUp>(); }, {860, 800}});
+  for (E_Popup kind : {E_Popup::PopupTutorialMatch, E_Popup::PopupTutorialGameOver, E_Popup::PopupTutorialBonusSystem}) {
+    popups.SetTemplate(kind, {[kind] { return std::make_unique<PopupTutorialExplain>(kind); }, {880, 800}});
+  }
+  popups.SetTemplate(E_Popup::PopupResponsiveTutorial_item,
+                     {[] { return std::make_unique<PopupTutorial_Item>(); }, {880, 800}});
+  popups.SetTemplate(E_Popup::PopupResponsiveTutorial,
+                     {[] { return std::make_unique<PopupResponsiveTutorial>(); }, kDesign});
+}
+
+}  // namespace croptangle::play
