@@ -112,6 +112,7 @@ class FarmManager {
   std::vector<CropsType> OffScreenHarvestCrops(int areaID) const;
 
   FarmDataManager& Farms() { return services_.farms; }
+  engine::MessageBus& Bus() { return services_.bus; }
 
  private:
   void OnHarvestStart();

@@ -1,0 +1,266 @@
+// Crops, farm fields and the harvest button.
+#include "lobby/meta/ui_farm_field.h"
+
+#include <cmath>
+#include <random>
+
+#include "engine/engine.h"
+#include "engine/renderer.h"
+#include "lobby/meta/meta_messages.h"
+
+namespace croptangle::lobby {
+
+using engine::Color;
+using engine::Vec2;
+
+namespace {
+
+Color FruitColor(CropsType type) {
+  switch (type) {
+    case CropsType::Carrot:
+      return Color::Rgb(245, 124, 0);
+    case CropsType::Pumpkin:
+      return Color::Rgb(239, 108, 0);
+    case CropsType::Corn:
+      return Color::Rgb(253, 216, 53);
+    case CropsType::Apple:
+      return Color::Rgb(211, 47, 47);
+    case CropsType::Tomato:
+      return Color::Rgb(229, 57, 53);
+    case CropsType::Cabbage:
+      return Color::Rgb(139, 195, 74);
+    case CropsType::None:
+      break;
+  }
+  return Color::Rgb(158, 158, 158);
+}
+
+// Fills "{0}" of a text with `value`.
+std::string FillFirst(std::string text, const std::string& value) {
+  if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, value);
+  return text;
+}
+
+std::mt19937& CropRandom() {
+  static std::mt19937 random(20250601u);
+  return random;
+}
+
+}  // namespace
+
+// ---- crop -------------------------------------------------------------------------------------------------
+
+Crop::Crop(CropsType type) : Node("Crop"), _cropType(type) { SetSize({90, 110}); }
+
+void Crop::SetData(CropsType type, int phase) {
+  _cropType = type;
+  _growLevel = std::clamp(phase, 1, kCropMaxCrowPhase);
+  PlayGrow();
+}
+
+void Crop::Grow(int phase) {
+  if (_isDuringHarvest) return;
+  _growLevel = std::clamp(phase, 1, kCropMaxCrowPhase);
+  PlayGrow();
+}
+
+void Crop::PlayGrow() {
+  if (GetEngine() == nullptr) return;
+  KillTweens();
+  SetScale(0.4f);
+  ScaleTo({1, 1}, 0.45, engine::Ease::OutBack);
+}
+
+void Crop::Harvest(bool outOfView, std::function<void()> onIcons) {
+  if (outOfView || GetEngine() == nullptr) {
+    _growLevel = 1;
+    PlayGrow();
+    return;
+  }
+  _isDuringHarvest = true;
+  const double delay = std::uniform_real_distribution<double>(0.0, 0.8)(CropRandom());
+  After(delay, [this, onIcons = std::move(onIcons)] {
+    const Vec2 rest = Position();
+    JumpTo(rest, 40, 1, 0.4).OnComplete([this, onIcons] {
+      if (onIcons) onIcons();
+      SetAlpha(0.45f);  // the picked plant, until it sprouts again
+      After(kHarvestCropTweenDuration, [this] {
+        _isDuringHarvest = false;
+        SetAlpha(1);
+        _growLevel = 1;
+        PlayGrow();
+      });
+    });
+  });
+}
+
+void Crop::OnUpdate(double dt) {
+  swayTime_ += dt;
+  if (!_isDuringHarvest) SetRotation(static_cast<float>(4 * std::sin(swayTime_ * 2.1 + Position().x * 0.05)));
+}
+
+void Crop::Draw(engine::Renderer& r) {
+  const Vec2 s = Size();
+  const Vec2 base{s.x / 2, s.y - 8};
+  const Color leaf = Color::Rgb(67, 160, 71), leafDark = Color::Rgb(46, 125, 50);
+  const float grow = static_cast<float>(_growLevel);
+  r.FillCircle(base, 12, Color::Rgb(121, 85, 72));  // the mound
+  r.DrawLine(base, base - Vec2{0, 18 + 12 * grow}, 6, leafDark);
+  // Leaves: one pair per phase, higher pairs smaller.
+  for (int i = 0; i < _growLevel; ++i) {
+    const float y = base.y - 14 - 14 * static_cast<float>(i);
+    const float w = 12 + 6 * (grow - static_cast<float>(i));
+    r.FillCircle({base.x - w, y}, 9 + 2 * grow, leaf);
+    r.FillCircle({base.x + w, y - 4}, 9 + 2 * grow, leaf);
+  }
+  // The fruit shows from phase 2 and is full at phase 3.
+  if (_growLevel >= 2) {
+    const float radius = _growLevel == 2 ? 11 : 20;
+    const Vec2 at = base - Vec2{0, 30 + 14 * grow};
+    r.FillCircle(at, radius, FruitColor(_cropType));
+    r.FillCircle(at - Vec2{radius * 0.35f, radius * 0.35f}, radius * 0.3f, Color{1, 1, 1, 0.35f});
+  }
+}
+
+// ---- field ------------------------------------------------------------------------------------------------
+
+UIFarmField::UIFarmField(FarmManager& farms, int fieldID, Vec2 coinTarget)
+    : Node("FarmField" + std::to_string(fieldID)), farms_(farms), model_(farms.Farms(), fieldID),
+      coinTarget_(coinTarget) {
+  SetSize({300, 150});
+  SetRaycastTarget(true);
+  for (int i = 0; i < kCropsPerField; ++i) {
+    auto* crop = AddChild<Crop>(model_.Crop());
+    crop->SetAnchor({0, 0});
+    crop->SetPosition({60 + 90.0f * static_cast<float>(i), 70});
+    crops_.push_back(crop);
+  }
+}
+
+void UIFarmField::OnCreated() {
+  farms_.AddUIFarmFiled(model_.UnlockLevel(), *this);
+  for (Crop* crop : crops_) crop->SetData(model_.Crop(), model_.GrowLevel());
+  _isOpen = model_.IsOpen();
+  for (Crop* crop : crops_) crop->SetActive(_isOpen);
+  SetRaycastTarget(_isOpen);
+}
+
+void UIFarmField::OnDestroyed() { farms_.RemoveUIFarmField(*this); }
+
+void UIFarmField::OnGrow(int phase) {
+  for (Crop* crop : crops_) crop->Grow(phase);
+}
+
+int UIFarmField::OnHarvest() {
+  const bool out = IsOutOfView();
+  int icons = 0;
+  for (Crop* crop : crops_) {
+    if (!crop->ActiveSelf()) continue;
+    if (!out) ++icons;
+    crop->Harvest(out, [this, crop] { FlyIcon(crop->LocalToWorld(crop->Size() * 0.5f)); });
+  }
+  return icons;
+}
+
+bool UIFarmField::IsOutOfView() const {
+  return isInViewport ? !isInViewport(LocalToWorld(Size() * 0.5f)) : false;
+}
+
+void UIFarmField::FlyIcon(Vec2 worldStart) {
+  engine::Engine* engine = GetEngine();
+  engine::MessageBus* bus = &farms_.Bus();
+  if (engine == nullptr) {
+    bus->Publish(HarvestCropArriveAtTopMessage{});  // nothing to draw on: the icon arrives at once
+    return;
+  }
+  // The icon flies above the map, on the base canvas, and is gone when it arrives.
+  auto* icon = engine->Root().AddChild<Crop>(model_.Crop());
+  icon->SetData(model_.Crop(), kCropMaxCrowPhase);
+  icon->SetAnchor({0, 0});
+  icon->SetPosition(worldStart);
+  const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()), coinTarget_.y + 300};
+  icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenDuration * 0.5);
+  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenDuration, engine::Ease::OutSine).OnComplete([icon, bus] {
+    bus->Publish(HarvestCropArriveAtTopMessage{});
+    icon->Destroy();
+  });
+}
+
+void UIFarmField::Draw(engine::Renderer& r) {
+  const engine::Rect rect = LocalRect();
+  r.FillRoundedRect(rect, 40, _isOpen ? Color::Rgb(141, 110, 99) : Color::Rgb(120, 120, 110));
+  r.StrokeRoundedRect(rect, 40, 6, Color::Rgb(93, 64, 55));
+  if (!_isOpen) return;
+  for (int i = 0; i < 3; ++i) {
+    const float y = 40 + 35 * static_cast<float>(i);
+    r.DrawLine({24, y}, {rect.w - 24, y}, 4, Color::Rgb(109, 76, 65));
+  }
+}
+
+void UIFarmField::OnClick(const engine::PointerEvent&) {
+  if (_isOpen && model_.CanHarvest() && farms_.Farms().IsHarvestReady() &&
+      farms_.Farms().Player().GetNextLevel() > 5 && onReadyTap)
+    onReadyTap();
+}
+
+// ---- harvest button ---------------------------------------------------------------------------------------
+
+UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupManager* texts)
+    : Node("HarvestButton"), farms_(farms), texts_(texts) {
+  SetSize({300, 140});
+  goDisable = AddChild<engine::Panel>("Disable");
+  goDisable->StretchToParent();
+  goDisable->Style().fill = Color::Rgb(158, 158, 158);
+  txtTime = AddChild<engine::Label>("Time", "", 44);
+  txtTime->StretchToParent();
+  btnHarvest = AddChild<engine::Button>("Harvest");
+  btnHarvest->StretchToParent();
+  btnHarvest->Style().fill = Color::Rgb(102, 187, 106);
+  btnHarvest->SetLabel(Text("Button_Lobby_Harvest"), 48);
+  btnHarvest->SetOnClick([this] {
+    if (_canHarvest && onHarvestClick) onHarvestClick();
+  });
+  tutorialFinger = AddChild<engine::Node>("TutorialFinger");
+  tutorialFinger->SetActive(false);
+}
+
+std::string UIFarmHarvestButton::Text(std::string_view key) const {
+  return texts_ ? texts_->Text(key) : std::string(key);
+}
+
+void UIFarmHarvestButton::OnCreated() {
+  tutorialFinger->SetActive(false);
+  farms_.AddTickListener([this] { Tick(); }, Owner());
+  Tick();
+}
+
+void UIFarmHarvestButton::Tick() {
+  FarmDataManager& farms = farms_.Farms();
+  _hasFarm = farms.HasMyFarmLeastOne();
+  auto showLocked = [this](std::string text, Mode mode) {
+    txtTime->SetText(std::move(text));
+    txtTime->SetActive(true);
+    btnHarvest->SetActive(false);
+    goDisable->SetActive(true);
+    _canHarvest = false;
+    mode_ = mode;
+  };
+  if (!_hasFarm) {
+    showLocked(FillFirst(Text("Button_Lobby_Next_Harvest_Unlock"), "5"), Mode::NoFarm);
+    return;
+  }
+  if (farms.HarvestedAtLastLevel()) {
+    showLocked(Text("UI_Common_Next"), Mode::Next);
+    return;
+  }
+  btnHarvest->SetInteractable(true);
+  const std::int64_t left = farms.SecondsUntilHarvest();
+  txtTime->SetText(FormatRemainTime(left));
+  _canHarvest = left <= 0;
+  txtTime->SetActive(!_canHarvest);
+  goDisable->SetActive(!_canHarvest);
+  btnHarvest->SetActive(_canHarvest);
+  mode_ = _canHarvest ? Mode::Ready : Mode::Counting;
+}
+
+}  // namespace croptangle::lobby

@@ -1,0 +1,108 @@
+// The farm on the world map: crops drawn as small vector plants that grow through three phases, the field
+// that holds them, and the harvest button with its countdown.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/button.h"
+#include "engine/label.h"
+#include "engine/node.h"
+#include "engine/panel.h"
+#include "lobby/meta/farm_manager.h"
+#include "shell/services/popup_manager.h"
+
+namespace croptangle::lobby {
+
+// One crop: a vector plant whose leaves and fruit follow the growth phase; grows with a pop, sways while
+// idle, jumps and dims while harvested.
+class Crop : public engine::Node {
+ public:
+  explicit Crop(CropsType type);
+  void SetData(CropsType type, int phase);
+  void Grow(int phase);
+  // Plays the harvest: `onIcons` runs when the crop's icons should fly (after the jump).
+  void Harvest(bool outOfView, std::function<void()> onIcons);
+  int GrowLevel() const { return _growLevel; }
+  bool IsDuringHarvest() const { return _isDuringHarvest; }
+  void Draw(engine::Renderer& r) override;
+
+ protected:
+  void OnUpdate(double dt) override;
+
+ private:
+  void PlayGrow();
+
+  CropsType _cropType;
+  int _growLevel = 1;
+  bool _isDuringHarvest = false;
+  double swayTime_ = 0;
+};
+
+// A field of one farm at its place on the map. Registers with the farm manager while it exists.
+class UIFarmField : public engine::Node, public FarmFieldHandle {
+ public:
+  static constexpr int kCropsPerField = 3;
+
+  UIFarmField(FarmManager& farms, int fieldID, engine::Vec2 coinTarget);
+  FarmFieldModel& Model() override { return model_; }
+  void OnGrow(int phase) override;
+  int OnHarvest() override;
+  bool IsOutOfView() const override;
+  bool IsOpen() const { return _isOpen; }
+  const std::vector<Crop*>& Crops() const { return crops_; }
+  // Whether a point of the screen lies in the visible map (set by the lobby; unset: always).
+  std::function<bool(engine::Vec2)> isInViewport;
+  // A tap on an open, owned, ready field (the harvest popup opens).
+  std::function<void()> onReadyTap;
+  void Draw(engine::Renderer& r) override;
+  void OnClick(const engine::PointerEvent& e) override;
+
+ protected:
+  void OnCreated() override;
+  void OnDestroyed() override;
+
+ private:
+  void FlyIcon(engine::Vec2 worldStart);
+
+  FarmManager& farms_;
+  FarmFieldModel model_;
+  engine::Vec2 coinTarget_;
+  std::vector<Crop*> crops_;
+  bool _isOpen = false;
+};
+
+// The harvest button: the time left while the crops grow, the button when the harvest is ready.
+class UIFarmHarvestButton : public engine::Node {
+ public:
+  enum class Mode { NoFarm, Next, Counting, Ready };
+
+  UIFarmHarvestButton(FarmManager& farms, const shell::PopupManager* texts);
+  Mode CurrentMode() const { return mode_; }
+  const std::string& TimeText() const { return txtTime->Text(); }
+  bool CanHarvest() const { return _canHarvest; }
+  engine::Button& HarvestButton() { return *btnHarvest; }
+  // One second passed (the farm manager's tick).
+  void Tick();
+  // The click after the checks of the button (ready, first within 5 frames).
+  std::function<void()> onHarvestClick;
+  void ShowTutorialFinger(bool on) { tutorialFinger->SetActive(on); }
+
+ protected:
+  void OnCreated() override;
+
+ private:
+  std::string Text(std::string_view key) const;
+
+  FarmManager& farms_;
+  const shell::PopupManager* texts_;
+  engine::Button* btnHarvest = nullptr;
+  engine::Label* txtTime = nullptr;
+  engine::Panel* goDisable = nullptr;
+  engine::Node* tutorialFinger = nullptr;
+  bool _canHarvest = false;
+  bool _hasFarm = false;
+  Mode mode_ = Mode::NoFarm;
+};
+
+}  // namespace croptangle::lobby
