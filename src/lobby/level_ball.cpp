@@ -1,0 +1,223 @@
+// The level ball: state, stars, crop icon, star animation and taps.
+#include "lobby/level_ball.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/renderer.h"
+#include "lobby/lobby_seams.h"
+#include "lobby/lobby_services.h"
+
+namespace croptangle::lobby {
+
+using engine::Color;
+using engine::Vec2;
+
+namespace {
+
+// A soft pulsing ring around a playable ball.
+class ActiveRing : public engine::Node {
+ public:
+  using Node::Node;
+  void Draw(engine::Renderer& r) override {
+    const Vec2 c{Size().x / 2, Size().y / 2};
+    r.FillRadialGradient(c, Size().x / 2, Color{1, 0.95f, 0.55f, 0.75f}, Color{1, 0.9f, 0.4f, 0});
+    r.StrokeCircle(c, Size().x * 0.36f, 8, Color::Rgb(255, 255, 255, 230));
+  }
+};
+
+// A laurel of three small gold bars under a finished ball.
+class CompleteBadge : public engine::Node {
+ public:
+  using Node::Node;
+  void Draw(engine::Renderer& r) override {
+    const float w = Size().x, h = Size().y;
+    r.FillRoundedRect({0, 0, w, h}, h / 2, Color::Rgb(255, 179, 0));
+    r.FillRoundedRect({3, 3, w - 6, h / 2 - 3}, h / 3, Color::Rgb(255, 224, 130));
+  }
+};
+
+}  // namespace
+
+LevelBall::LevelBall(const LobbyServices& services) : Node("LevelBall"), services_(services) {
+  SetSize({kDiameter, kDiameter});
+  SetRaycastTarget(true);
+
+  goActive = AddChild<ActiveRing>("Active");
+  goActive->SetSize({kDiameter * 1.55f, kDiameter * 1.55f});
+
+  goCompleteWith3Star = AddChild<CompleteBadge>("Complete");
+  goCompleteWith3Star->SetSize({96, 26});
+  goCompleteWith3Star->SetPosition({0, kDiameter / 2 + 2});
+
+  txtLevel = AddChild<engine::Label>("Level", "", 56);
+  txtLevel->SetSize({kDiameter, kDiameter * 0.7f});
+  txtLevel->SetBold(true);
+  txtLevel->SetOutline(4, Color::Rgb(60, 40, 20, 200));
+
+  goLock = AddChild<LockIcon>("Lock");
+  goLock->SetSize({46, 54});
+  goLock->SetPosition({-kDiameter * 0.36f, kDiameter * 0.3f});
+
+  goStarPointContainer = AddChild<engine::Node>("Stars");
+  goStarPointContainer->SetSize({kDiameter, 60});
+  goStarPointContainer->SetPosition({0, -kDiameter / 2 - 12});
+  const Vec2 starPos[3] = {{-46, 10}, {0, -4}, {46, 10}};
+  for (int i = 0; i < 3; ++i) {
+    auto* star = goStarPointContainer->AddChild<StarIcon>("Star" + std::to_string(i + 1));
+    star->SetSize({52, 52});
+    star->SetPosition(starPos[i]);
+    goStarIcons.push_back(star);
+  }
+
+  auto* crop = AddChild<engine::Label>("Crop", "", 60);
+  crop->SetSize({76, 76});
+  crop->SetPosition({kDiameter * 0.44f, kDiameter * 0.34f});
+  iconCrops.push_back(crop);
+}
+
+void LevelBall::OnCreated() {
+  goActive->ScaleTo({1.08f, 1.08f}, 0.7, engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+void LevelBall::StopStarAnimation() {
+  if (GetEngine()) {
+    for (auto id : starTimers_) GetEngine()->GetScheduler().Cancel(id);
+    for (auto* s : goStarIcons) s->KillTweens();
+  }
+  starTimers_.clear();
+  animating_ = false;
+}
+
+void LevelBall::SetLevel(int newLevel) {
+  level = newLevel;
+  connectedFarm = services_.meta ? services_.meta->GetFarmByLevel(level) : nullptr;
+  txtLevel->SetText(std::to_string(level));
+  UnLock();
+  ShowStarsWithoutAnimation(services_.player->GetClearStar(level));
+}
+
+void LevelBall::UnLock() {
+  const auto& p = *services_.player;
+  ApplyState(EvaluateLevelBallState(p.GetClearStar(level), p.CanPlayStage(level)));
+}
+
+void LevelBall::ForceLock() {
+  ApplyState(LevelBallState::Lock);
+}
+
+void LevelBall::ApplyState(LevelBallState state) {
+  currentState = state;
+  goCompleteWith3Star->SetActive(state == LevelBallState::LevelClearedWith3Star);
+  goActive->SetActive(state == LevelBallState::Active);
+  goLock->SetActive(state == LevelBallState::Lock);
+  isLock = state == LevelBallState::Lock;
+  isLockBy3star = state == LevelBallState::LevelClearedWith3Star;
+  cropKey_ = connectedFarm ? CropIconKey(connectedFarm->cropName, state) : std::string();
+  for (auto* icon : iconCrops) {
+    icon->SetActive(connectedFarm != nullptr);
+    if (!connectedFarm) continue;
+    icon->SetText(CropEmoji(connectedFarm->cropName));
+    // Step 1 a faded seedling look, step 2 the crop, step 3 the crop grown large.
+    icon->SetAlpha(state == LevelBallState::Lock ? 0.45f : 1.0f);
+    icon->SetScale(state == LevelBallState::LevelClearedWith3Star ? 1.15f : (state == LevelBallState::Lock ? 0.8f : 1.0f));
+  }
+}
+
+void LevelBall::ShowStarsWithoutAnimation(int stars) {
+  StopStarAnimation();
+  for (auto* s : goStarIcons) {
+    s->SetActive(false);
+    s->SetScale(1);
+  }
+  goStarPointContainer->SetActive(stars > 0);
+  for (int i = 0; i < std::min<int>(stars, static_cast<int>(goStarIcons.size())); ++i) goStarIcons[static_cast<std::size_t>(i)]->SetActive(true);
+}
+
+int LevelBall::ShownStarCount() const {
+  if (!goStarPointContainer->ActiveSelf()) return 0;
+  return static_cast<int>(std::count_if(goStarIcons.begin(), goStarIcons.end(), [](const StarIcon* s) { return s->ActiveSelf(); }));
+}
+
+void LevelBall::OnLevelSuccess(int gainStar) {
+  const auto& p = *services_.player;
+  const int best = p.GetClearStar(level);
+  StopStarAnimation();
+  for (auto* s : goStarIcons) s->SetActive(false);
+  goStarPointContainer->SetActive(best > 0);
+  const bool animate = p.LastGainStar() > 0 && p.LastPlayeedLevel() == level && Enabled() &&
+                       (!isInViewport || isInViewport(*this));
+  (void)gainStar;
+  if (!animate) {
+    ShowStarsWithoutAnimation(best);
+    return;
+  }
+  animating_ = true;
+  const int shown = std::min<int>(best, static_cast<int>(goStarIcons.size()));
+  for (int i = 0; i < shown; ++i) {
+    StarIcon* star = goStarIcons[static_cast<std::size_t>(i)];
+    // Each star drops in from large, the last landing when the sound plays.
+    starTimers_.push_back(After(StarSoundDelaySeconds(i + 1) - 10 / 60.0, [star] {
+      star->SetActive(true);
+      star->SetScale(2.4f);
+      star->ScaleTo({1, 1}, 10 / 60.0, engine::Ease::OutBack);
+    }));
+  }
+  starTimers_.push_back(After(StarSoundDelaySeconds(best), [this, best] {
+    animating_ = false;
+    switch (std::clamp(best, 1, 3)) {
+      case 1:
+        services_.PlaySfx(shell::E_SFX::kw_lobby_get_star_1);
+        break;
+      case 2:
+        services_.PlaySfx(shell::E_SFX::kw_lobby_get_star_2);
+        break;
+      default:
+        services_.PlaySfx(shell::E_SFX::kw_lobby_get_star_3);
+        break;
+    }
+  }));
+}
+
+bool LevelBall::HitTest(Vec2 local) const {
+  const Vec2 d = local - Vec2{Size().x / 2, Size().y / 2};
+  return d.Length() <= Size().x * 0.6f;
+}
+
+void LevelBall::OnClick(const engine::PointerEvent& e) {
+  if (!guard_.Accept(e.frame)) return;
+  if (isLock || isLockBy3star) return;
+  if (onTap) onTap(*this);
+}
+
+void LevelBall::Draw(engine::Renderer& r) {
+  const Vec2 c{Size().x / 2, Size().y / 2};
+  const float radius = Size().x / 2;
+  Color face, faceLight, rim;
+  switch (currentState) {
+    case LevelBallState::Lock:
+      face = Color::Rgb(144, 164, 174);
+      faceLight = Color::Rgb(207, 216, 220);
+      rim = Color::Rgb(96, 125, 139);
+      break;
+    case LevelBallState::Active:
+      face = Color::Rgb(255, 112, 67);
+      faceLight = Color::Rgb(255, 183, 77);
+      rim = Color::Rgb(216, 67, 21);
+      break;
+    case LevelBallState::LevelClearedWith3Star:
+      face = Color::Rgb(102, 187, 106);
+      faceLight = Color::Rgb(174, 234, 142);
+      rim = Color::Rgb(46, 125, 50);
+      break;
+  }
+  r.FillCircle({c.x, c.y + 12}, radius, Color{0, 0, 0, 0.22f});
+  r.FillCircle({c.x, c.y + 6}, radius, rim);
+  r.FillCircle(c, radius, face);
+  r.FillCircle({c.x, c.y - radius * 0.12f}, radius * 0.8f, faceLight);
+  r.FillCircle({c.x, c.y + radius * 0.02f}, radius * 0.72f, face);
+  r.FillCircle({c.x - radius * 0.34f, c.y - radius * 0.42f}, radius * 0.2f, Color{1, 1, 1, 0.55f});
+  r.StrokeCircle(c, radius, 6, Color{1, 1, 1, 0.9f});
+}
+
+}  // namespace croptangle::lobby

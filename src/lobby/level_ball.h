@@ -1,0 +1,85 @@
+// A level ball of the world map: its state (locked, playable, finished with three stars), best stars, the
+// crop icon of its farm, the star animation after a clear, and taps.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design_data/spec_farm.h"
+#include "engine/button.h"
+#include "engine/label.h"
+#include "engine/node.h"
+#include "lobby/lobby_art.h"
+#include "lobby/world_map_rules.h"
+
+namespace croptangle::lobby {
+
+struct LobbyServices;
+
+class LevelBall : public engine::Node {
+ public:
+  static constexpr float kDiameter = 132;
+
+  explicit LevelBall(const LobbyServices& services);
+
+  int Level() const { return level; }
+  // Stores the level, finds its farm, relabels, evaluates the state and shows the stars at once.
+  void SetLevel(int newLevel);
+  // Re-evaluates the state from the record.
+  void UnLock();
+  // The locked look without re-evaluating (the level after an uncollected star box).
+  void ForceLock();
+  // After a clear: the star animation when the ball is the one just played, gained stars and is in view;
+  // else the stars at once.
+  void OnLevelSuccess(int gainStar);
+  void ShowStarsWithoutAnimation(int stars);
+
+  LevelBallState CurrentState() const { return currentState; }
+  bool IsLock() const { return isLock; }
+  bool IsLockBy3star() const { return isLockBy3star; }
+  const design_data::SpecFarm* ConnectedFarm() const { return connectedFarm; }
+  // The crop icon key of the current state ("LevelBall_CropIcon_Corn_Step2"), empty without a farm.
+  const std::string& CropIconKeyShown() const { return cropKey_; }
+  // Stars shown (icons active).
+  int ShownStarCount() const;
+  bool StarAnimationPlaying() const { return animating_; }
+
+  // Set by the area: a tap that passed the ball's own checks, and whether the ball is in view.
+  std::function<void(LevelBall&)> onTap;
+  std::function<bool(const engine::Node&)> isInViewport;
+
+  void Draw(engine::Renderer& r) override;
+  void OnClick(const engine::PointerEvent& e) override;
+  bool HitTest(engine::Vec2 local) const override;
+
+  // Visual parts (named as the screen's parts).
+  engine::Label* txtLevel = nullptr;
+  engine::Node* goLock = nullptr;
+  engine::Node* goActive = nullptr;
+  engine::Node* goCompleteWith3Star = nullptr;
+  engine::Node* goStarPointContainer = nullptr;
+  std::vector<StarIcon*> goStarIcons;
+  std::vector<engine::Label*> iconCrops;
+
+ protected:
+  void OnCreated() override;
+
+ private:
+  void ApplyState(LevelBallState state);
+  void StopStarAnimation();
+
+  const LobbyServices& services_;
+  int level = 0;
+  bool isLock = true;
+  bool isLockBy3star = false;
+  const design_data::SpecFarm* connectedFarm = nullptr;
+  LevelBallState currentState = LevelBallState::Lock;
+  std::string cropKey_;
+  bool animating_ = false;
+  std::vector<engine::Scheduler::Id> starTimers_;
+  engine::ClickGuard guard_;
+};
+
+}  // namespace croptangle::lobby
