@@ -28,7 +28,7 @@ struct FarmFieldData {
 // Growth phases of a crop.
 inline constexpr int kCropMaxCrowPhase = 3;
 // Seconds a crop's harvest takes before it grows again (also the icons' flight time).
-inline constexpr double kHarvestCropTweenDuration = 1.5;
+inline constexpr double kHarvestCropTweenSeconds = 1.5;
 
 // The phase of an owned field `remainSeconds` before the harvest: the interval is cut in three (integer
 // division); 3 within the last third, 2 within the second, else 1.

@@ -84,7 +84,7 @@ void Crop::Harvest(bool outOfView, std::function<void()> onIcons) {
     JumpTo(rest, 40, 1, 0.4).OnComplete([this, onIcons] {
       if (onIcons) onIcons();
       SetAlpha(0.45f);  // the picked plant, until it sprouts again
-      After(kHarvestCropTweenDuration, [this] {
+      After(kHarvestCropTweenSeconds, [this] {
         _isDuringHarvest = false;
         SetAlpha(1);
         _growLevel = 1;
@@ -179,8 +179,8 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
   icon->SetAnchor({0, 0});
   icon->SetPosition(worldStart);
   const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()), coinTarget_.y + 300};
-  icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenDuration * 0.5);
-  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenDuration, engine::Ease::OutSine).OnComplete([icon, bus] {
+  icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5);
+  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine).OnComplete([icon, bus] {
     bus->Publish(HarvestCropArriveAtTopMessage{});
     icon->Destroy();
   });

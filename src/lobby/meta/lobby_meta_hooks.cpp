@@ -1,0 +1,171 @@
+// The meta game's side of the world map.
+#include "lobby/meta/lobby_meta_hooks.h"
+
+#include "lobby/level_ball.h"
+#include "lobby/world_map.h"
+#include "lobby/world_map_area.h"
+
+namespace croptangle::lobby {
+
+LobbyMetaHooks::LobbyMetaHooks(LobbyMetaServices services) : s_(services) {
+  MetaServerReports& server = s_.server ? *s_.server : logServer_;
+  MetaAnalytics& analytics = s_.analytics ? *s_.analytics : logAnalytics_;
+  HarvestRewardedAd& ad = s_.ad ? *s_.ad : noAd_;
+  boxes_ = std::make_unique<StarBoxDataManager>(s_.player);
+  boxes_->Init(s_.spec.SpecStarBoxes);
+  farms_ = std::make_unique<FarmDataManager>(s_.player, s_.prefs);
+  farms_->Init(s_.spec.specFarms);
+  shell::SoundManager* sound = s_.sound;
+  auto sfx = [sound](shell::E_SFX key) {
+    if (sound) sound->PlaySFX(key);
+  };
+  farmManager_ = std::make_unique<FarmManager>(
+      FarmManagerServices{*farms_, s_.bus, &server, s_.tutorials, [sfx] { sfx(shell::E_SFX::kw_lobby_harvest); }});
+  boxViews_ = std::make_unique<StarBoxViewManager>(*boxes_, *farms_, s_.spec.SpecPickGames, *this);
+  popupContext_ = std::unique_ptr<MetaPopupContext>(
+      new MetaPopupContext{s_.player, *farmManager_, server, analytics, ad, s_.tutorials, sfx, {}});
+  RegisterMetaPopups(s_.popups, *popupContext_);
+}
+
+std::optional<StarBoxRange> LobbyMetaHooks::Range(const SpecStarBox* box) {
+  if (box == nullptr) return std::nullopt;
+  return StarBoxRange{box->id, box->startLevel, box->endLevel};
+}
+
+void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
+  map_ = &map;
+  MetaServerReports& server = s_.server ? *s_.server : logServer_;
+  MetaAnalytics& analytics = s_.analytics ? *s_.analytics : logAnalytics_;
+  shell::SoundManager* sound = s_.sound;
+  gage_ = map.TopUI().AddChild<UIStarPassGageLobbyTop>(StarPassServices{
+      s_.player, s_.spec.specStarPass, server, analytics, [sound](shell::E_SFX key) {
+        if (sound) sound->PlaySFX(key);
+      }});
+  gage_->SetAlignment({0.5f, 0});
+  gage_->SetPosition({0, 40});
+  harvestButton_ = map.BottomUI().AddChild<UIFarmHarvestButton>(*farmManager_, &s_.popups);
+  harvestButton_->SetAlignment({1, 1});
+  harvestButton_->SetPosition({-40, -220});
+  harvestButton_->onHarvestClick = [this] {
+    if (s_.tutorials) s_.tutorials->TutorialHide(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
+    if (map_ && map_->IsLockWorldMapUI()) {
+      s_.popups.ShowToastMessageLocalKey(harvestButton_->LocalToWorld(harvestButton_->Size() * 0.5f),
+                                         "Toast_Star_Box_Reward");
+      return;
+    }
+    OpenHarvest();
+  };
+}
+
+void LobbyMetaHooks::OpenHarvest() {
+  s_.popups.Open(shell::E_Popup::PopupInHarvest, [this] {
+    if (s_.tutorials) s_.tutorials->TutorialStart(LobbyTutorialType::TUTORIAL_CLICK_LEVEL_5);
+  });
+}
+
+void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
+  const int first = 60 * area.AreaID() - 59, last = 60 * area.AreaID();
+  // Each field sits beside the ball of its unlock level.
+  for (const auto& [fieldID, field] : farms_->Fields()) {
+    if (field.unlockLevel < first || field.unlockLevel > last) continue;
+    LevelBall* ball = area.GetLevelBall(field.unlockLevel);
+    if (ball == nullptr) continue;
+    auto* view = area.Track().AddChild<UIFarmField>(*farmManager_, fieldID, coinTarget_);
+    view->SetAnchor({0, 0});
+    const float side = ball->Position().x < 540 ? 260.0f : -260.0f;
+    view->SetPosition(ball->Position() + engine::Vec2{side, 0});
+    view->SetSiblingIndex(0);
+    WorldMap* map = map_;
+    view->isInViewport = [map](engine::Vec2 p) { return map == nullptr || map->IsInWorldMapViewPort(p); };
+    view->onReadyTap = [this] {
+      if (s_.sound) s_.sound->PlaySFX(shell::E_SFX::kw_ui_click);
+      OpenHarvest();
+    };
+  }
+  // The star box beside the ball of its last level.
+  for (const SpecStarBox& box : boxes_->Records()) {
+    if (box.endLevel < first || box.endLevel > last) continue;
+    LevelBall* ball = area.GetLevelBall(box.endLevel);
+    if (ball == nullptr) continue;
+    auto* view = area.Track().AddChild<UIStarBox>(box.id, *boxViews_, *boxes_, s_.player);
+    view->SetAnchor({0, 0});
+    const float side = ball->Position().x < 540 ? 250.0f : -250.0f;
+    view->SetPosition(ball->Position() + engine::Vec2{side, -40});
+    const int id = box.id;
+    view->onRewardTap = [this, id] {
+      boxViews_->OnClickBox(id, [this] {
+        if (map_) map_->OnStarBoxWorkComplete();
+      });
+    };
+  }
+}
+
+void LobbyMetaHooks::OnAreaHidden(WorldMapArea&) { farmManager_->ChangeWorldMapArea(); }
+
+std::optional<StarBoxRange> LobbyMetaHooks::GetSpecByUserLevel(int level) const {
+  return Range(boxes_->GetSpecByUserLevel(level));
+}
+
+bool LobbyMetaHooks::DidGetAllReward(int starBoxId) const { return boxes_->DidGetAllReward(starBoxId); }
+
+void LobbyMetaHooks::StarBoxOnStart() {}
+
+std::optional<StarBoxRange> LobbyMetaHooks::GetCurrentStarBox() const {
+  auto id = boxViews_->GetCurrentStarBox();
+  return id ? Range(boxes_->GetSpecData(*id)) : std::nullopt;
+}
+
+engine::Node* LobbyMetaHooks::GetCurrentStarBoxView() {
+  return dynamic_cast<UIStarBox*>(boxViews_->GetCurrentStarBoxView());
+}
+
+void LobbyMetaHooks::ExcuteFirstRunning() { boxViews_->ExcuteFirstRunning(); }
+void LobbyMetaHooks::ExcuteLevelSuccess(std::function<void()> done) {
+  boxViews_->ExcuteLevelSuccess(std::move(done));
+}
+void LobbyMetaHooks::ExcuteLevelFail() { boxViews_->ExcuteLevelFail(); }
+void LobbyMetaHooks::ShowCurrentStarBox() { boxViews_->ShowCurrentStarBox(); }
+
+void LobbyMetaHooks::StarPassOnStart(bool isFirstSession) {
+  if (gage_) gage_->OnStart(isFirstSession);
+}
+
+void LobbyMetaHooks::PlayStarObtainEffect(LevelBall& ball, int gainStar, std::function<void()> complete) {
+  if (gage_ == nullptr) {
+    if (complete) complete();
+    return;
+  }
+  gage_->PlayStarObtainEffect(ball.LocalToWorld(ball.Size() * 0.5f), gainStar, std::move(complete));
+}
+
+const design_data::SpecFarm* LobbyMetaHooks::GetFarmByLevel(int level) const { return farms_->GetDataByLevel(level); }
+
+void LobbyMetaHooks::ChangeWorldMapArea() { farmManager_->ChangeWorldMapArea(); }
+
+bool LobbyMetaHooks::OpenNewCropPopup(int cropsType, std::function<void()> onClose) {
+  return OpenNewCrop(CropsTypeFromInt(cropsType), std::move(onClose));
+}
+
+bool LobbyMetaHooks::OpenCropComplete(const SpecStarBox& box, int boxLevel, std::function<void()> onClose) {
+  auto* popup = s_.popups.Open<PopupStarBoxCropComplete>(shell::E_Popup::PopupStarBoxCropComplete, std::move(onClose));
+  if (popup == nullptr) return false;
+  popup->SetData(box, boxLevel, s_.player.GetStarBoxStarAmount());
+  return true;
+}
+
+bool LobbyMetaHooks::OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount,
+                                  int boxLevel, int boxID, std::function<void()> onClose) {
+  auto* popup = s_.popups.Open<PopupPickGame>(shell::E_Popup::PopupPickGame, std::move(onClose));
+  if (popup == nullptr) return false;
+  popup->SetData(record, crop, pickCount, boxLevel, boxID);
+  return true;
+}
+
+bool LobbyMetaHooks::OpenNewCrop(CropsType crop, std::function<void()> onClose) {
+  auto* popup = s_.popups.Open<PopupNewCrop>(shell::E_Popup::PopupNewCrop, std::move(onClose));
+  if (popup == nullptr) return false;
+  popup->SetCrop(crop);
+  return true;
+}
+
+}  // namespace croptangle::lobby

@@ -1,0 +1,87 @@
+// The farming meta game as the world map calls it: owns the star-box, farm and star-pass managers, puts the
+// star box, the farm fields, the harvest button and the star pass gauge on the map, opens the popups of the
+// reward sequence and answers the world map's outward calls.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "design_data/spec_data.h"
+#include "lobby/lobby_seams.h"
+#include "lobby/meta/farm_manager.h"
+#include "lobby/meta/meta_popups.h"
+#include "lobby/meta/star_box_view_manager.h"
+#include "lobby/meta/ui_farm_field.h"
+#include "lobby/meta/ui_star_box.h"
+#include "lobby/meta/ui_star_pass_gage.h"
+
+namespace croptangle::lobby {
+
+struct LobbyMetaServices {
+  player::PlayerDataManager& player;
+  engine::PreferenceStore& prefs;
+  engine::MessageBus& bus;
+  shell::PopupManager& popups;
+  const design_data::SpecData& spec;  // must outlive the hooks
+  MetaServerReports* server = nullptr;    // null: logged
+  MetaAnalytics* analytics = nullptr;     // null: logged
+  HarvestRewardedAd* ad = nullptr;        // null: no ad network
+  LobbyTutorials* tutorials = nullptr;    // null: no tutorial manager
+  shell::SoundManager* sound = nullptr;
+};
+
+class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {
+ public:
+  explicit LobbyMetaHooks(LobbyMetaServices services);
+  // Starts the farm's one-second timer on `scheduler` (the engine's).
+  void StartTimer(engine::Scheduler& scheduler) { farmManager_->StartTimer(scheduler); }
+
+  void OnWorldMapCreated(WorldMap& map) override;
+  void OnAreaShown(WorldMapArea& area) override;
+  void OnAreaHidden(WorldMapArea& area) override;
+  std::optional<StarBoxRange> GetSpecByUserLevel(int level) const override;
+  bool DidGetAllReward(int starBoxId) const override;
+  void StarBoxOnStart() override;
+  std::optional<StarBoxRange> GetCurrentStarBox() const override;
+  engine::Node* GetCurrentStarBoxView() override;
+  void ExcuteFirstRunning() override;
+  void ExcuteLevelSuccess(std::function<void()> done) override;
+  void ExcuteLevelFail() override;
+  void ShowCurrentStarBox() override;
+  void StarPassOnStart(bool isFirstSession) override;
+  void PlayStarObtainEffect(LevelBall& ball, int gainStar, std::function<void()> complete) override;
+  const design_data::SpecFarm* GetFarmByLevel(int level) const override;
+  void ChangeWorldMapArea() override;
+  bool OpenNewCropPopup(int cropsType, std::function<void()> onClose) override;
+
+  StarBoxDataManager& StarBoxes() { return *boxes_; }
+  FarmDataManager& Farms() { return *farms_; }
+  FarmManager& FarmMgr() { return *farmManager_; }
+  StarBoxViewManager& StarBoxViews() { return *boxViews_; }
+  UIStarPassGageLobbyTop* StarPassGage() const { return gage_; }
+  UIFarmHarvestButton* HarvestButton() const { return harvestButton_; }
+
+ private:
+  bool OpenCropComplete(const SpecStarBox& box, int boxLevel, std::function<void()> onClose) override;
+  bool OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount, int boxLevel, int boxID,
+                    std::function<void()> onClose) override;
+  bool OpenNewCrop(CropsType crop, std::function<void()> onClose) override;
+  void OpenHarvest();
+  static std::optional<StarBoxRange> Range(const SpecStarBox* box);
+
+  LobbyMetaServices s_;
+  LoggingMetaServerReports logServer_;
+  LoggingMetaAnalytics logAnalytics_;
+  NoHarvestRewardedAd noAd_;
+  std::unique_ptr<StarBoxDataManager> boxes_;
+  std::unique_ptr<FarmDataManager> farms_;
+  std::unique_ptr<FarmManager> farmManager_;
+  std::unique_ptr<StarBoxViewManager> boxViews_;
+  std::unique_ptr<MetaPopupContext> popupContext_;
+  WorldMap* map_ = nullptr;
+  UIStarPassGageLobbyTop* gage_ = nullptr;
+  UIFarmHarvestButton* harvestButton_ = nullptr;
+  engine::Vec2 coinTarget_{140, 90};
+};
+
+}  // namespace croptangle::lobby
