@@ -2,7 +2,6 @@
 #include "app.h"
 
 #include <chrono>
-#include <set>
 #include <thread>
 
 #include "engine/base/logging.h"
@@ -47,10 +46,7 @@ Status App::Start() {
     LogWarn("backgrounds: {}; using a plain meadow", s.error());
   }
   if (backgrounds_.empty()) backgrounds_.push_back(BackgroundRecipe::Fallback());
-
-  const std::set<std::string> music = {"kw_bgm", "kw_in_amb"};
-  int sounds = engine_->Audio().LoadFolder(options_.assetsDir / "sounds", music);
-  LogInfo("{} sounds loaded", sounds);
+  // The sounds are loaded by the shell's sound manager from the sound list.
   return Status::Ok();
 }
 

@@ -24,7 +24,7 @@ struct AppOptions {
   std::filesystem::path tableFile;   // empty: the built-in table
   std::filesystem::path screenshot;  // empty: none
   std::filesystem::path assetsDir = CROPTANGLE_ASSETS_DIR;
-  std::string language = "en";  // kr, en or ja
+  std::string language;  // kr, en or ja; empty: the system language
   std::optional<std::uint64_t> seed;
   bool headless = false;
   std::int64_t frames = 0;  // 0: until the window closes

@@ -1,4 +1,4 @@
-// croptangle: the game. Parses the command line, checks for a display, starts the application and runs it.
+// croptangle: the game. Parses the command line, checks for a display, then runs the game (game.h).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "app.h"
 #include "engine/backend.h"
 #include "engine/base/logging.h"
-#include "startup_scene.h"
+#include "game.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ constexpr int kUsageExit = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  using croptangle::app::App;
   using croptangle::app::AppOptions;
   AppOptions options;
   CLI::App cli{"Croptangle: match three tiles, grow your farm"};
@@ -77,23 +76,5 @@ int main(int argc, char** argv) {
   log.level = croptangle::engine::LogLevel::Info;
   croptangle::engine::InitLogging(log);
 
-  App app(options);
-  if (auto s = app.Start(); !s) {
-    std::cerr << "croptangle: " << s.error() << "\n";
-    return 1;
-  }
-  // The shell's scenes plug in here; until then every name leads to the start-up screen.
-  app.SetSceneFactory([](std::string_view name, App& a) -> std::unique_ptr<croptangle::engine::Scene> {
-    if (name == "StartUp") return std::make_unique<croptangle::app::StartupScene>(a);
-    return nullptr;
-  });
-  app.ChangeScene("StartUp");
-  if (!options.scene.empty() && !app.ChangeScene(options.scene)) {
-    croptangle::engine::LogInfo("scene {} is not available yet; showing the start-up screen", options.scene);
-  }
-  if (auto s = app.Run(); !s) {
-    std::cerr << "croptangle: " << s.error() << "\n";
-    return 1;
-  }
-  return 0;
+  return croptangle::app::RunGame(options);
 }

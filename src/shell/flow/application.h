@@ -1,6 +1,7 @@
 // The application object: owns one of each process-wide shell manager on top of the engine and hands out
 // access through one accessor. Managers of other layers (spec tables, player data, network) are handed in
-// by the entry point, which owns them.
+// by the entry point, which owns them. Under the engine's root it keeps three layers in drawing order: the
+// scene canvases, the popup canvases, and the transition overlay.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "shell/flow/scene_first_load.h"
 #include "shell/flow/scene_loading.h"
 #include "shell/flow/scenes.h"
+#include "shell/flow/screen_views.h"
 #include "shell/services/engine_sound_output.h"
 #include "shell/services/popup_manager.h"
 #include "shell/services/sound_manager.h"
@@ -52,15 +54,32 @@ class Application {
   void RegisterScene(E_SCENE scene, SceneMaker maker) { makers_[scene] = std::move(maker); }
   // Loads the sound list; problems are logged, the game runs on without the sounds that failed.
   void LoadSounds(const std::filesystem::path& soundsJson);
-  // Starts the first-load scene's sequence with the given outward calls.
+  // The art the screens draw with; the atlas must outlive the application. Without it the screens use the
+  // fallback meadow and scenes see a null atlas.
+  void SetArt(const engine::TileAtlas* atlas, std::function<engine::BackgroundRecipe()> background);
+  engine::BackgroundRecipe CurrentBackground() const;
+  // Starts the first-load scene's sequence with the given outward calls, with the title on screen.
   void StartFirstLoad(FirstLoadSteps& steps);
+  // The title of the first-load scene while it shows; null afterwards.
+  TitleScreen* Title() const;
+  // The canvas of the active scene (null before the first scene object).
+  engine::Node* SceneRoot() const { return currentRoot_; }
+  engine::Node& PopupParent() { return *popupParent_; }
+  TransitionOverlay& Overlay() { return *overlay_; }
   SceneFirstLoad* FirstLoad() { return firstLoad_.get(); }
   SceneServices MakeSceneServices();
 
  private:
   std::unique_ptr<SceneClass> MakeScene(E_SCENE scene);
+  void OnSceneActivated(E_SCENE scene);
+  engine::Canvas* NewSceneRoot(E_SCENE scene);
+  static engine::Node* AddLayerRoot(engine::Engine& engine, const char* name);
 
   engine::Engine& engine_;
+  const design_data::LocalizingStringManager* texts_;
+  // Declared before the managers: the popup layers are made under popupParent_.
+  engine::Node* sceneParent_;
+  engine::Node* popupParent_;
   EngineSoundOutput soundOutput_;
   UIManager ui_;
   SoundManager sound_;
@@ -71,6 +90,15 @@ class Application {
   std::map<E_SCENE, SceneMaker> makers_;
   std::unique_ptr<SceneFirstLoad> firstLoad_;
   engine::TexturePtr dissolveCapture_;
+  TransitionOverlay* overlay_ = nullptr;
+  const engine::TileAtlas* atlas_ = nullptr;
+  std::function<engine::BackgroundRecipe()> background_;
+  engine::Canvas* firstLoadRoot_ = nullptr;
+  engine::LifetimeRef firstLoadRootLife_;
+  engine::Canvas* currentRoot_ = nullptr;
+  engine::LifetimeRef currentRootLife_;
+  engine::Canvas* pendingRoot_ = nullptr;
+  engine::LifetimeRef pendingRootLife_;
   engine::Lifetime alive_;
 };
 

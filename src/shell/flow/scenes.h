@@ -6,20 +6,35 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/background_painter.h"
+#include "engine/engine.h"
+#include "engine/tile_atlas.h"
 #include "shell/flow/scene_class.h"
 #include "shell/services/popup_manager.h"
 #include "shell/services/sound_manager.h"
 
+namespace croptangle::design_data {
+class LocalizingStringManager;
+}
+
 namespace croptangle::shell {
 
 // What the scene objects use of the process. The banner and funnel hooks stand for the ad and analytics
-// services; unset, they log at debug level.
+// services; unset, they log at debug level. `root` is the scene's own canvas (order 0, full screen): a scene
+// builds its nodes under it in OnCreate, and it is destroyed with the scene. Engine, root, texts, atlas and
+// background are null or empty in logic tests without an engine tree.
 struct SceneServices {
   PopupManager* popups = nullptr;
   SoundManager* sound = nullptr;
   std::function<void()> quitApplication;
   std::function<void()> showBanner;
   std::function<void(std::string_view step)> reportFunnelStep;
+  engine::Engine* engine = nullptr;
+  engine::Node* root = nullptr;
+  const design_data::LocalizingStringManager* texts = nullptr;
+  const engine::TileAtlas* atlas = nullptr;
+  // The background recipe of the player's selected background skin.
+  std::function<engine::BackgroundRecipe()> background;
 };
 
 class SceneLobby : public SceneClass {

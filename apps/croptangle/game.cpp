@@ -1,0 +1,108 @@
+// RunGame: opens the data folder, the configuration and the preference store, builds the game session and
+// the shell application on the engine, and runs the frame loop through the first-load sequence.
+#include "game.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "design_data/language.h"
+#include "engine/base/config.h"
+#include "engine/base/data_folder.h"
+#include "engine/base/device_identity.h"
+#include "engine/base/environment.h"
+#include "engine/base/logging.h"
+#include "engine/base/sqlite_preference_store.h"
+#include "shell/flow/application.h"
+#include "shell/flow/game_session.h"
+
+namespace croptangle::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ReadText(const fs::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+}  // namespace
+
+int RunGame(const AppOptions& options) {
+  const engine::Environment env = engine::Environment::System();
+  engine::DataFolder data;
+  std::optional<fs::path> explicitDir;
+  if (!options.dataDir.empty()) explicitDir = options.dataDir;
+  if (auto s = engine::DataFolder::Open(explicitDir, env, data); !s) {
+    std::cerr << "croptangle: data folder: " << s.error() << "\n";
+    return 1;
+  }
+  engine::Config config;
+  std::optional<fs::path> configFile;
+  if (!options.configFile.empty()) configFile = options.configFile;
+  if (auto s = engine::Config::Load(configFile, env, config); !s) {
+    std::cerr << "croptangle: " << s.error() << "\n";
+    return 1;
+  }
+  engine::DeviceInfo device;
+  if (auto s = engine::LoadDeviceInfo(data, env, device); !s) {
+    engine::LogWarn("device identity: {}", s.error());
+  }
+
+  const fs::path table = options.tableFile.empty() ? options.assetsDir / "spec_data.json" : options.tableFile;
+  std::string tableText;
+  if (!ReadText(table, tableText)) {
+    if (!options.tableFile.empty()) {
+      std::cerr << "croptangle: cannot read the table file " << table.string() << "\n";
+      return 1;
+    }
+    engine::LogWarn("no built-in table file at {}; the game runs on defaults", table.string());
+  }
+
+  engine::Status storeStatus;
+  bool recovered = false;
+  auto store = engine::SqlitePreferenceStore::OpenOrRecover(data.File(engine::kPreferenceFileName),
+                                                            &storeStatus, &recovered);
+  if (!store) {
+    std::cerr << "croptangle: cannot open the preference store: " << storeStatus.error() << "\n";
+    return 1;
+  }
+  if (recovered) engine::LogWarn("the preference store was unreadable and was moved aside");
+
+  App app(options);
+  if (auto s = app.Start(); !s) {
+    std::cerr << "croptangle: " << s.error() << "\n";
+    return 1;
+  }
+
+  // --lang wins over the system's language.
+  design_data::Language language = design_data::DetectSystemLanguage();
+  if (!options.language.empty()) {
+    if (auto parsed = design_data::ParseLanguageCode(options.language)) language = *parsed;
+  }
+  shell::GameSession session(*store, std::move(tableText), language);
+  session.deviceId = device.deviceId;
+  session.ConnectServer(config, device.deviceId);
+  shell::Application shellApp(app.Engine(), session, &session.Texts());
+  shellApp.SetArt(&app.Atlas(),
+                  [&app, &session] { return app.Background(session.SelectedBackgroundName()); });
+  shellApp.LoadSounds(options.assetsDir / "sounds" / "sounds.json");
+  session.Attach(shellApp);
+  if (auto target = shell::SceneFromName(options.scene); target && !options.scene.empty()) {
+    // --scene: the first-load sequence runs as usual, then this scene instead of the lobby or level 1.
+    session.sceneOverride = *target;
+  }
+  shellApp.StartFirstLoad(session);
+
+  if (auto s = app.Run(); !s) {
+    std::cerr << "croptangle: " << s.error() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace croptangle::app

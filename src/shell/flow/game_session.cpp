@@ -1,0 +1,283 @@
+// The game session: building the managers, the first-load steps over them, the player data's screen calls
+// and the optional server connection.
+#include "shell/flow/game_session.h"
+
+#include <algorithm>
+
+#include "design_data/map_data_manager.h"
+#include "design_data/options/option_data_manager.h"
+#include "design_data/text_key.h"
+#include "engine/base/config.h"
+#include "engine/base/curl_http_client.h"
+#include "engine/base/logging.h"
+#include "server/advertising_id_provider.h"
+#include "server/irv_manager.h"
+#include "server/net_requests.h"
+#include "server/network_manager.h"
+#include "server/player_info_source.h"
+#include "server/spec_data_update_handler.h"
+#include "shell/flow/application.h"
+#include "shell/services/popup_lobby_option.h"
+#include "shell/services/popup_notice.h"
+
+namespace croptangle::shell {
+
+void StartupHooks::InitAdOptionValue() {
+  engine::LogDebug("start-up: ad options (no ad network)");
+}
+void StartupHooks::InitFarms() {
+  engine::LogDebug("start-up: farm index (no farm data manager)");
+}
+void StartupHooks::InitStarBoxes() {
+  engine::LogDebug("start-up: star box index (no star box data manager)");
+}
+void StartupHooks::SendAppEventAppStart() {
+  engine::LogDebug("analytics: app start");
+}
+void StartupHooks::ReportFunnelAppLaunched() {
+  engine::LogDebug("analytics: funnel step _01AppLaunched");
+}
+
+// The player data's calls into scenes, popups and displays.
+class GameSession::Screens final : public player::PlayerScreens {
+ public:
+  explicit Screens(GameSession& session) : session_(session) {}
+
+  void SelectMap(int gid, int bettingLevel) override {
+    session_.selectedLevel_ = gid;
+    session_.selectedBetting_ = bettingLevel;
+    if (session_.selectMap) {
+      session_.selectMap(gid, bettingLevel);
+    } else {
+      engine::LogDebug("level {} at betting level {} selected (no play controller)", gid, bettingLevel);
+    }
+  }
+  void LoadGameScene() override {
+    if (Application* app = session_.app_) {
+      app->Get().scenes.LoadSceneAsync(E_SCENE::Game, LoadingType::Dissolve, 0, session_.TitleHoldDelay());
+    }
+  }
+  void OpenShop(player::Purchase_Need_Place origin) override {
+    Application* app = session_.app_;
+    if (!app) return;
+    PopupManager& popups = app->Get().popups;
+    if (popups.HasTemplate(E_Popup::PopupShop)) {
+      popups.Open(E_Popup::PopupShop);
+      return;
+    }
+    // Until the shop exists the player is told why the action did not go on.
+    engine::LogDebug("shop wanted from place {}", static_cast<int>(origin));
+    if (auto* notice = popups.Open<PopupNotice>(E_Popup::PopupNotice)) {
+      notice->SetNoticeDescByKey(design_data::TextKey("Popup_Notice_Not_Enough_Coin"));
+    }
+  }
+  void OpenRewardPopup(const std::vector<player::RewardData>& rewards,
+                       std::function<void()> closeEvent) override {
+    Application* app = session_.app_;
+    if (app && app->Get().popups.HasTemplate(E_Popup::PopupRewardGet)) {
+      app->Get().popups.Open(E_Popup::PopupRewardGet, std::move(closeEvent));
+      return;
+    }
+    engine::LogDebug("{} rewards granted (no reward popup)", rewards.size());
+    if (closeEvent) closeEvent();
+  }
+  void PlayCoinEffect(int amount, float x, float y, float delay) override {
+    engine::LogDebug("coin effect {} from ({}, {}) after {} s (no coin display)", amount, x, y, delay);
+  }
+  void RefreshCoinText() override { engine::LogDebug("coin display refresh (no coin display)"); }
+  void SetBackgroundMusicOn(bool on) override {
+    if (Application* app = session_.app_) app->Get().sound.SetBGMOn(on);
+  }
+  void HideBanner() override { engine::LogDebug("banner hidden (no ad network)"); }
+  player::PlayContext CurrentPlay() const override {
+    player::PlayContext play;
+    Application* app = session_.app_;
+    play.inGameScene = app && app->Get().scenes.CurrentSceneType() == E_SCENE::Game;
+    if (play.inGameScene) {
+      play.level = session_.selectedLevel_;
+      play.bettingLevel = session_.selectedBetting_;
+    }
+    return play;
+  }
+
+ private:
+  GameSession& session_;
+};
+
+// What the server connection reads of the player record.
+class GameSession::PlayerInfo final : public server::PlayerInfoSource {
+ public:
+  explicit PlayerInfo(player::PlayerDataManager& player) : player_(player) {}
+  int UID() const override { return player_.UID(); }
+  void SetUID(int uid) override {
+    if (uid != 0) player_.SetUID(uid);
+  }
+  int GetNextLevel() const override { return player_.GetNextLevel(); }
+  int GetMaxStage() const override { return player_.GetMaxStage(); }
+  int GetStarAmount() const override { return player_.GetStarAmount(); }
+  int GetCoinAmount() const override { return player_.GetCoinAmount(); }
+
+ private:
+  player::PlayerDataManager& player_;
+};
+
+GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
+                         design_data::Language language)
+    : store_(store),
+      spec_(store, std::move(tableText)),
+      texts_(language),
+      design_(spec_.specData(), CROPTANGLE_VERSION),
+      screens_(std::make_unique<Screens>(*this)),
+      hooks_(std::make_unique<StartupHooks>()) {
+  for (const auto& problem : spec_.loadProblems()) engine::LogWarn("tables: {}", problem);
+  player::PlayerDataManager::Services services;
+  services.store = &store_;
+  services.clock = &clock_;
+  services.design = &design_;
+  services.screens = screens_.get();
+  services.appVersionNumber = player::PlayerDataManager::AppVersionNumber();
+  player_ = std::make_unique<player::PlayerDataManager>(services);
+  const auto& report = player_->GetLoadReport();
+  if (!report.backupKey.empty()) {
+    engine::LogWarn("the stored player record could not be read ({}); kept under {}", report.error,
+                    report.backupKey);
+  }
+}
+
+GameSession::~GameSession() {
+  alive_.End();
+  // The connection goes first: its transfers point at the player record.
+  network_.reset();
+  irv_.reset();
+  verifier_.reset();
+  http_.reset();
+  if (player_) player_->OnApplicationQuit();
+}
+
+void GameSession::ConnectServer(const engine::Config& config, std::string deviceId) {
+  server::NetworkSettings settings = server::NetworkSettingsFromConfig(config);
+  if (settings.serverUrl.empty()) return;
+  if (auto valid = server::ValidateServerUrl(settings.serverUrl); !valid.ok()) {
+    engine::LogWarn("server address not used: {}", valid.error());
+    return;
+  }
+  settings.deviceId = std::move(deviceId);
+  settings.buildVersion = CROPTANGLE_VERSION;
+  http_ = std::make_unique<engine::CurlHttpClient>();
+  playerInfo_ = std::make_unique<PlayerInfo>(*player_);
+  adIds_ = std::make_unique<server::NoAdvertisingIdProvider>();
+  network_ = std::make_unique<server::NetworkManager>(*http_, settings, *playerInfo_, *adIds_);
+  verifier_ =
+      std::make_unique<server::HttpReachabilityVerifier>(*http_, network_->URL, settings.timeoutSeconds);
+  irv_ = std::make_unique<server::IRVManager>(*verifier_);
+}
+
+double GameSession::TitleHoldDelay() const {
+  if (!app_ || app_->Get().scenes.CurrentSceneType() != E_SCENE::FirstLoadScene) return 0;
+  const double shown = app_->Get().engine.GetClock().UnscaledTime() - attachedAt_;
+  return std::max(0.0, kMinimumTitleSeconds - shown);
+}
+
+void GameSession::Attach(Application& app) {
+  app_ = &app;
+  attachedAt_ = app.Get().engine.GetClock().UnscaledTime();
+  if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
+    OptionServices options;
+    options.player = player_.get();
+    options.texts = &texts_;
+    options.deviceId = deviceId;
+    PopupManager* popups = &app.Get().popups;
+    options.cloudSave = [popups] {
+      if (popups->HasTemplate(E_Popup::PopupGameData)) popups->Open(E_Popup::PopupGameData);
+    };
+    app.Get().popups.SetTemplate(
+        E_Popup::PopupLobbyOption,
+        {[options] { return std::make_unique<PopupLobbyOption>(options); }, {940, 1320}});
+  }
+  if (http_) {
+    // Completions of the transfers are delivered on the main thread, once per frame.
+    app.Get().engine.GetScheduler().EveryFrame([this](double) { http_->DispatchCompletions(); }, alive_.Ref(),
+                                               engine::TimeKind::Unscaled);
+    network_->Start();
+    irv_->Verify();
+  }
+}
+
+std::string GameSession::SelectedBackgroundName() const {
+  const int id = player_->GetSelectedBackgroundID();
+  for (const auto& skin : design_.Backgrounds()) {
+    if (skin.id == id && !skin.sourceName.empty()) return skin.sourceName;
+  }
+  return "meadow";
+}
+
+NetStatus GameSession::CurrentNetStatus() const {
+  if (!irv_) return NetStatus::Offline;
+  return static_cast<NetStatus>(static_cast<int>(irv_->CurrentNetStatus()));
+}
+
+void GameSession::InitOption() {
+  design_data::OptionDataManager::InitOption(spec_.specData().specOption);
+}
+
+void GameSession::InitMapDataList() {
+  design_data::MapDataManager::InitMapDataList(spec_.specData().specMap);
+}
+
+void GameSession::InitGameData() {
+  design_.Refresh();
+  hooks_->InitGameData();
+}
+
+void GameSession::InitLocalizing() {
+  texts_.InitLocalizing(spec_.specData().specLocalize);
+}
+
+void GameSession::SaveSpecData() {
+  if (!spec_.SaveSpecData())
+    engine::LogWarn("the spec tables could not be saved; the next start tries again");
+}
+
+void GameSession::RequestSpecData() {
+  if (!network_) return;
+  // The answer is applied by the spec updater; until that is wired in it is noted only.
+  static server::LoggingSpecDataUpdateHandler updater;
+  server::NetworkHelper::NetRequest_SpecData(*network_, spec_.specData().specDataVersion, updater);
+}
+
+std::optional<std::vector<MobileVersionRule>> GameSession::MobileVersions() const {
+  if (!network_ || !network_->mobileVersion) return std::nullopt;
+  std::vector<MobileVersionRule> rules;
+  for (const auto& v : *network_->mobileVersion) {
+    rules.push_back({v.id, v.osName, v.updateVersion, v.isForceUpdate, v.isChooseUpdate, v.bundleVersion});
+  }
+  return rules;
+}
+
+void GameSession::StartStage(int level, int bettingLevel) {
+  if (sceneOverride) {
+    GoToLobbyScene();
+    return;
+  }
+  if (!player_->StartStage(level, bettingLevel)) {
+    engine::LogWarn("level {} could not be started; going to the lobby", level);
+    GoToLobbyScene();
+  }
+}
+
+void GameSession::GoToLobbyScene() {
+  if (!app_) return;
+  app_->Get().scenes.LoadSceneAsync(sceneOverride.value_or(E_SCENE::Lobby), LoadingType::Dissolve, 0,
+                                    TitleHoldDelay());
+}
+
+void GameSession::OpenStorePage() {
+  // The store address and package identifier are configuration; a desktop build has no store to open.
+  engine::LogInfo("store page requested (no store on this platform)");
+}
+
+void GameSession::QuitApplication() {
+  if (app_) app_->Get().engine.Quit();
+}
+
+}  // namespace croptangle::shell

@@ -1,0 +1,142 @@
+// The game's process-wide managers outside the shell (spec tables, texts, the player record, the server
+// connection) and their wiring to the shell: the first-load steps in their fixed order, the player data's
+// screen calls, and the music and effect switches.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design_data/language.h"
+#include "design_data/localizing_string_manager.h"
+#include "design_data/spec_data_manager.h"
+#include "engine/base/preference_store.h"
+#include "player/player_data_manager.h"
+#include "player/shared_player_design_data.h"
+#include "shell/flow/e_scene.h"
+#include "shell/flow/scene_first_load.h"
+#include "shell/services/sound_manager.h"
+
+namespace croptangle::engine {
+class Config;
+class HttpClient;
+}  // namespace croptangle::engine
+namespace croptangle::server {
+class NetworkManager;
+class ReachabilityVerifier;
+class IRVManager;
+class AdvertisingIdProvider;
+class PlayerInfoSource;
+}  // namespace croptangle::server
+
+namespace croptangle::shell {
+
+class Application;
+
+// The start-up calls into subsystems built elsewhere: the ad options, the farm and star box indexes, the
+// game data indexes of the lobby, the analytics reports. The default only logs at debug level.
+class StartupHooks {
+ public:
+  virtual ~StartupHooks() = default;
+  virtual void InitGameData() {}
+  virtual void InitAdOptionValue();
+  virtual void InitFarms();
+  virtual void InitStarBoxes();
+  virtual void SendAppEventAppStart();
+  virtual void ReportFunnelAppLaunched();
+};
+
+class GameSession : public FirstLoadSteps, public SoundSwitches {
+ public:
+  // The title stays at least this long, so that the start-up never flashes past.
+  static constexpr double kMinimumTitleSeconds = 2.5;
+
+  // `store` must outlive the session. `tableText` is the built-in table file's content (empty: none).
+  GameSession(engine::PreferenceStore& store, std::string tableText, design_data::Language language);
+  ~GameSession() override;
+
+  // The server connection, when the configuration names a server: requests, the reachability check, and
+  // the client's completions every frame. Without one the network is offline and nothing is sent.
+  void ConnectServer(const engine::Config& config, std::string deviceId);
+  bool HasServer() const { return network_ != nullptr; }
+
+  // Connects the player data's screen calls and the start-up to the application; call once, before
+  // Application::StartFirstLoad(*this).
+  void Attach(Application& app);
+  void SetHooks(std::unique_ptr<StartupHooks> hooks) { hooks_ = std::move(hooks); }
+  // The device's unique identifier, shown by the options popup when the player has no server id.
+  std::string deviceId;
+  // Set: the first-load sequence ends in this scene in place of the lobby or level 1 (--scene).
+  std::optional<E_SCENE> sceneOverride;
+  // Where StartStage hands the chosen level (the play controller's SelectMap); unset, it is only noted.
+  std::function<void(int gid, int bettingLevel)> selectMap;
+
+  design_data::SpecDataManager& Spec() { return spec_; }
+  design_data::LocalizingStringManager& Texts() { return texts_; }
+  const design_data::LocalizingStringManager& Texts() const { return texts_; }
+  player::PlayerDataManager& Player() { return *player_; }
+  server::NetworkManager* Network() { return network_.get(); }
+  // The background recipe name of the player's selected background skin ("meadow" when it has none).
+  std::string SelectedBackgroundName() const;
+  // The level StartStage handed over last (0 before any).
+  int SelectedLevel() const { return selectedLevel_; }
+  int SelectedBettingLevel() const { return selectedBetting_; }
+
+  // SoundSwitches: the player record's settings.
+  bool IsBGMOn() const override { return player_->IsBGMOn(); }
+  bool IsSFXOn() const override { return player_->IsSFXOn(); }
+
+  // FirstLoadSteps.
+  NetStatus CurrentNetStatus() const override;
+  void InitOption() override;
+  void InitMapDataList() override;
+  void InitGameData() override;
+  void InitLocalizing() override;
+  void InitAdOptionValue() override { hooks_->InitAdOptionValue(); }
+  void SetFirstOwnData() override { player_->SetFirstOwnData(); }
+  void InitFarms() override { hooks_->InitFarms(); }
+  void InitStarBoxes() override { hooks_->InitStarBoxes(); }
+  void SendAppEventAppStart() override { hooks_->SendAppEventAppStart(); }
+  void ReportFunnelAppLaunched() override { hooks_->ReportFunnelAppLaunched(); }
+  void SaveSpecData() override;
+  void RequestSpecData() override;
+  std::optional<std::vector<MobileVersionRule>> MobileVersions() const override;
+  std::string AppVersion() const override { return CROPTANGLE_VERSION; }
+  int NextLevel() const override { return player_->GetNextLevel(); }
+  void StartStage(int level, int bettingLevel) override;
+  void GoToLobbyScene() override;
+  void OpenStorePage() override;
+  void QuitApplication() override;
+
+ private:
+  class Screens;
+  class PlayerInfo;
+
+  engine::PreferenceStore& store_;
+  design_data::SpecDataManager spec_;
+  design_data::LocalizingStringManager texts_;
+  player::SystemPlayerClock clock_;
+  player::SharedPlayerDesignData design_;
+  std::unique_ptr<Screens> screens_;
+  std::unique_ptr<player::PlayerDataManager> player_;
+  std::unique_ptr<StartupHooks> hooks_;
+  // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
+  double TitleHoldDelay() const;
+
+  Application* app_ = nullptr;
+  double attachedAt_ = 0;
+  int selectedLevel_ = 0;
+  int selectedBetting_ = 0;
+
+  std::unique_ptr<engine::HttpClient> http_;
+  std::unique_ptr<server::PlayerInfoSource> playerInfo_;
+  std::unique_ptr<server::AdvertisingIdProvider> adIds_;
+  std::unique_ptr<server::ReachabilityVerifier> verifier_;
+  std::unique_ptr<server::IRVManager> irv_;
+  std::unique_ptr<server::NetworkManager> network_;
+  engine::Lifetime alive_;
+};
+
+}  // namespace croptangle::shell
