@@ -123,9 +123,13 @@ const FarmFieldData* FarmDataManager::GetFarmFieldDataByFieldID(int fieldID) con
   return it == dicFarmFieldsByFieldID.end() ? nullptr : &it->second;
 }
 
-bool FarmDataManager::IsOwned(const SpecFarm& farm) const { return farm.endLevel <= player_.GetMaxStage(); }
+bool FarmDataManager::IsOwned(const SpecFarm& farm) const {
+  return farm.endLevel <= player_.GetMaxStage();
+}
 
-bool FarmDataManager::HasMyFarmLeastOne() const { return GetMyFarmAmount() > 0; }
+bool FarmDataManager::HasMyFarmLeastOne() const {
+  return GetMyFarmAmount() > 0;
+}
 
 int FarmDataManager::GetMyFarmAmount() const {
   return static_cast<int>(
@@ -156,7 +160,9 @@ void FarmDataManager::RefreshNextHarvestDate() {
   nextHarvestDate_ = player::ReadLocalDateTime(player_.Data().userFarmData.nextHarvestTime);
 }
 
-void FarmDataManager::HarvestTimeReachImmedate() { nextHarvestDate_ = Now(); }
+void FarmDataManager::HarvestTimeReachImmedate() {
+  nextHarvestDate_ = Now();
+}
 
 std::int64_t FarmDataManager::SecondsUntilHarvest() const {
   return nextHarvestDate_.ToSeconds() - Now().ToSeconds();
@@ -167,7 +173,9 @@ void FarmDataManager::DailyCheck() {
   if (!last || Now().ToSeconds() - last->ToSeconds() >= kDaySeconds) player_.ClearTodayHarvestCount();
 }
 
-bool FarmDataManager::IsAdHarvestOffered() const { return player_.GetAdData().IsShowAdHarvest(); }
+bool FarmDataManager::IsAdHarvestOffered() const {
+  return player_.GetAdData().IsShowAdHarvest();
+}
 
 int FarmDataManager::AdHarvestCostPer() const {
   return player::GetOption(player_.Design(), {"AD_HARVEST_COST_PER", 20});

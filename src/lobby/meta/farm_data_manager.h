@@ -34,8 +34,8 @@ inline constexpr double kHarvestCropTweenSeconds = 1.5;
 // division); 3 within the last third, 2 within the second, else 1.
 int GrowthPhase(std::int64_t remainSeconds, int harvestIntervalSeconds);
 
-// The harvest ad bonus: `percent` per cent of `total` coins, computed in integers so that no coin is lost to a
-// floating-point cut (250 coins at 20 per cent give 50).
+// The harvest ad bonus: `percent` per cent of `total` coins, computed in integers so that no coin is lost to
+// a floating-point cut (250 coins at 20 per cent give 50).
 int AdHarvestBonus(int total, int percent);
 
 // The remaining time as "hh:mm:ss"; "00:00:00" when none is left. Hours are not capped at 24.

@@ -20,7 +20,9 @@ bool FarmFieldModel::IsOpen() const {
   return data_ != nullptr && farms_.Player().GetMaxStage() + 1 >= data_->unlockLevel;
 }
 
-bool FarmFieldModel::CanHarvest() const { return farm_ != nullptr && farms_.IsOwned(*farm_); }
+bool FarmFieldModel::CanHarvest() const {
+  return farm_ != nullptr && farms_.IsOwned(*farm_);
+}
 
 int FarmFieldModel::PhaseNow() {
   remainTime_ = farms_.SecondsUntilHarvest();
@@ -39,13 +41,14 @@ bool FarmFieldModel::Tick() {
 
 FarmManager::FarmManager(FarmManagerServices services) : services_(std::move(services)) {
   services_.bus.Subscribe<HarvestStartMessage>([this](const HarvestStartMessage&) { OnHarvestStart(); },
-                                                alive_);
+                                               alive_);
 }
 
 void FarmManager::StartTimer(engine::Scheduler& scheduler) {
   StopTimer();
   scheduler_ = &scheduler;
-  timer_ = scheduler.Every(1.0, [this] { Tick(); }, alive_, engine::TimeKind::Unscaled);
+  timer_ = scheduler.Every(
+      1.0, [this] { Tick(); }, alive_, engine::TimeKind::Unscaled);
 }
 
 void FarmManager::StopTimer() {
@@ -78,12 +81,17 @@ void FarmManager::AddUIFarmFiled(int /*unlockLevel*/, FarmFieldHandle& field) {
   if (std::find(fields_.begin(), fields_.end(), &field) == fields_.end()) fields_.push_back(&field);
 }
 
-void FarmManager::RemoveUIFarmField(FarmFieldHandle& field) { std::erase(fields_, &field); }
+void FarmManager::RemoveUIFarmField(FarmFieldHandle& field) {
+  std::erase(fields_, &field);
+}
 
-void FarmManager::ChangeWorldMapArea() { fields_.clear(); }
+void FarmManager::ChangeWorldMapArea() {
+  fields_.clear();
+}
 
 int FarmManager::Collect() {
-  if (services_.tutorials) services_.tutorials->TutorialComplete(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
+  if (services_.tutorials)
+    services_.tutorials->TutorialComplete(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
   lastCollected_ = 0;
   services_.bus.Publish(HarvestStartMessage{});
   services_.farms.RefreshNextHarvestDate();

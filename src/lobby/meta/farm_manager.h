@@ -64,8 +64,8 @@ class FarmFieldHandle {
 struct FarmManagerServices {
   FarmDataManager& farms;
   engine::MessageBus& bus;
-  MetaServerReports* server = nullptr;    // null: reports are logged only
-  LobbyTutorials* tutorials = nullptr;    // null: no tutorial manager
+  MetaServerReports* server = nullptr;     // null: reports are logged only
+  LobbyTutorials* tutorials = nullptr;     // null: no tutorial manager
   std::function<void()> playHarvestSound;  // may be empty
 };
 

@@ -19,8 +19,8 @@ LobbyMetaHooks::LobbyMetaHooks(LobbyMetaServices services) : s_(services) {
   auto sfx = [sound](shell::E_SFX key) {
     if (sound) sound->PlaySFX(key);
   };
-  farmManager_ = std::make_unique<FarmManager>(
-      FarmManagerServices{*farms_, s_.bus, &server, s_.tutorials, [sfx] { sfx(shell::E_SFX::kw_lobby_harvest); }});
+  farmManager_ = std::make_unique<FarmManager>(FarmManagerServices{
+      *farms_, s_.bus, &server, s_.tutorials, [sfx] { sfx(shell::E_SFX::kw_lobby_harvest); }});
   boxViews_ = std::make_unique<StarBoxViewManager>(*boxes_, *farms_, s_.spec.SpecPickGames, *this);
   popupContext_ = std::unique_ptr<MetaPopupContext>(
       new MetaPopupContext{s_.player, *farmManager_, server, analytics, ad, s_.tutorials, sfx, {}});
@@ -37,10 +37,10 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
   MetaServerReports& server = s_.server ? *s_.server : logServer_;
   MetaAnalytics& analytics = s_.analytics ? *s_.analytics : logAnalytics_;
   shell::SoundManager* sound = s_.sound;
-  gage_ = map.TopUI().AddChild<UIStarPassGageLobbyTop>(StarPassServices{
-      s_.player, s_.spec.specStarPass, server, analytics, [sound](shell::E_SFX key) {
-        if (sound) sound->PlaySFX(key);
-      }});
+  gage_ = map.TopUI().AddChild<UIStarPassGageLobbyTop>(
+      StarPassServices{s_.player, s_.spec.specStarPass, server, analytics, [sound](shell::E_SFX key) {
+                         if (sound) sound->PlaySFX(key);
+                       }});
   gage_->SetAlignment({0.5f, 0});
   gage_->SetPosition({0, 40});
   harvestButton_ = map.BottomUI().AddChild<UIFarmHarvestButton>(*farmManager_, &s_.popups);
@@ -100,13 +100,17 @@ void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
   }
 }
 
-void LobbyMetaHooks::OnAreaHidden(WorldMapArea&) { farmManager_->ChangeWorldMapArea(); }
+void LobbyMetaHooks::OnAreaHidden(WorldMapArea&) {
+  farmManager_->ChangeWorldMapArea();
+}
 
 std::optional<StarBoxRange> LobbyMetaHooks::GetSpecByUserLevel(int level) const {
   return Range(boxes_->GetSpecByUserLevel(level));
 }
 
-bool LobbyMetaHooks::DidGetAllReward(int starBoxId) const { return boxes_->DidGetAllReward(starBoxId); }
+bool LobbyMetaHooks::DidGetAllReward(int starBoxId) const {
+  return boxes_->DidGetAllReward(starBoxId);
+}
 
 void LobbyMetaHooks::StarBoxOnStart() {}
 
@@ -119,12 +123,18 @@ engine::Node* LobbyMetaHooks::GetCurrentStarBoxView() {
   return dynamic_cast<UIStarBox*>(boxViews_->GetCurrentStarBoxView());
 }
 
-void LobbyMetaHooks::ExcuteFirstRunning() { boxViews_->ExcuteFirstRunning(); }
+void LobbyMetaHooks::ExcuteFirstRunning() {
+  boxViews_->ExcuteFirstRunning();
+}
 void LobbyMetaHooks::ExcuteLevelSuccess(std::function<void()> done) {
   boxViews_->ExcuteLevelSuccess(std::move(done));
 }
-void LobbyMetaHooks::ExcuteLevelFail() { boxViews_->ExcuteLevelFail(); }
-void LobbyMetaHooks::ShowCurrentStarBox() { boxViews_->ShowCurrentStarBox(); }
+void LobbyMetaHooks::ExcuteLevelFail() {
+  boxViews_->ExcuteLevelFail();
+}
+void LobbyMetaHooks::ShowCurrentStarBox() {
+  boxViews_->ShowCurrentStarBox();
+}
 
 void LobbyMetaHooks::StarPassOnStart(bool isFirstSession) {
   if (gage_) gage_->OnStart(isFirstSession);
@@ -138,16 +148,21 @@ void LobbyMetaHooks::PlayStarObtainEffect(LevelBall& ball, int gainStar, std::fu
   gage_->PlayStarObtainEffect(ball.LocalToWorld(ball.Size() * 0.5f), gainStar, std::move(complete));
 }
 
-const design_data::SpecFarm* LobbyMetaHooks::GetFarmByLevel(int level) const { return farms_->GetDataByLevel(level); }
+const design_data::SpecFarm* LobbyMetaHooks::GetFarmByLevel(int level) const {
+  return farms_->GetDataByLevel(level);
+}
 
-void LobbyMetaHooks::ChangeWorldMapArea() { farmManager_->ChangeWorldMapArea(); }
+void LobbyMetaHooks::ChangeWorldMapArea() {
+  farmManager_->ChangeWorldMapArea();
+}
 
 bool LobbyMetaHooks::OpenNewCropPopup(int cropsType, std::function<void()> onClose) {
   return OpenNewCrop(CropsTypeFromInt(cropsType), std::move(onClose));
 }
 
 bool LobbyMetaHooks::OpenCropComplete(const SpecStarBox& box, int boxLevel, std::function<void()> onClose) {
-  auto* popup = s_.popups.Open<PopupStarBoxCropComplete>(shell::E_Popup::PopupStarBoxCropComplete, std::move(onClose));
+  auto* popup =
+      s_.popups.Open<PopupStarBoxCropComplete>(shell::E_Popup::PopupStarBoxCropComplete, std::move(onClose));
   if (popup == nullptr) return false;
   popup->SetData(box, boxLevel, s_.player.GetStarBoxStarAmount());
   return true;

@@ -22,11 +22,11 @@ struct LobbyMetaServices {
   engine::PreferenceStore& prefs;
   engine::MessageBus& bus;
   shell::PopupManager& popups;
-  const design_data::SpecData& spec;  // must outlive the hooks
-  MetaServerReports* server = nullptr;    // null: logged
-  MetaAnalytics* analytics = nullptr;     // null: logged
-  HarvestRewardedAd* ad = nullptr;        // null: no ad network
-  LobbyTutorials* tutorials = nullptr;    // null: no tutorial manager
+  const design_data::SpecData& spec;    // must outlive the hooks
+  MetaServerReports* server = nullptr;  // null: logged
+  MetaAnalytics* analytics = nullptr;   // null: logged
+  HarvestRewardedAd* ad = nullptr;      // null: no ad network
+  LobbyTutorials* tutorials = nullptr;  // null: no tutorial manager
   shell::SoundManager* sound = nullptr;
 };
 
@@ -63,8 +63,8 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {
 
  private:
   bool OpenCropComplete(const SpecStarBox& box, int boxLevel, std::function<void()> onClose) override;
-  bool OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount, int boxLevel, int boxID,
-                    std::function<void()> onClose) override;
+  bool OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount, int boxLevel,
+                    int boxID, std::function<void()> onClose) override;
   bool OpenNewCrop(CropsType crop, std::function<void()> onClose) override;
   void OpenHarvest();
   static std::optional<StarBoxRange> Range(const SpecStarBox* box);

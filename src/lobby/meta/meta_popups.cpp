@@ -31,7 +31,8 @@ engine::Label* BodyLabel(shell::PopupFrame& frame, const char* name, float size,
 std::string MoneyText(long long value) {
   const bool negative = value < 0;
   std::string digits = std::to_string(negative ? -value : value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
   return negative ? "-" + digits : digits;
 }
 
@@ -55,12 +56,14 @@ void PopupStarBoxCropComplete::BuildContent(shell::PopupFrame& frame) {
   }
   txtDesc = BodyLabel(frame, "Desc", 44, {0, body.y - 110});
   txtDesc->SetWrap(true);
-  btnPickCrops = frame.AddButton("Popup_Lobby_PickGame_Start", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
+  btnPickCrops =
+      frame.AddButton("Popup_Lobby_PickGame_Start", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
 }
 
 void PopupStarBoxCropComplete::SetData(const SpecStarBox& box, int boxLevel, int starBoxStar) {
   txtStar->SetText(std::to_string(starBoxStar));
-  txtDesc->SetText(FillFirst(Text("Popup_Lobby_PickGame_Desc"), std::to_string(box.GetPickCountByBoxLevel(boxLevel))));
+  txtDesc->SetText(
+      FillFirst(Text("Popup_Lobby_PickGame_Desc"), std::to_string(box.GetPickCountByBoxLevel(boxLevel))));
   for (std::size_t i = 0; i < goBaskets.size(); ++i)
     goBaskets[i]->SetActive(static_cast<int>(i) == boxLevel - 1);
 }
@@ -113,11 +116,12 @@ void PopupPickGame::BuildContent(shell::PopupFrame& frame) {
     goInBasket.push_back(slot);
   }
   txtPickCount = BodyLabel(frame, "PickCount", 56, {0, body.y - 90});
-  btnCollect = frame.AddButton("Popup_Lobby_PickGame_Collect", shell::ButtonTone::Primary, [this] { OnClickCollect(); });
+  btnCollect = frame.AddButton("Popup_Lobby_PickGame_Collect", shell::ButtonTone::Primary,
+                               [this] { OnClickCollect(); });
 }
 
-void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cropType, int pickCount, int boxLevel,
-                            int boxID) {
+void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cropType, int pickCount,
+                            int boxLevel, int boxID) {
   finished_ = false;
   btnCollect->SetInteractable(true);
   btnCollect->SetActive(false);
@@ -157,11 +161,12 @@ void PopupPickGame::TapItem(int item) {
     const Vec2 target = basket->Position() + slot->Position();
     const float height = std::min(std::abs(target.y - copy->Position().y), 300.0f);
     const double duration = std::min(height * 0.005, 0.7);
-    copy->JumpTo(target, height, 1, std::max(duration, 0.2), engine::Ease::InOutSine).OnComplete([this, copy, slot] {
-      slot->SetActive(true);
-      basket->ScaleTo({0.97f, 0.97f}, 0.2).OnComplete([this] { basket->ScaleTo({1, 1}, 0.2); });
-      copy->Destroy();
-    });
+    copy->JumpTo(target, height, 1, std::max(duration, 0.2), engine::Ease::InOutSine)
+        .OnComplete([this, copy, slot] {
+          slot->SetActive(true);
+          basket->ScaleTo({0.97f, 0.97f}, 0.2).OnComplete([this] { basket->ScaleTo({1, 1}, 0.2); });
+          copy->Destroy();
+        });
   } else {
     slot->SetActive(true);
   }
@@ -188,10 +193,11 @@ void PopupPickGame::OnClickCollect() {
     engine::Label* view = uiRewardItems[static_cast<std::size_t>(picked[i])];
     if (i > 0) at += 0.3;
     if (view->GetEngine() != nullptr)
-      scheduler.After(at, [view] { view->FadeTo(0, 0.5).SetUnscaled(); }, OpeningLifetime(),
-                      engine::TimeKind::Unscaled);
+      scheduler.After(
+          at, [view] { view->FadeTo(0, 0.5).SetUnscaled(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
   }
-  scheduler.After(at + 0.5 + 0.7, [this] { Finish(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
+  scheduler.After(
+      at + 0.5 + 0.7, [this] { Finish(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
 }
 
 void PopupPickGame::Finish() {
@@ -223,7 +229,8 @@ void PopupNewCrop::SetCrop(CropsType type) {
   crop_ = type;
   iconCrop->SetData(type, kCropMaxCrowPhase);
   txtDesc->SetText(FillFirst(Text("Popup_Lobby_PickGame_Result_Desc"), Text(CropsTypeName(type))));
-  if (type == CropsType::Pumpkin && context_.player.GetMaxStage() <= 12) context_.analytics.FunnelClearPumpkinFarm();
+  if (type == CropsType::Pumpkin && context_.player.GetMaxStage() <= 12)
+    context_.analytics.FunnelClearPumpkinFarm();
 }
 
 void PopupNewCrop::OnPopupShow() {
@@ -252,7 +259,8 @@ void PopupInHarvest::BuildContent(shell::PopupFrame& frame) {
   }
   txtRewardCoin = BodyLabel(frame, "RewardCoin", 72, {0, frame.BodySize().y / 2});
   goTutorialFinger = frame.Body().AddChild<engine::Node>("TutorialFinger");
-  btnCollect = frame.AddButton("Popup_Lobby_Harvest_Collect", shell::ButtonTone::Primary, [this] { OnClickCollect(); });
+  btnCollect = frame.AddButton("Popup_Lobby_Harvest_Collect", shell::ButtonTone::Primary,
+                               [this] { OnClickCollect(); });
   adHarvestBtn = frame.AddButton("Popup_Lobby_HarvestBonus_Reward_Per", shell::ButtonTone::Secondary,
                                  [this] { OnClickAdHarvest(); });
 }
@@ -268,13 +276,15 @@ void PopupInHarvest::OnPopupOpen() {
   FarmDataManager& farms = context_.farms.Farms();
   const int level = context_.player.GetMaxStage();
   for (auto* icon : dicIconCrops) icon->SetActive(false);
-  for (CropsType t : farms.GetCropsTypeByLevel(level)) dicIconCrops[static_cast<std::size_t>(t)]->SetActive(true);
+  for (CropsType t : farms.GetCropsTypeByLevel(level))
+    dicIconCrops[static_cast<std::size_t>(t)]->SetActive(true);
   txtRewardCoin->SetText(MoneyText(farms.GetRewardCoinTotalAmountByLevel(level)));
   // The rewarded ad comes with the ad network; until then the offer stays hidden.
   const bool offer = farms.IsAdHarvestOffered() && context_.ad.IsAvailable();
   adHarvestBtn->SetActive(offer);
   if (offer)
-    adHarvestBtn->SetLabel(FillFirst(Text("Popup_Lobby_HarvestBonus_Reward_Per"), std::to_string(farms.AdHarvestCostPer())), 40);
+    adHarvestBtn->SetLabel(
+        FillFirst(Text("Popup_Lobby_HarvestBonus_Reward_Per"), std::to_string(farms.AdHarvestCostPer())), 40);
   Frame().LayoutButtons();
 }
 
@@ -308,7 +318,8 @@ void RegisterMetaPopups(shell::PopupManager& popups, MetaPopupContext& context) 
                      {[] { return std::make_unique<PopupStarBoxCropComplete>(); }, {900, 1000}});
   popups.SetTemplate(E_Popup::PopupPickGame,
                      {[&context] { return std::make_unique<PopupPickGame>(context); }, {1000, 1300}});
-  popups.SetTemplate(E_Popup::PopupNewCrop, {[&context] { return std::make_unique<PopupNewCrop>(context); }, {900, 1000}});
+  popups.SetTemplate(E_Popup::PopupNewCrop,
+                     {[&context] { return std::make_unique<PopupNewCrop>(context); }, {900, 1000}});
   popups.SetTemplate(E_Popup::PopupInHarvest,
                      {[&context] { return std::make_unique<PopupInHarvest>(context); }, {900, 1000}});
 }

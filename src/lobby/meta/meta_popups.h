@@ -56,7 +56,8 @@ class PopupPickGame : public shell::FramedPopup {
 
   explicit PopupPickGame(MetaPopupContext& context);
   // Right after opening. `boxID` is the star box whose pick-game reward this is.
-  void SetData(const design_data::SpecPickGame& data, CropsType cropType, int pickCount, int boxLevel, int boxID);
+  void SetData(const design_data::SpecPickGame& data, CropsType cropType, int pickCount, int boxLevel,
+               int boxID);
   void TapItem(int item);
   void OnClickCollect();
   const PickGameSession& Session() const { return session_; }

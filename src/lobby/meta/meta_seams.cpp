@@ -28,7 +28,7 @@ void LoggingMetaServerReports::PickGame(const std::vector<RewardData>& rewards) 
 }
 void LoggingMetaServerReports::StarPass(const std::vector<RewardData>& rewards, int coin, int starPassID) {
   engine::LogDebug("subgame/starpass not sent (no server): tier {}, coin {}, {}", starPassID, coin,
-               Describe(rewards));
+                   Describe(rewards));
 }
 
 void NetMetaServerReports::Harvest(const std::vector<RewardData>& rewards) {
@@ -41,8 +41,12 @@ void NetMetaServerReports::StarPass(const std::vector<RewardData>& rewards, int 
   server::NetRequest_StarPass::Request(net_, {}, rewards, coin, starPassID);
 }
 
-void LoggingMetaAnalytics::StarBonus(int id) { engine::LogDebug("analytics StarBonus {}", id); }
-void LoggingMetaAnalytics::FunnelClearPumpkinFarm() { engine::LogDebug("analytics funnel Clear_Pumpkin_Farm"); }
+void LoggingMetaAnalytics::StarBonus(int id) {
+  engine::LogDebug("analytics StarBonus {}", id);
+}
+void LoggingMetaAnalytics::FunnelClearPumpkinFarm() {
+  engine::LogDebug("analytics funnel Clear_Pumpkin_Farm");
+}
 
 void NoHarvestRewardedAd::Show(std::function<void()>) {
   engine::LogDebug("harvest rewarded ad asked for, but no ad network is set up");
@@ -59,6 +63,8 @@ void LoggingLobbyTutorials::TutorialHide(LobbyTutorialType kind) {
   engine::LogDebug("lobby tutorial {} hide (no tutorial manager)", static_cast<int>(kind));
 }
 
-void LoggingMetaWorldMap::OnStarBoxWorkComplete() { engine::LogDebug("star box work complete (no world map)"); }
+void LoggingMetaWorldMap::OnStarBoxWorkComplete() {
+  engine::LogDebug("star box work complete (no world map)");
+}
 
 }  // namespace croptangle::lobby

@@ -52,8 +52,8 @@ bool StarBoxDataManager::DidGetAllReward(int id) const {
 
 int BoxLevelFromStars(const SpecStarBox& box, int stars) {
   const auto& thresholds = box.NeedStarAmountList();
-  int level = static_cast<int>(std::count_if(thresholds.begin(), thresholds.end(),
-                                             [stars](int need) { return need <= stars; }));
+  int level = static_cast<int>(
+      std::count_if(thresholds.begin(), thresholds.end(), [stars](int need) { return need <= stars; }));
   return std::max(1, level);
 }
 

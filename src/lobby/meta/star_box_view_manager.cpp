@@ -12,9 +12,13 @@ StarBoxViewManager::StarBoxViewManager(StarBoxDataManager& boxes, FarmDataManage
                                        StarBoxPopups& popups)
     : boxes_(boxes), farms_(farms), pickGames_(pickGames), popups_(popups) {}
 
-void StarBoxViewManager::OnStart() { _dicUIStarBox.clear(); }
+void StarBoxViewManager::OnStart() {
+  _dicUIStarBox.clear();
+}
 
-void StarBoxViewManager::AddUIStarBox(int id, StarBoxView& view) { _dicUIStarBox[id] = &view; }
+void StarBoxViewManager::AddUIStarBox(int id, StarBoxView& view) {
+  _dicUIStarBox[id] = &view;
+}
 
 void StarBoxViewManager::RemoveUIStarBox(StarBoxView& view) {
   std::erase_if(_dicUIStarBox, [&view](const auto& entry) { return entry.second == &view; });
@@ -65,7 +69,8 @@ void StarBoxViewManager::ShowCurrentStarBox() {
 
 bool StarBoxViewManager::OnClickBox(int id, std::function<void()> done) {
   const SpecStarBox* box = boxes_.GetSpecData(id);
-  if (running_ || box == nullptr || boxes_.DidGetAllReward(id) || farms_.Player().GetMaxStage() != box->endLevel)
+  if (running_ || box == nullptr || boxes_.DidGetAllReward(id) ||
+      farms_.Player().GetMaxStage() != box->endLevel)
     return false;
   ExcuteLevelSuccess(std::move(done));
   return true;
@@ -125,14 +130,15 @@ void StarBoxViewManager::OpenPickGame(const SpecStarBox& box) {
   // The pick-game record of box n stands at position n - 1 of its table.
   const std::size_t index = static_cast<std::size_t>(boxID - 1);
   if (boxID <= 0 || index >= pickGames_.size()) {
-    engine::LogWarn("star box {} has no pick-game record at position {}; the pick game is skipped", boxID, index);
+    engine::LogWarn("star box {} has no pick-game record at position {}; the pick game is skipped", boxID,
+                    index);
     next();
     return;
   }
   const SpecFarm* farm = farms_.GetDataByID(box.farmID);
   const CropsType crop = farm ? CropsTypeFromInt(farm->cropsType) : CropsType::None;
-  if (!popups_.OpenPickGame(pickGames_[index], crop, kPickCount, farms_.Player().GetStarBoxLevel(boxID), boxID,
-                            next))
+  if (!popups_.OpenPickGame(pickGames_[index], crop, kPickCount, farms_.Player().GetStarBoxLevel(boxID),
+                            boxID, next))
     next();
 }
 

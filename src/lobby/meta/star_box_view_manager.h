@@ -34,8 +34,8 @@ class StarBoxPopups {
  public:
   virtual ~StarBoxPopups() = default;
   virtual bool OpenCropComplete(const SpecStarBox& box, int boxLevel, std::function<void()> onClose) = 0;
-  virtual bool OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount, int boxLevel,
-                            int boxID, std::function<void()> onClose) = 0;
+  virtual bool OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount,
+                            int boxLevel, int boxID, std::function<void()> onClose) = 0;
   virtual bool OpenNewCrop(CropsType crop, std::function<void()> onClose) = 0;
 };
 

@@ -13,8 +13,8 @@ const SpecStarPass* CurrentStarPassTier(const std::vector<SpecStarPass>& tiers,
   return tiers.empty() ? nullptr : &tiers.back();
 }
 
-StarPassGauge MakeStarPassGauge(const std::vector<SpecStarPass>& tiers, const player::PlayerDataManager& player,
-                                int starsInFlight) {
+StarPassGauge MakeStarPassGauge(const std::vector<SpecStarPass>& tiers,
+                                const player::PlayerDataManager& player, int starsInFlight) {
   StarPassGauge g;
   const SpecStarPass* tier = CurrentStarPassTier(tiers, player);
   if (tier == nullptr) return g;
@@ -33,8 +33,9 @@ std::string StarPassGaugeText(const StarPassGauge& gauge) {
   return std::to_string(gauge.value) + " / " + std::to_string(gauge.maximum);
 }
 
-bool CollectStarPassTier(const SpecStarPass& tier, player::PlayerDataManager& player, MetaServerReports& server,
-                         MetaAnalytics& analytics, std::function<void()> onPopupClosed) {
+bool CollectStarPassTier(const SpecStarPass& tier, player::PlayerDataManager& player,
+                         MetaServerReports& server, MetaAnalytics& analytics,
+                         std::function<void()> onPopupClosed) {
   if (player.HasGetStarPassReward(tier.id)) return false;
   player.SaveGetStarPassReward(tier.id);
   const std::vector<RewardData> rewards = tier.GetRewardDatas();

@@ -18,16 +18,16 @@ const SpecStarPass* CurrentStarPassTier(const std::vector<SpecStarPass>& tiers,
 
 struct StarPassGauge {
   int minimum = 0;
-  int maximum = 0;  // the tier's goal minus the previous tier's goal
-  int value = 0;    // total stars minus the previous tier's goal
+  int maximum = 0;     // the tier's goal minus the previous tier's goal
+  int value = 0;       // total stars minus the previous tier's goal
   bool alert = false;  // value >= maximum: the tier can be collected
   bool hidden = true;  // no tier, or every tier collected
 };
 
 // The gauge for the current tier, with `starsInFlight` (stars of the last clear still flying to the gauge)
 // left out of the value.
-StarPassGauge MakeStarPassGauge(const std::vector<SpecStarPass>& tiers, const player::PlayerDataManager& player,
-                                int starsInFlight = 0);
+StarPassGauge MakeStarPassGauge(const std::vector<SpecStarPass>& tiers,
+                                const player::PlayerDataManager& player, int starsInFlight = 0);
 
 // "{0} / {1}" of the value and the maximum.
 std::string StarPassGaugeText(const StarPassGauge& gauge);
@@ -35,7 +35,8 @@ std::string StarPassGaugeText(const StarPassGauge& gauge);
 // Collects `tier`: records it, reports its rewards with the coins before the grant, grants them with the
 // reward popup (whose closing runs `onPopupClosed`), sends the StarBonus event and saves the record. A tier
 // already collected is left alone (false; `onPopupClosed` is not run).
-bool CollectStarPassTier(const SpecStarPass& tier, player::PlayerDataManager& player, MetaServerReports& server,
-                         MetaAnalytics& analytics, std::function<void()> onPopupClosed);
+bool CollectStarPassTier(const SpecStarPass& tier, player::PlayerDataManager& player,
+                         MetaServerReports& server, MetaAnalytics& analytics,
+                         std::function<void()> onPopupClosed);
 
 }  // namespace croptangle::lobby

@@ -50,7 +50,9 @@ std::mt19937& CropRandom() {
 
 // ---- crop -------------------------------------------------------------------------------------------------
 
-Crop::Crop(CropsType type) : Node("Crop"), _cropType(type) { SetSize({90, 110}); }
+Crop::Crop(CropsType type) : Node("Crop"), _cropType(type) {
+  SetSize({90, 110});
+}
 
 void Crop::SetData(CropsType type, int phase) {
   _cropType = type;
@@ -125,7 +127,9 @@ void Crop::Draw(engine::Renderer& r) {
 // ---- field ------------------------------------------------------------------------------------------------
 
 UIFarmField::UIFarmField(FarmManager& farms, int fieldID, Vec2 coinTarget)
-    : Node("FarmField" + std::to_string(fieldID)), farms_(farms), model_(farms.Farms(), fieldID),
+    : Node("FarmField" + std::to_string(fieldID)),
+      farms_(farms),
+      model_(farms.Farms(), fieldID),
       coinTarget_(coinTarget) {
   SetSize({300, 150});
   SetRaycastTarget(true);
@@ -145,7 +149,9 @@ void UIFarmField::OnCreated() {
   SetRaycastTarget(_isOpen);
 }
 
-void UIFarmField::OnDestroyed() { farms_.RemoveUIFarmField(*this); }
+void UIFarmField::OnDestroyed() {
+  farms_.RemoveUIFarmField(*this);
+}
 
 void UIFarmField::OnGrow(int phase) {
   for (Crop* crop : crops_) crop->Grow(phase);
@@ -178,7 +184,8 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
   icon->SetData(model_.Crop(), kCropMaxCrowPhase);
   icon->SetAnchor({0, 0});
   icon->SetPosition(worldStart);
-  const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()), coinTarget_.y + 300};
+  const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()),
+                 coinTarget_.y + 300};
   icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5);
   icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine).OnComplete([icon, bus] {
     bus->Publish(HarvestCropArriveAtTopMessage{});

@@ -62,7 +62,8 @@ void UIStarBox::Draw(engine::Renderer& r) {
   // The slider under the basket.
   const engine::Rect track{20, s.y - 40, s.x - 40, 28};
   r.FillRoundedRect(track, 14, Color::Rgb(78, 52, 46));
-  if (slider_ > 0) r.FillRoundedRect({track.x, track.y, track.w * slider_, track.h}, 14, Color::Rgb(255, 202, 40));
+  if (slider_ > 0)
+    r.FillRoundedRect({track.x, track.y, track.w * slider_, track.h}, 14, Color::Rgb(255, 202, 40));
 }
 
 }  // namespace croptangle::lobby

@@ -48,9 +48,13 @@ UIStarPassGageLobbyTop::UIStarPassGageLobbyTop(StarPassServices services)
   });
 }
 
-void UIStarPassGageLobbyTop::OnCreated() { SetData(); }
+void UIStarPassGageLobbyTop::OnCreated() {
+  SetData();
+}
 
-void UIStarPassGageLobbyTop::SetData() { ShowGauge(MakeStarPassGauge(services_.tiers, services_.player)); }
+void UIStarPassGageLobbyTop::SetData() {
+  ShowGauge(MakeStarPassGauge(services_.tiers, services_.player));
+}
 
 void UIStarPassGageLobbyTop::ShowGauge(const StarPassGauge& g) {
   gauge_ = g;
@@ -60,12 +64,14 @@ void UIStarPassGageLobbyTop::ShowGauge(const StarPassGauge& g) {
 }
 
 void UIStarPassGageLobbyTop::OnStart(bool isFirstSession) {
-  _farkGainStartCountForEffect = services_.player.LastPlayeedLevel() > 0 ? services_.player.LastGainStar() : 0;
+  _farkGainStartCountForEffect =
+      services_.player.LastPlayeedLevel() > 0 ? services_.player.LastGainStar() : 0;
   SetData();
   if (isFirstSession && !gauge_.hidden) CheckSuccess();
 }
 
-void UIStarPassGageLobbyTop::PlayStarObtainEffect(Vec2 ballWorld, int gainStar, std::function<void()> complete) {
+void UIStarPassGageLobbyTop::PlayStarObtainEffect(Vec2 ballWorld, int gainStar,
+                                                  std::function<void()> complete) {
   _onComplete = std::move(complete);
   if (gauge_.hidden || GetEngine() == nullptr) {
     _farkGainStartCountForEffect = 0;
@@ -128,10 +134,11 @@ void UIStarPassGageLobbyTop::CheckSuccess() {
       const SpecStarPass* t = nullptr;
       for (const auto& candidate : services_.tiers)
         if (candidate.id == tierID) t = &candidate;
-      const bool collected = t && CollectStarPassTier(*t, services_.player, services_.server, services_.analytics, [this] {
-                                   Continue();
-                                   SetData();
-                                 });
+      const bool collected =
+          t && CollectStarPassTier(*t, services_.player, services_.server, services_.analytics, [this] {
+            Continue();
+            SetData();
+          });
       if (!collected) Continue();
     });
   });
@@ -147,11 +154,14 @@ void UIStarPassGageLobbyTop::Draw(engine::Renderer& r) {
   const Vec2 s = Size();
   const engine::Rect track{0, 20, s.x, s.y - 40};
   r.FillRoundedRect(track, track.h / 2, Color::Rgb(62, 39, 35));
-  const float fill = gauge_.maximum > 0
-                         ? std::clamp(static_cast<float>(gauge_.value) / static_cast<float>(gauge_.maximum), 0.f, 1.f)
-                         : 0.f;
-  if (fill > 0) r.FillRoundedRect({track.x, track.y, track.w * fill, track.h}, track.h / 2, Color::Rgb(255, 193, 7));
-  if (goRewardAlertEffect->ActiveSelf()) r.StrokeRoundedRect(track, track.h / 2, 8, Color::Rgb(255, 241, 118));
+  const float fill =
+      gauge_.maximum > 0
+          ? std::clamp(static_cast<float>(gauge_.value) / static_cast<float>(gauge_.maximum), 0.f, 1.f)
+          : 0.f;
+  if (fill > 0)
+    r.FillRoundedRect({track.x, track.y, track.w * fill, track.h}, track.h / 2, Color::Rgb(255, 193, 7));
+  if (goRewardAlertEffect->ActiveSelf())
+    r.StrokeRoundedRect(track, track.h / 2, 8, Color::Rgb(255, 241, 118));
   r.FillCircle({s.x - 10, s.y / 2}, 46, Color::Rgb(255, 213, 79));
 }
 

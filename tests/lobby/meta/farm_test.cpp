@@ -169,9 +169,8 @@ class HarvestTest : public FarmTest {
  protected:
   FarmManager& MakeManager() {
     MakeFarms();
-    farmManager = std::make_unique<FarmManager>(FarmManagerServices{*farms, bus, &reports, nullptr, [this] {
-                                                                      ++sounds;
-                                                                    }});
+    farmManager = std::make_unique<FarmManager>(
+        FarmManagerServices{*farms, bus, &reports, nullptr, [this] { ++sounds; }});
     return *farmManager;
   }
   engine::MessageBus bus;

@@ -72,13 +72,15 @@ inline design_data::SpecFarm Farm(int id, int cropsType, int start, int end, std
   f.endLevel = end;
   f.fieldIds = fieldIds;
   f.fieldUnlockLevel = unlocks;
-  f.fieldCount = fieldIds.empty() ? 0 : 1 + static_cast<int>(std::count(fieldIds.begin(), fieldIds.end(), ','));
+  f.fieldCount =
+      fieldIds.empty() ? 0 : 1 + static_cast<int>(std::count(fieldIds.begin(), fieldIds.end(), ','));
   f.rewardCoin = rewardCoin;
   return f;
 }
 
-inline design_data::SpecStarBox Box(int id, int farmID, int start, int end, std::string thresholds = "10,20,30",
-                                    std::string picks = "4,5,6", int opened = 1) {
+inline design_data::SpecStarBox Box(int id, int farmID, int start, int end,
+                                    std::string thresholds = "10,20,30", std::string picks = "4,5,6",
+                                    int opened = 1) {
   design_data::SpecStarBox b;
   b.id = id;
   b.farmID = farmID;

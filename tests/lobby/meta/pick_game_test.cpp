@@ -20,7 +20,8 @@ SpecPickGame Record(std::string types, std::string counts, std::string rates, in
   return r;
 }
 
-// A draw that always answers `value` (capped at the allowed maximum), remembering the maximum it was asked for.
+// A draw that always answers `value` (capped at the allowed maximum), remembering the maximum it was asked
+// for.
 PickGameRandom Fixed(int value, int* askedMax = nullptr) {
   return [value, askedMax](int maxInclusive) {
     if (askedMax) *askedMax = maxInclusive;
@@ -40,7 +41,9 @@ TEST(PickGameDrawTest, WeightsChooseByRunningSum) {
     auto reward = model.GetRewardIndexByRate();
     ASSERT_TRUE(reward);
     EXPECT_EQ(askedMax, 10);
-    const RewardType expected = a <= 5 ? RewardType::Coin : a <= 8 ? RewardType::ItemHint : RewardType::ItemShuffle;
+    const RewardType expected = a <= 5   ? RewardType::Coin
+                                : a <= 8 ? RewardType::ItemHint
+                                         : RewardType::ItemShuffle;
     EXPECT_EQ(reward->type, expected) << "a = " << a;
     EXPECT_EQ(model.GetAllRemainRewardDatas().size(), 2u);
   }
@@ -93,9 +96,9 @@ TEST(PickGameSessionTest, ShortRecordsCapThePicks) {
     int picks, items, expected;
   };
   const Case cases[] = {
-      {"1,3", "10,1", "1,1", 4, 6, 2},      // fewer rewards than picks
-      {"1,3,4", "10,1", "1,1,1", 4, 6, 2},  // lists of different lengths: the shortest counts
-      {"", "", "", 4, 6, 0},                // an empty record
+      {"1,3", "10,1", "1,1", 4, 6, 2},                   // fewer rewards than picks
+      {"1,3,4", "10,1", "1,1,1", 4, 6, 2},               // lists of different lengths: the shortest counts
+      {"", "", "", 4, 6, 0},                             // an empty record
       {"1,3,4,5,6", "1,1,1,1,1", "1,1,1,1,1", 4, 3, 3},  // fewer pick items than picks
   };
   for (const auto& c : cases) {
