@@ -22,6 +22,7 @@ struct AppOptions {
   std::filesystem::path dataDir;     // empty: the user's data folder
   std::filesystem::path configFile;  // empty: the user's config folder
   std::filesystem::path tableFile;   // empty: the built-in table
+  std::string serverUrl;             // --server: wins over CROPTANGLE_SERVER_URL and the config file
   std::filesystem::path screenshot;  // empty: none
   std::filesystem::path assetsDir = CROPTANGLE_ASSETS_DIR;
   std::string language;  // kr, en or ja; empty: the system language

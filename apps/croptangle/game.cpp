@@ -48,6 +48,7 @@ int RunGame(const AppOptions& options) {
     std::cerr << "croptangle: " << s.error() << "\n";
     return 1;
   }
+  if (!options.serverUrl.empty()) config.Set("serverUrl", options.serverUrl);
   engine::DeviceInfo device;
   if (auto s = engine::LoadDeviceInfo(data, env, device); !s) {
     engine::LogWarn("device identity: {}", s.error());

@@ -8,6 +8,7 @@
 #include "app.h"
 #include "engine/backend.h"
 #include "engine/base/logging.h"
+#include "server/network_settings.h"
 #include "game.h"
 
 namespace {
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   cli.add_option("--table", tableFile, "Table file to use in place of the built-in one")
       ->check(CLI::ExistingFile);
+  cli.add_option(
+      "--server", options.serverUrl,
+      "Game server base address (https, or http on this machine); default: CROPTANGLE_SERVER_URL or "
+      "the config file's serverUrl");
   cli.add_flag("--headless", options.headless,
                "Run without a window or audio device, at a fixed 1/60 s step");
   cli.add_option("--frames", options.frames, "Quit after this many frames")->check(CLI::PositiveNumber);
@@ -55,6 +60,12 @@ int main(int argc, char** argv) {
   if (!screenshot.empty() && std::filesystem::path(screenshot).extension() != ".png") {
     std::cerr << "croptangle: --screenshot needs a .png file name: " << screenshot << "\n";
     return kUsageExit;
+  }
+  if (!options.serverUrl.empty()) {
+    if (auto valid = croptangle::server::ValidateServerUrl(options.serverUrl); !valid) {
+      std::cerr << "croptangle: --server: " << valid.error() << "\n";
+      return kUsageExit;
+    }
   }
   if (!dataDir.empty()) {
     std::error_code ec;

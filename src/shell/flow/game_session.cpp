@@ -17,6 +17,7 @@
 #include "server/player_info_source.h"
 #include "server/spec_data_update_handler.h"
 #include "shell/flow/application.h"
+#include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
 
@@ -135,6 +136,8 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
   services.clock = &clock_;
   services.design = &design_;
   services.screens = screens_.get();
+  serverReports_ = std::make_unique<NetworkPlayerServerReports>([this] { return network_.get(); });
+  services.server = serverReports_.get();
   services.appVersionNumber = player::PlayerDataManager::AppVersionNumber();
   player_ = std::make_unique<player::PlayerDataManager>(services);
   const auto& report = player_->GetLoadReport();
@@ -240,9 +243,13 @@ void GameSession::SaveSpecData() {
 
 void GameSession::RequestSpecData() {
   if (!network_) return;
-  // The answer is applied by the spec updater; until that is wired in it is noted only.
-  static server::LoggingSpecDataUpdateHandler updater;
-  server::NetworkHelper::NetRequest_SpecData(*network_, spec_.specData().specDataVersion, updater);
+  if (!specUpdate_) {
+    specUpdate_ = std::make_unique<ServerSpecDataUpdate>(spec_, texts_, [this] {
+      return app_ && app_->Get().scenes.CurrentSceneType() == E_SCENE::Game;
+    });
+  }
+  // The answer is applied whenever it arrives, in whatever scene is then active.
+  server::NetworkHelper::NetRequest_SpecData(*network_, spec_.specData().specDataVersion, *specUpdate_);
 }
 
 std::optional<std::vector<MobileVersionRule>> GameSession::MobileVersions() const {

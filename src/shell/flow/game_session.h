@@ -34,6 +34,8 @@ class PlayerInfoSource;
 namespace croptangle::shell {
 
 class Application;
+class ServerSpecDataUpdate;
+class NetworkPlayerServerReports;
 
 // The start-up calls into subsystems built elsewhere: the ad options, the farm and star box indexes, the
 // game data indexes of the lobby, the analytics reports. The default only logs at debug level.
@@ -120,6 +122,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   player::SystemPlayerClock clock_;
   player::SharedPlayerDesignData design_;
   std::unique_ptr<Screens> screens_;
+  // Before the player data, which reports through it.
+  std::unique_ptr<NetworkPlayerServerReports> serverReports_;
   std::unique_ptr<player::PlayerDataManager> player_;
   std::unique_ptr<StartupHooks> hooks_;
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
@@ -135,6 +139,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<server::AdvertisingIdProvider> adIds_;
   std::unique_ptr<server::ReachabilityVerifier> verifier_;
   std::unique_ptr<server::IRVManager> irv_;
+  // Outlives the connection, which hands it the "spec" answers.
+  std::unique_ptr<ServerSpecDataUpdate> specUpdate_;
   std::unique_ptr<server::NetworkManager> network_;
   engine::Lifetime alive_;
 };
