@@ -33,6 +33,9 @@ class Backend {
   virtual void StartTextInput() {}
   virtual void StopTextInput() {}
   virtual bool Headless() const = 0;
+  // True once after something outside the frame spoiled the shown picture (the window was uncovered or
+  // resized, the device lost its textures): the next frame is drawn whatever it holds.
+  virtual bool TakeRedrawRequest() { return false; }
 };
 
 // Creates a window with an accelerated renderer (software when none is available). Needs a display.

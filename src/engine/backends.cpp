@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/backend.h"
 #include "engine/base/logging.h"
@@ -90,6 +91,17 @@ class WindowBackend : public Backend {
           ev.type = InputEvent::Type::Text;
           ev.text = e.text.text;
           break;
+        case SDL_WINDOWEVENT:
+          redraw_ = true;
+          continue;
+        case SDL_RENDER_TARGETS_RESET:
+          redraw_ = true;
+          continue;
+        case SDL_RENDER_DEVICE_RESET:
+          // Every texture of the renderer is gone: kept pictures are painted again.
+          renderer_.ClearCache();
+          redraw_ = true;
+          continue;
         default:
           continue;
       }
@@ -101,8 +113,10 @@ class WindowBackend : public Backend {
   void StartTextInput() override { SDL_StartTextInput(); }
   void StopTextInput() override { SDL_StopTextInput(); }
   bool Headless() const override { return false; }
+  bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
 
  private:
+  bool redraw_ = true;
   SDL_Window* window_;
   SDL_Renderer* sdlRenderer_;
   SdlRenderer renderer_;

@@ -283,7 +283,10 @@ void BackgroundImage::Draw(Renderer& r) {
     paintedW_ = w;
     paintedH_ = h;
   }
-  if (texture_) r.DrawTexture(*texture_, {}, LocalRect());
+  if (!texture_) return;
+  // The painting is opaque: unless the node is see-through it is copied without blending.
+  SDL_SetTextureBlendMode(texture_->Raw(), r.GetTint().a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  r.DrawTexture(*texture_, {}, LocalRect());
 }
 
 }  // namespace croptangle::engine

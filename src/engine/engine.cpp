@@ -56,10 +56,14 @@ void Engine::UpdateView() {
   int w = 0, h = 0;
   backend_->OutputSize(&w, &h);
   float sx = w / config_.designSize.x, sy = h / config_.designSize.y;
+  const float oldScale = pixelsPerUnit_;
+  const Vec2 oldOrigin = viewOrigin_;
   pixelsPerUnit_ = std::min(sx, sy);
   // Letterboxed in the middle when the window's shape differs from the design's.
   viewOrigin_ = {(w - config_.designSize.x * pixelsPerUnit_) / 2,
                  (h - config_.designSize.y * pixelsPerUnit_) / 2};
+  if (pixelsPerUnit_ != oldScale || viewOrigin_.x != oldOrigin.x || viewOrigin_.y != oldOrigin.y)
+    redraw_ = true;
   backend_->GetRenderer().SetView(pixelsPerUnit_, viewOrigin_);
 }
 
@@ -99,10 +103,10 @@ void Engine::Step(double dt) {
     if (life.Alive()) parent->SweepDestroyed();
   }
   sweep_.clear();
-  // 6. Draw.
+  // 6. Draw, when the frame differs from the last one.
   UpdateView();
-  Draw();
-  backend_->Present();
+  if (backend_->TakeRedrawRequest()) redraw_ = true;
+  if (Draw()) backend_->Present();
   audio_.EndFrame();
 }
 
@@ -297,8 +301,9 @@ void Engine::DrawNode(Node& node, const Affine& parentWorld, const Color& parent
   node.DrawOver(r);
 }
 
-void Engine::Draw() {
-  Renderer& r = backend_->GetRenderer();
+bool Engine::Draw(bool force) {
+  SdlRenderer& r = backend_->GetRenderer();
+  r.BeginFrame();
   r.Clear(config_.clearColor);
   for (Canvas* c : DrawOrder()) {
     Affine parentWorld = c->Parent() ? c->Parent()->WorldTransform() : Affine{};
@@ -307,6 +312,10 @@ void Engine::Draw() {
   }
   r.SetTransform({});
   r.SetTint(Color::White());
+  const bool drawn = r.EndFrame(force || redraw_);
+  redraw_ = false;
+  if (drawn) ++drawnFrames_;
+  return drawn;
 }
 
 void Engine::SetFocus(Node* node) {
@@ -361,7 +370,7 @@ TexturePtr Engine::CaptureScreen() {
 
 SurfacePtr Engine::ReadFrame() {
   // The software renderer keeps the frame after Present; a window renderer may not, so draw it again.
-  if (!backend_->Headless()) Draw();
+  if (!backend_->Headless()) Draw(true);
   return backend_->ReadPixels();
 }
 

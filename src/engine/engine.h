@@ -2,7 +2,9 @@
 // node tree of canvases, pointer routing, the back key, fonts and text, textures, audio and the clipboard.
 //
 // One Step(dt) is one frame, in this order: input (pointer routing, back key, text), per-frame node updates,
-// the scheduler (timers, per-frame callbacks, coroutines), tweens, removal of destroyed nodes, draw.
+// the scheduler (timers, per-frame callbacks, coroutines), tweens, removal of destroyed nodes, draw. Every
+// frame walks the views' Draw calls; a frame that comes out the same as the last one is neither drawn nor
+// presented (the target keeps the last picture).
 #pragma once
 
 #include <filesystem>
@@ -86,6 +88,10 @@ class Engine {
   Backend& GetBackend() { return *backend_; }
   // Pixels per design unit on screen.
   float PixelsPerUnit() const { return pixelsPerUnit_; }
+  // Frames drawn and presented so far (frames equal to the one before are skipped).
+  std::int64_t DrawnFrames() const { return drawnFrames_; }
+  // Draws the next frame even when it equals the last one.
+  void RequestRedraw() { redraw_ = true; }
 
   // The node with keyboard focus (an input field), or null. Focus starts and stops SDL text input.
   void SetFocus(Node* node);
@@ -117,7 +123,8 @@ class Engine {
   void UpdateView();
   void Dispatch(InputEvent& event);
   void RoutePointer(const InputEvent& event);
-  void Draw();
+  // Draws the tree; false when the frame equals the last one and was not drawn.
+  bool Draw(bool force = false);
   void DrawNode(Node& node, const Affine& parentWorld, const Color& parentColor, bool isLayerRoot);
   Node* HitNode(Node& node, const Affine& parentWorld, Vec2 position, bool isLayerRoot);
   void CollectCanvases(Node& node);
@@ -141,6 +148,8 @@ class Engine {
   float pixelsPerUnit_ = 0.5f;
   Vec2 viewOrigin_{0, 0};
   std::int64_t frame_ = 0;
+  std::int64_t drawnFrames_ = 0;
+  bool redraw_ = true;
   bool quit_ = false;
   bool started_ = false;
   bool sdlStarted_ = false;

@@ -1,9 +1,16 @@
 // The drawing interface every view draws through, in design units under the current transform: rounded
 // rectangles (filled, gradient, outlined), circles, radial glows, lines, convex polygons, textured quads,
-// clipping and render targets. Shapes have anti-aliased edges.
+// clipping and render targets. Shapes have anti-aliased edges. A renderer may keep what a view draws the
+// same way every frame as a finished picture (see DrawCached).
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "engine/color.h"
 #include "engine/geometry.h"
@@ -16,6 +23,51 @@ struct QuadOptions {
   Color tint = Color::White();  // multiplies the picture (alpha included)
   float rotation = 0;           // degrees, clockwise on screen, about the rectangle's centre
   Vec2 scale{1, 1};             // about the rectangle's centre
+};
+
+// What a cached picture looks like, word by word: a kind tag of the caller's choosing and every value the
+// picture depends on. Two keys are the same picture only when every word is equal.
+class PaintKey {
+ public:
+  static constexpr int kCapacity = 28;
+  explicit PaintKey(std::uint32_t kind) { Add(kind); }
+  PaintKey& Add(std::uint32_t word) {
+    assert(count_ < kCapacity && "a paint key holds at most kCapacity words");
+    if (count_ < kCapacity) words_[count_++] = word;
+    return *this;
+  }
+  PaintKey& Add(float value) { return Add(std::bit_cast<std::uint32_t>(value)); }
+  PaintKey& Add(int value) { return Add(static_cast<std::uint32_t>(value)); }
+  PaintKey& Add(bool value) { return Add(value ? 1u : 0u); }
+  // Colours count at the 8 bits per channel they are drawn with.
+  PaintKey& Add(const Color& c) {
+    return Add(static_cast<std::uint32_t>(c.R8()) << 24 | static_cast<std::uint32_t>(c.G8()) << 16 |
+               static_cast<std::uint32_t>(c.B8()) << 8 | c.A8());
+  }
+  std::span<const std::uint32_t> Words() const { return {words_.data(), static_cast<std::size_t>(count_)}; }
+
+ private:
+  std::array<std::uint32_t, kCapacity> words_{};
+  int count_ = 0;
+};
+
+// A non-owning reference to a callable, so that passing a lambda to the renderer allocates nothing.
+template <typename Signature>
+class FunctionRef;
+template <typename R, typename... Args>
+class FunctionRef<R(Args...)> {
+ public:
+  template <typename F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
+      FunctionRef(F&& f)  // NOLINT(google-explicit-constructor): used like a function parameter
+      : object_(const_cast<void*>(static_cast<const void*>(&f))), call_([](void* o, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
+        }) {}
+  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
 };
 
 class Renderer {
@@ -66,6 +118,17 @@ class Renderer {
 
   // Pixels per design unit of the current target.
   virtual float PixelsPerUnit() const = 0;
+
+  // Draws what `paint` draws, all of it inside `bounds` (local units), in the current transform and tint.
+  // A renderer may keep the result under `key` and the current pixel scale and draw that picture instead
+  // the next time; this plain one just paints. `paint` may be handed another renderer than this one: it
+  // draws shapes, and textures only of its own making on the renderer it is given (no clips or targets).
+  // `key` must hold everything the picture depends on.
+  virtual void DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) {
+    (void)key;
+    (void)bounds;
+    paint(*this);
+  }
 };
 
 }  // namespace croptangle::engine

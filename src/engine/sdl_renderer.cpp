@@ -1,11 +1,16 @@
 // SdlRenderer: shapes become triangle meshes (SDL_RenderGeometry) with a one-pixel feathered rim for smooth
-// edges; textures go through SDL_RenderCopyEx so that scaled pictures are filtered on every backend.
+// edges, painted once into cached pictures where the transform allows; textures go through SDL_RenderCopyEx
+// so that scaled pictures are filtered on every backend; a frame is kept as a list of pixel operations and
+// drawn only when it differs from the last one.
+//
+// Sections: shape paths and meshes; cached pictures; shapes; textures and clips; targets; the frame list.
 #include "engine/sdl_renderer.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/base/logging.h"
@@ -24,6 +29,37 @@ Vec2 Normalized(Vec2 v) {
   return len > 1e-6f ? Vec2{v.x / len, v.y / len} : Vec2{0, 0};
 }
 
+// Kind tags of the shapes the renderer caches itself (callers of DrawCached use their own tags; these sit
+// in a range of their own).
+enum ShapeTag : std::uint32_t {
+  kTagFill = 0x5348'0001,
+  kTagGradient,
+  kTagStroke,
+  kTagCircle,
+  kTagStrokeCircle,
+  kTagRadial,
+};
+
+// Transparent pixels around a picture, for the feathered rim and rounding.
+constexpr int kPicturePad = 2;
+// Pictures larger than this on a side are drawn as meshes (a stretched full-screen tint, for instance).
+constexpr float kMaxPictureSide = 2048;
+// Scales are keyed in steps of 1/4096 pixel per unit; phases in quarter pixels.
+constexpr float kScaleSteps = 4096;
+constexpr int kPhaseSteps = 4;
+
+// Blending into a transparent surface leaves colours multiplied by their alpha; pictures are kept straight.
+void Unpremultiply(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    auto* p = static_cast<std::uint8_t*>(s->pixels) + y * s->pitch;
+    for (int x = 0; x < s->w; ++x, p += 4) {
+      const unsigned a = p[3];
+      if (a == 0 || a == 255) continue;
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::min(255u, (p[k] * 255u + a / 2) / a));
+    }
+  }
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -35,11 +71,14 @@ void SdlRenderer::SetView(float pixelsPerUnit, Vec2 origin) {
 }
 
 void SdlRenderer::Clear(const Color& c) {
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, c.R8(), c.G8(), c.B8(), c.A8());
-  SDL_RenderClear(renderer_);
+  Op op;
+  op.kind = Op::Kind::Clear;
+  op.color[0] = c.R8();
+  op.color[1] = c.G8();
+  op.color[2] = c.B8();
+  op.color[3] = c.A8();
+  Emit(std::move(op));
   ApplyClip();
-  ++drawCalls_;
 }
 
 void SdlRenderer::RoundedRectPath(const Rect& r, float radius, std::vector<Vec2>& out) const {
@@ -76,8 +115,20 @@ void SdlRenderer::CirclePath(Vec2 center, float radius, std::vector<Vec2>& out) 
 
 void SdlRenderer::Submit(const SDL_Vertex* v, int count, const int* indices, int indexCount) {
   if (count == 0) return;
-  SDL_RenderGeometry(renderer_, nullptr, v, count, indices, indexCount);
-  ++drawCalls_;
+  if (!recording_) {
+    SDL_RenderGeometry(renderer_, nullptr, v, count, indices, indexCount);
+    ++drawCalls_;
+    return;
+  }
+  Op op;
+  op.kind = Op::Kind::Geometry;
+  op.vertexStart = static_cast<std::uint32_t>(frameVertices_.size());
+  op.vertexCount = static_cast<std::uint32_t>(count);
+  op.indexStart = static_cast<std::uint32_t>(frameIndices_.size());
+  op.indexCount = static_cast<std::uint32_t>(indexCount);
+  frameVertices_.insert(frameVertices_.end(), v, v + count);
+  frameIndices_.insert(frameIndices_.end(), indices, indices + indexCount);
+  ops_.push_back(std::move(op));
 }
 
 void SdlRenderer::FillPath(const std::vector<Vec2>& local, const Color& c, const std::vector<Color>* colors) {
@@ -172,8 +223,17 @@ void SdlRenderer::StrokePath(const std::vector<Vec2>& local, float width, const 
   Submit(verts_.data(), static_cast<int>(verts_.size()), indices_.data(), static_cast<int>(indices_.size()));
 }
 
+// --- shapes: each is first offered to the cache, keyed by its size in local units (its place comes from the
+// transform) and its colours. The colours are painted in rather than applied when copying: SDL's software
+// copy with a colour modulation is several times slower than a plain one ---
+
 void SdlRenderer::FillRoundedRect(const Rect& r, float radius, const Color& c) {
   if (r.w <= 0 || r.h <= 0) return;
+  radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+  if (caching_ && TryCached(
+                      PaintKey(kTagFill).Add(r.w).Add(r.h).Add(radius).Add(c), r,
+                      [&](Renderer& o) { o.FillRoundedRect(r, radius, c); }, tint_))
+    return;
   RoundedRectPath(r, radius, path_);
   FillPath(path_, c);
 }
@@ -181,6 +241,11 @@ void SdlRenderer::FillRoundedRect(const Rect& r, float radius, const Color& c) {
 void SdlRenderer::FillRoundedRectGradient(const Rect& r, float radius, const Color& top,
                                           const Color& bottom) {
   if (r.w <= 0 || r.h <= 0) return;
+  radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+  if (caching_ && TryCached(
+                      PaintKey(kTagGradient).Add(r.w).Add(r.h).Add(radius).Add(top).Add(bottom), r,
+                      [&](Renderer& o) { o.FillRoundedRectGradient(r, radius, top, bottom); }, tint_))
+    return;
   RoundedRectPath(r, radius, path_);
   // A gradient across a fan from one corner would smear; split the shape into horizontal bands instead,
   // by giving each outline point its own colour and fanning from the centre.
@@ -191,6 +256,10 @@ void SdlRenderer::FillRoundedRectGradient(const Rect& r, float radius, const Col
 
 void SdlRenderer::StrokeRoundedRect(const Rect& r, float radius, float width, const Color& c) {
   if (r.w <= 0 || r.h <= 0 || width <= 0) return;
+  if (caching_ && TryCached(
+                      PaintKey(kTagStroke).Add(r.w).Add(r.h).Add(radius).Add(width).Add(c), r,
+                      [&](Renderer& o) { o.StrokeRoundedRect(r, radius, width, c); }, tint_))
+    return;
   Rect inner{r.x + width / 2, r.y + width / 2, r.w - width, r.h - width};
   RoundedRectPath(inner, std::max(radius - width / 2, 0.0f), path_);
   StrokePath(path_, width, c);
@@ -198,18 +267,33 @@ void SdlRenderer::StrokeRoundedRect(const Rect& r, float radius, float width, co
 
 void SdlRenderer::FillCircle(Vec2 center, float radius, const Color& c) {
   if (radius <= 0) return;
+  if (caching_ && TryCached(
+                      PaintKey(kTagCircle).Add(radius).Add(c),
+                      {center.x - radius, center.y - radius, 2 * radius, 2 * radius},
+                      [&](Renderer& o) { o.FillCircle(center, radius, c); }, tint_))
+    return;
   CirclePath(center, radius, path_);
   FillPath(path_, c);
 }
 
 void SdlRenderer::StrokeCircle(Vec2 center, float radius, float width, const Color& c) {
   if (radius <= 0 || width <= 0) return;
+  if (caching_ && TryCached(
+                      PaintKey(kTagStrokeCircle).Add(radius).Add(width).Add(c),
+                      {center.x - radius, center.y - radius, 2 * radius, 2 * radius},
+                      [&](Renderer& o) { o.StrokeCircle(center, radius, width, c); }, tint_))
+    return;
   CirclePath(center, radius - width / 2, path_);
   StrokePath(path_, width, c);
 }
 
 void SdlRenderer::FillRadialGradient(Vec2 center, float radius, const Color& inner, const Color& outer) {
   if (radius <= 0) return;
+  if (caching_ && TryCached(
+                      PaintKey(kTagRadial).Add(radius).Add(inner).Add(outer),
+                      {center.x - radius, center.y - radius, 2 * radius, 2 * radius},
+                      [&](Renderer& o) { o.FillRadialGradient(center, radius, inner, outer); }, tint_))
+    return;
   CirclePath(center, radius, path_);
   const Affine m = Full();
   const std::size_t n = path_.size();
@@ -246,9 +330,10 @@ void SdlRenderer::DrawTexture(const Texture& texture, const Rect& src, const Rec
   if (!texture.Raw() || dst.w == 0 || dst.h == 0) return;
   Color tint = options.tint * tint_;
   if (tint.a <= 0) return;
-  SDL_Rect s = src.w > 0 && src.h > 0 ? SDL_Rect{static_cast<int>(src.x), static_cast<int>(src.y),
-                                                 static_cast<int>(src.w), static_cast<int>(src.h)}
-                                      : SDL_Rect{0, 0, texture.Width(), texture.Height()};
+  const int s[4] = {src.w > 0 && src.h > 0 ? static_cast<int>(src.x) : 0,
+                    src.w > 0 && src.h > 0 ? static_cast<int>(src.y) : 0,
+                    src.w > 0 && src.h > 0 ? static_cast<int>(src.w) : texture.Width(),
+                    src.w > 0 && src.h > 0 ? static_cast<int>(src.h) : texture.Height()};
   // The quad's own rotation and scale about its centre, then the node transform and the view.
   Vec2 c = dst.Center();
   Affine m = Full() * Affine::Translate(c) * Affine::Rotate(options.rotation) * Affine::Scale(options.scale) *
@@ -269,29 +354,60 @@ void SdlRenderer::DrawTexture(const Texture& texture, const Rect& src, const Rec
   bool flipX = dst.w < 0;
   if (flipX) flip ^= SDL_FLIP_HORIZONTAL;
   w = std::fabs(w);
-  SDL_FRect d{centerPx.x - w / 2, centerPx.y - h / 2, w, h};
-  SDL_SetTextureColorMod(texture.Raw(), tint.R8(), tint.G8(), tint.B8());
-  SDL_SetTextureAlphaMod(texture.Raw(), tint.A8());
-  if (std::fabs(angle) < 1e-3f && flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(renderer_, texture.Raw(), &s, &d);
-  } else {
-    SDL_RenderCopyExF(renderer_, texture.Raw(), &s, &d, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+  const float d[4] = {centerPx.x - w / 2, centerPx.y - h / 2, w, h};
+  // The list keeps the texture alive until the frame is drawn and compared; a texture that is not shared
+  // cannot be kept, so it is drawn at once.
+  TexturePtr held = std::const_pointer_cast<Texture>(texture.weak_from_this().lock());
+  if (!held) {
+    if (recording_) StopRecording();
+    held = TexturePtr(TexturePtr{}, const_cast<Texture*>(&texture));  // non-owning, used right away
   }
-  ++drawCalls_;
+  Copy(held, s, d, tint, std::fabs(angle) < 1e-3f ? 0.0f : angle, flip);
+}
+
+void SdlRenderer::Copy(const TexturePtr& texture, const int (&src)[4], const float (&dst)[4],
+                       const Color& modulate, float angle, int flip) {
+  Op op;
+  op.kind = Op::Kind::Copy;
+  op.texture = texture;
+  op.textureId = texture->Id();
+  op.textureVersion = texture->Version();
+  std::copy(std::begin(src), std::end(src), op.rect);
+  std::copy(std::begin(dst), std::end(dst), op.dst);
+  op.color[0] = modulate.R8();
+  op.color[1] = modulate.G8();
+  op.color[2] = modulate.B8();
+  op.color[3] = modulate.A8();
+  op.angle = angle;
+  op.flip = flip;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(texture->Raw(), &mode);
+  op.opaque = mode == SDL_BLENDMODE_NONE && op.color[3] == 255;
+  Emit(std::move(op));
 }
 
 void SdlRenderer::ApplyClip() {
-  if (clips_.empty() || !clips_.back().on) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
+  Op op;
+  op.kind = Op::Kind::Clip;
+  if (!clips_.empty() && clips_.back().on) {
+    const PixelClip& c = clips_.back();
+    op.clipOn = true;
+    op.rect[0] = c.x;
+    op.rect[1] = c.y;
+    op.rect[2] = std::max(c.w, 0);
+    op.rect[3] = std::max(c.h, 0);
+    if (op.rect[2] == 0 || op.rect[3] == 0) {
+      // SDL treats an empty clip rectangle as "no clip"; a one-pixel clip off the target draws nothing.
+      op.rect[0] = op.rect[1] = -2;
+      op.rect[2] = op.rect[3] = 1;
+    }
+  }
+  // Consecutive clip changes collapse into the last one.
+  if (recording_ && !ops_.empty() && ops_.back().kind == Op::Kind::Clip) {
+    ops_.back() = std::move(op);
     return;
   }
-  const PixelClip& c = clips_.back();
-  SDL_Rect r{c.x, c.y, std::max(c.w, 0), std::max(c.h, 0)};
-  if (r.w == 0 || r.h == 0) {
-    // SDL treats an empty clip rectangle as "no clip"; a one-pixel clip off the target draws nothing.
-    r = {-2, -2, 1, 1};
-  }
-  SDL_RenderSetClipRect(renderer_, &r);
+  Emit(std::move(op));
 }
 
 void SdlRenderer::PushClip(const Rect& r) {
@@ -338,6 +454,9 @@ TexturePtr SdlRenderer::CreateTarget(int width, int height) {
 }
 
 void SdlRenderer::PushTarget(const TexturePtr& target, float pixelsPerUnit) {
+  // A target is drawn into at once: the frame list so far goes first, in order.
+  if (recording_) StopRecording();
+  if (target) target->MarkChanged();
   targets_.push_back({target, view_, clips_});
   SDL_SetRenderTarget(renderer_, target ? target->Raw() : nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -353,7 +472,8 @@ void SdlRenderer::PopTarget() {
   }
   TargetState state = std::move(targets_.back());
   targets_.pop_back();
-  SDL_SetRenderTarget(renderer_, targets_.empty() ? nullptr : targets_.back().target->Raw());
+  SDL_SetRenderTarget(renderer_,
+                      targets_.empty() || !targets_.back().target ? nullptr : targets_.back().target->Raw());
   view_ = state.view;
   clips_ = std::move(state.clips);
   ApplyClip();
@@ -367,6 +487,208 @@ TexturePtr SdlRenderer::CreateTexture(SDL_Surface* surface) {
     return nullptr;
   }
   return std::make_shared<Texture>(t);
+}
+
+// --- cached pictures ---
+
+void SdlRenderer::DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) {
+  if (!caching_ || !TryCached(key, bounds, paint, tint_)) paint(*this);
+}
+
+bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint,
+                            const Color& modulate) {
+  if (bounds.w <= 0 || bounds.h <= 0) return false;
+  // Only an upright, unmirrored, evenly scaled transform keeps a picture true to the mesh.
+  const Affine m = Full();
+  const float scale = m.a;
+  if (scale <= 1e-4f || std::fabs(m.b) > 1e-4f * scale || std::fabs(m.c) > 1e-4f * scale ||
+      std::fabs(m.d - scale) > 1e-4f * scale) {
+    return false;
+  }
+  if (bounds.w * scale > kMaxPictureSide || bounds.h * scale > kMaxPictureSide) return false;
+  if (modulate.a <= 0) return true;  // nothing to see
+
+  const Vec2 corner = m.Apply({bounds.x, bounds.y});
+  const auto qx = static_cast<std::int64_t>(std::lround(corner.x * kPhaseSteps));
+  const auto qy = static_cast<std::int64_t>(std::lround(corner.y * kPhaseSteps));
+  const std::int64_t pixelX = qx >= 0 ? qx / kPhaseSteps : -((-qx + kPhaseSteps - 1) / kPhaseSteps);
+  const std::int64_t pixelY = qy >= 0 ? qy / kPhaseSteps : -((-qy + kPhaseSteps - 1) / kPhaseSteps);
+  const int phaseX = static_cast<int>(qx - pixelX * kPhaseSteps);
+  const int phaseY = static_cast<int>(qy - pixelY * kPhaseSteps);
+  const auto scaleStep = static_cast<std::int32_t>(std::lround(scale * kScaleSteps));
+  const PictureCache::Key full = PictureCache::Make(key, scaleStep, phaseX, phaseY);
+
+  const PictureCache::Picture* picture = cache_.Find(full, frame_);
+  if (!picture && cache_.NoteMiss(full, frame_)) {
+    // Asked for on an earlier frame too: a shape at rest, worth its picture.
+    const float exact = static_cast<float>(scaleStep) / kScaleSteps;
+    const float fx = static_cast<float>(phaseX) / kPhaseSteps, fy = static_cast<float>(phaseY) / kPhaseSteps;
+    TexturePtr texture = Paint(bounds, exact, fx, fy, paint);
+    if (!texture) return false;
+    cache_.Insert(full, key, {texture, exact, kPicturePad + fx, kPicturePad + fy, frame_});
+    picture = cache_.Find(full, frame_);
+  }
+  if (picture) {
+    const int src[4] = {0, 0, picture->texture->Width(), picture->texture->Height()};
+    const float dst[4] = {static_cast<float>(pixelX - kPicturePad), static_cast<float>(pixelY - kPicturePad),
+                          static_cast<float>(src[2]), static_cast<float>(src[3])};
+    Copy(picture->texture, src, dst, modulate, 0, SDL_FLIP_NONE);
+    return true;
+  }
+  // A size seen only this frame (a shape being scaled): the picture at another scale, stretched, serves.
+  if (const PictureCache::Picture* other = cache_.FindAnyScale(key, frame_)) {
+    const float k = scale / other->scale;
+    const int src[4] = {0, 0, other->texture->Width(), other->texture->Height()};
+    const float dst[4] = {corner.x - other->originX * k, corner.y - other->originY * k, src[2] * k,
+                          src[3] * k};
+    Copy(other->texture, src, dst, modulate, 0, SDL_FLIP_NONE);
+    return true;
+  }
+  return false;
+}
+
+TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, float phaseY,
+                              FunctionRef<void(Renderer&)> paint) {
+  const int w = static_cast<int>(std::ceil(bounds.w * scale + phaseX)) + 2 * kPicturePad;
+  const int h = static_cast<int>(std::ceil(bounds.h * scale + phaseY)) + 2 * kPicturePad;
+  SurfacePtr surface = MakeRgbaSurface(w, h);
+  if (!surface) return nullptr;
+  SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface.get());
+  if (!software) {
+    LogWarn("could not paint a {}x{} picture: {}", w, h, SDL_GetError());
+    return nullptr;
+  }
+  {
+    // The same meshes as a direct draw, on a software renderer of their own.
+    SdlRenderer painter(software);
+    painter.caching_ = false;
+    painter.SetView(1, {0, 0});
+    painter.SetTransform(Affine::Translate({kPicturePad + phaseX, kPicturePad + phaseY}) *
+                         Affine::Scale({scale, scale}) * Affine::Translate({-bounds.x, -bounds.y}));
+    paint(painter);
+  }
+  SDL_RenderFlush(software);
+  SDL_DestroyRenderer(software);
+  Unpremultiply(surface.get());
+  return CreateTexture(surface.get());
+}
+
+// --- the frame list ---
+
+void SdlRenderer::Emit(Op op) {
+  if (recording_) {
+    ops_.push_back(std::move(op));
+  } else {
+    Execute(op, nullptr, nullptr);
+  }
+}
+
+void SdlRenderer::Execute(const Op& op, const SDL_Vertex* vertices, const int* indices) {
+  switch (op.kind) {
+    case Op::Kind::Clear:
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_SetRenderDrawColor(renderer_, op.color[0], op.color[1], op.color[2], op.color[3]);
+      SDL_RenderClear(renderer_);
+      break;
+    case Op::Kind::Clip:
+      if (op.clipOn) {
+        SDL_Rect r{op.rect[0], op.rect[1], op.rect[2], op.rect[3]};
+        SDL_RenderSetClipRect(renderer_, &r);
+      } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+      }
+      return;  // not a draw call
+    case Op::Kind::Geometry:
+      SDL_RenderGeometry(renderer_, nullptr, vertices + op.vertexStart, static_cast<int>(op.vertexCount),
+                         indices + op.indexStart, static_cast<int>(op.indexCount));
+      break;
+    case Op::Kind::Copy: {
+      SDL_Texture* t = op.texture->Raw();
+      SDL_SetTextureColorMod(t, op.color[0], op.color[1], op.color[2]);
+      SDL_SetTextureAlphaMod(t, op.color[3]);
+      SDL_Rect src{op.rect[0], op.rect[1], op.rect[2], op.rect[3]};
+      SDL_FRect dst{op.dst[0], op.dst[1], op.dst[2], op.dst[3]};
+      if (op.angle == 0 && op.flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(renderer_, t, &src, &dst);
+      } else {
+        SDL_RenderCopyExF(renderer_, t, &src, &dst, op.angle, nullptr,
+                          static_cast<SDL_RendererFlip>(op.flip));
+      }
+      break;
+    }
+  }
+  ++drawCalls_;
+}
+
+void SdlRenderer::StopRecording() {
+  if (!recording_) return;
+  recording_ = false;
+  for (const Op& op : ops_) Execute(op, frameVertices_.data(), frameIndices_.data());
+  ops_.clear();
+  frameVertices_.clear();
+  frameIndices_.clear();
+}
+
+bool SdlRenderer::SameOp(const Op& a, const Op& b) {
+  return a.kind == b.kind && a.clipOn == b.clipOn && a.flip == b.flip &&
+         std::memcmp(a.color, b.color, sizeof a.color) == 0 && a.vertexStart == b.vertexStart &&
+         a.vertexCount == b.vertexCount && a.indexStart == b.indexStart && a.indexCount == b.indexCount &&
+         a.textureId == b.textureId && a.textureVersion == b.textureVersion &&
+         std::memcmp(a.rect, b.rect, sizeof a.rect) == 0 && std::memcmp(a.dst, b.dst, sizeof a.dst) == 0 &&
+         std::memcmp(&a.angle, &b.angle, sizeof a.angle) == 0;
+}
+
+bool SdlRenderer::CoveredByFirstCopy() const {
+  // A clear that the first picture hides entirely (an opaque background) need not be drawn.
+  if (ops_.empty() || ops_[0].kind != Op::Kind::Clear || !targets_.empty()) return false;
+  std::size_t i = 1;
+  while (i < ops_.size() && ops_[i].kind == Op::Kind::Clip && !ops_[i].clipOn) ++i;
+  if (i >= ops_.size() || ops_[i].kind != Op::Kind::Copy || !ops_[i].opaque || ops_[i].angle != 0 ||
+      ops_[i].flip != 0) {
+    return false;
+  }
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+  const float* d = ops_[i].dst;
+  return d[0] <= 0 && d[1] <= 0 && d[0] + d[2] >= static_cast<float>(w) &&
+         d[1] + d[3] >= static_cast<float>(h);
+}
+
+void SdlRenderer::BeginFrame() {
+  ++frame_;
+  ops_.clear();
+  frameVertices_.clear();
+  frameIndices_.clear();
+  recording_ = true;
+}
+
+bool SdlRenderer::EndFrame(bool force) {
+  if (frame_ % 60 == 0) cache_.Sweep(frame_);
+  if (!recording_) {
+    // Part of the frame was drawn at once: there is no list to compare the next frame with.
+    lastValid_ = false;
+    return true;
+  }
+  recording_ = false;
+  bool same = lastValid_ && !force && ops_.size() == lastOps_.size() &&
+              frameVertices_.size() == lastVertices_.size() && frameIndices_.size() == lastIndices_.size();
+  for (std::size_t i = 0; same && i < ops_.size(); ++i) same = SameOp(ops_[i], lastOps_[i]);
+  same = same &&
+         std::memcmp(frameVertices_.data(), lastVertices_.data(),
+                     frameVertices_.size() * sizeof(SDL_Vertex)) == 0 &&
+         std::memcmp(frameIndices_.data(), lastIndices_.data(), frameIndices_.size() * sizeof(int)) == 0;
+  if (!same) {
+    for (std::size_t i = CoveredByFirstCopy() ? 1 : 0; i < ops_.size(); ++i)
+      Execute(ops_[i], frameVertices_.data(), frameIndices_.data());
+  }
+  std::swap(ops_, lastOps_);
+  std::swap(frameVertices_, lastVertices_);
+  std::swap(frameIndices_, lastIndices_);
+  ops_.clear();
+  frameVertices_.clear();
+  frameIndices_.clear();
+  lastValid_ = true;
+  return !same;
 }
 
 }  // namespace croptangle::engine

@@ -1,9 +1,17 @@
 // The Renderer over an SDL_Renderer: used by the window backend and, on a software renderer drawing into a
 // surface, by the headless backend, so both draw the same pixels.
+//
+// Two things keep a frame cheap. Shapes and shape groups (DrawCached) become pictures painted once, kept in a
+// PictureCache and drawn as one textured quad; SDL's software renderer fills every blended triangle through a
+// temporary surface of its bounds, so a mesh costs far more than a copy. And between BeginFrame and EndFrame
+// the drawing is kept as a list of pixel operations: a frame whose list equals the last one's is not drawn
+// at all, so an idle screen costs only walking its views.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "engine/picture_cache.h"
 #include "engine/renderer.h"
 
 struct SDL_Renderer;
@@ -39,13 +47,46 @@ class SdlRenderer : public Renderer {
   void PopTarget() override;
   TexturePtr CreateTexture(SDL_Surface* surface) override;
   float PixelsPerUnit() const override { return view_.a; }
+  void DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) override;
 
   SDL_Renderer* Raw() const { return renderer_; }
   // Draw calls issued since the last ResetStats (a cheap check that idle frames stay cheap).
   int DrawCalls() const { return drawCalls_; }
   void ResetStats() { drawCalls_ = 0; }
 
+  // Keeps what is drawn from here on as this frame's list instead of drawing it at once.
+  void BeginFrame();
+  // Draws the frame's list unless it equals the last frame's (and `force` is off); true when it drew.
+  // Drawing into a target or a texture not held by a TexturePtr during the frame draws at once and counts
+  // as a changed frame.
+  bool EndFrame(bool force = false);
+  // Pictures of shapes on (the default) or off (every shape drawn as a mesh, as a reference to compare with).
+  void SetCaching(bool on) { caching_ = on; }
+  bool Caching() const { return caching_; }
+  // Drops every kept picture (after the device lost its textures, for instance).
+  void ClearCache() { cache_.Clear(); }
+  const PictureCache::Stats& CacheStats() const { return cache_.GetStats(); }
+  void SetCacheBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
+
  private:
+  // One pixel operation of a frame's list.
+  struct Op {
+    enum class Kind : std::uint8_t { Clear, Geometry, Copy, Clip };
+    Kind kind = Kind::Clear;
+    bool clipOn = false;
+    bool opaque = false;  // a copy that covers what is under it (no blending, full alpha)
+    int flip = 0;
+    std::uint8_t color[4] = {0, 0, 0, 0};  // the clear colour, or a copy's colour and alpha modulation
+    std::uint32_t vertexStart = 0, vertexCount = 0, indexStart = 0, indexCount = 0;
+    TexturePtr texture;
+    std::uint64_t textureId = 0, textureVersion = 0;
+    int rect[4] = {0, 0, 0, 0};  // a copy's source, or the clip (x, y, w, h)
+    float dst[4] = {0, 0, 0, 0};
+    float angle = 0;
+  };
+  static bool SameOp(const Op& a, const Op& b);
+  bool CoveredByFirstCopy() const;
+
   struct PixelClip {
     bool on = false;
     int x = 0, y = 0, w = 0, h = 0;
@@ -66,6 +107,19 @@ class SdlRenderer : public Renderer {
   void StrokePath(const std::vector<Vec2>& local, float width, const Color& c);
   void Submit(const SDL_Vertex* v, int count, const int* indices, int indexCount);
   void ApplyClip();
+  void Emit(Op op);
+  void Execute(const Op& op, const SDL_Vertex* vertices, const int* indices);
+  // Draws what the frame's list holds so far and draws at once from here on.
+  void StopRecording();
+  void Copy(const TexturePtr& texture, const int (&src)[4], const float (&dst)[4], const Color& modulate,
+            float angle, int flip);
+  // Draws the picture of `key` (painting it when due); false when the shape must be drawn as a mesh.
+  // `modulate` multiplies the picture (the node's tint).
+  bool TryCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint,
+                 const Color& modulate);
+  // Paints `paint` into a new picture at `scale` pixels per unit and the given sub-pixel phase.
+  TexturePtr Paint(const Rect& bounds, float scale, float phaseX, float phaseY,
+                   FunctionRef<void(Renderer&)> paint);
 
   SDL_Renderer* renderer_;
   Affine view_;
@@ -74,6 +128,14 @@ class SdlRenderer : public Renderer {
   std::vector<PixelClip> clips_;
   std::vector<TargetState> targets_;
   int drawCalls_ = 0;
+  bool caching_ = true;
+  PictureCache cache_;
+  std::int64_t frame_ = 0;
+  bool recording_ = false;
+  bool lastValid_ = false;
+  std::vector<Op> ops_, lastOps_;
+  std::vector<SDL_Vertex> frameVertices_, lastVertices_;
+  std::vector<int> frameIndices_, lastIndices_;
   // Scratch buffers reused between calls so that drawing does not allocate once warmed up.
   std::vector<Vec2> path_, pixels_, normals_;
   std::vector<Color> colors_;

@@ -3,9 +3,15 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace croptangle::engine {
 
-Texture::Texture(SDL_Texture* texture) : texture_(texture) {
+namespace {
+std::atomic<std::uint64_t> nextTextureId{1};
+}  // namespace
+
+Texture::Texture(SDL_Texture* texture) : texture_(texture), id_(nextTextureId++) {
   if (texture_) {
     SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
@@ -19,6 +25,7 @@ Texture::~Texture() {
 
 void Texture::SetLinearFiltering(bool linear) {
   if (texture_) SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  MarkChanged();
 }
 
 void SurfaceDeleter::operator()(SDL_Surface* s) const {

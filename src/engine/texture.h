@@ -1,6 +1,7 @@
 // A GPU (or software-renderer) picture: an SDL texture owned by one renderer, shared through shared_ptr.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 struct SDL_Texture;
@@ -8,7 +9,7 @@ struct SDL_Surface;
 
 namespace croptangle::engine {
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   // Takes ownership of `texture`.
   explicit Texture(SDL_Texture* texture);
@@ -22,8 +23,17 @@ class Texture {
   // Linear (true) or nearest (false) filtering when drawn at another size; linear by default.
   void SetLinearFiltering(bool linear);
 
+  // A number no other texture of this process has (an address may be reused after a texture goes).
+  std::uint64_t Id() const { return id_; }
+  // Counts changes of the pixels in place (drawn into as a target): a frame that shows this texture again
+  // after a change is not the same frame.
+  std::uint64_t Version() const { return version_; }
+  void MarkChanged() { ++version_; }
+
  private:
   SDL_Texture* texture_;
+  std::uint64_t id_;
+  std::uint64_t version_ = 0;
   int width_ = 0;
   int height_ = 0;
 };

@@ -22,6 +22,7 @@ namespace {
 constexpr int kSlotsPerSet = TileAtlas::kArtCount + 2;  // pictures, gold, back
 constexpr int kGoldSlot = TileAtlas::kArtCount;
 constexpr int kBackSlot = TileAtlas::kArtCount + 1;
+constexpr std::uint32_t kTileBodyTag = 0x5449'4C01;  // the cached tile body (see DrawTile)
 
 std::string EmojiFromCodepoint(std::string_view hex) {
   char32_t cp = 0;
@@ -253,33 +254,56 @@ Sprite TileAtlas::Back(std::string_view set) const {
 void TileAtlas::DrawTile(Renderer& r, const Rect& rect, std::string_view setName, int art,
                          bool faceUp) const {
   const TileArtSet& set = Set(setName);
+  const int setIndex = SetIndex(setName);
   float size = std::min(rect.w, rect.h);
   float radius = size * body_.cornerRadius;
   float depth = size * body_.edgeDepth;
   float rim = size * body_.borderWidth;
   Rect body{rect.x, rect.y, rect.w, rect.h - depth};
-  r.FillRoundedRect({rect.x + size * 0.03f, rect.y + depth * 0.8f, rect.w, rect.h}, radius,
-                    Color{0, 0, 0, 0.18f});
-  r.FillRoundedRect({rect.x, rect.y + depth, rect.w, rect.h - depth}, radius,
-                    faceUp ? Shade(set.borderColor, 0.8f) : set.backEdgeColor);
-  if (!faceUp) {
-    Sprite back = Back(setName);
-    if (back.Valid()) {
-      r.DrawTexture(*back.texture, back.source, body);
-    } else {
-      r.FillRoundedRect(body, radius, set.backColor);
-    }
-    return;
-  }
-  r.FillRoundedRect(body, radius, set.borderColor);
   Rect face{body.x + rim, body.y + rim, body.w - 2 * rim, body.h - 2 * rim};
-  r.FillRoundedRectGradient(face, std::max(radius - rim, 0.0f), set.faceColor, Shade(set.faceColor, 0.93f));
-  Sprite pic = art < 0 ? Gold(setName) : Picture(setName, art);
-  if (pic.Valid()) {
+  const int slot = !faceUp ? kBackSlot : art < 0 ? kGoldSlot : art < kArtCount ? art : -1;
+  Sprite top = slot < 0 || !texture_ ? Sprite{} : Cell(setIndex, slot);
+  Rect topRect = body;
+  if (faceUp) {
     float p = size * body_.pictureScale;
     Vec2 c = face.Center();
-    r.DrawTexture(*pic.texture, pic.source, {c.x - p / 2, c.y - p / 2, p, p});
+    topRect = {c.x - p / 2, c.y - p / 2, p, p};
   }
+  // The whole tile (shadow, raised edge, rim, face and picture) is one cached picture. Painted away from
+  // `r`, the picture comes from the atlas's pixels (textures belong to one renderer); drawn straight on `r`
+  // (no picture kept, a turned tile for instance) it is copied from the atlas texture.
+  Rect shadow{rect.x + size * 0.03f, rect.y + depth * 0.8f, rect.w, rect.h};
+  Rect bounds{rect.x, rect.y, shadow.Right() - rect.x, shadow.Bottom() - rect.y};
+  PaintKey key(kTileBodyTag);
+  key.Add(rect.w).Add(rect.h).Add(faceUp).Add(top.Valid()).Add(setIndex).Add(slot).Add(set.faceColor);
+  key.Add(set.borderColor).Add(set.backColor).Add(set.backEdgeColor).Add(body_.cornerRadius);
+  key.Add(body_.borderWidth).Add(body_.edgeDepth).Add(body_.pictureScale);
+  key.Add(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(surface_.get())));
+  r.DrawCached(key, bounds, [&](Renderer& p) {
+    p.FillRoundedRect(shadow, radius, Color{0, 0, 0, 0.18f});
+    p.FillRoundedRect({rect.x, rect.y + depth, rect.w, rect.h - depth}, radius,
+                      faceUp ? Shade(set.borderColor, 0.8f) : set.backEdgeColor);
+    if (faceUp) {
+      p.FillRoundedRect(body, radius, set.borderColor);
+      p.FillRoundedRectGradient(face, std::max(radius - rim, 0.0f), set.faceColor,
+                                Shade(set.faceColor, 0.93f));
+    } else if (!top.Valid()) {
+      p.FillRoundedRect(body, radius, set.backColor);
+    }
+    if (!top.Valid()) return;
+    if (&p == &r) {
+      p.DrawTexture(*top.texture, top.source, topRect);
+      return;
+    }
+    // A view of the atlas's cell, without copying the atlas.
+    const Rect cell = CellRect(setIndex, slot);
+    auto* pixels = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<int>(cell.y) * surface_->pitch +
+                   static_cast<int>(cell.x) * 4;
+    SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(pixels, kCellSize, kCellSize, 32, surface_->pitch,
+                                                       SDL_PIXELFORMAT_RGBA32));
+    TexturePtr picture = view ? p.CreateTexture(view.get()) : nullptr;
+    if (picture) p.DrawTexture(*picture, {}, topRect);
+  });
 }
 
 }  // namespace croptangle::engine

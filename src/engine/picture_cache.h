@@ -1,0 +1,71 @@
+// PictureCache: the renderer's finished pictures of shapes and shape groups, keyed by what they look like
+// (a PaintKey, the pixel scale and the quarter-pixel phase they were painted at), dropped least recently used
+// first past a memory budget. A key is painted only once it is asked for on two frames, so that a shape whose
+// size changes every frame (a scale tween) is not painted again every frame; it may borrow the picture of the
+// same key at another scale instead.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/renderer.h"
+#include "engine/texture.h"
+
+namespace croptangle::engine {
+
+class PictureCache {
+ public:
+  struct Key {
+    std::array<std::uint32_t, PaintKey::kCapacity + 3> words{};
+    int count = 0;
+    bool operator==(const Key& o) const;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  struct Picture {
+    TexturePtr texture;
+    float scale = 1;    // pixels per local unit it was painted at
+    float originX = 0;  // texture pixel of the bounds' top-left corner
+    float originY = 0;
+    std::int64_t lastFrame = 0;
+  };
+  struct Stats {
+    int pictures = 0;
+    std::size_t bytes = 0;
+    std::int64_t hits = 0, borrowed = 0, painted = 0, misses = 0;
+  };
+
+  static constexpr std::size_t kDefaultBudget = 64u << 20;
+
+  // The full key of `key` at `scaleStep` (scale in 1/4096 pixel steps) and phase (quarter pixels).
+  static Key Make(const PaintKey& key, std::int32_t scaleStep, int phaseX, int phaseY);
+
+  // The picture under `key`, marked used this frame; null when there is none.
+  const Picture* Find(const Key& key, std::int64_t frame);
+  // The picture most recently painted of the same look at another scale or phase; null when none.
+  const Picture* FindAnyScale(const PaintKey& key, std::int64_t frame);
+  // True when `key` was missed on an earlier frame (it is worth painting now); notes the miss otherwise.
+  bool NoteMiss(const Key& key, std::int64_t frame);
+  void Insert(const Key& key, const PaintKey& look, Picture picture);
+
+  // Forgets old misses and drops pictures past the budget, least recently used first.
+  void Sweep(std::int64_t frame);
+  void Clear();
+  void SetBudget(std::size_t bytes) { budget_ = bytes; }
+  const Stats& GetStats() const { return stats_; }
+
+ private:
+  static Key LookOnly(const PaintKey& look);
+  void Drop(std::unordered_map<Key, Picture, KeyHash>::iterator it);
+
+  std::unordered_map<Key, Picture, KeyHash> pictures_;
+  std::unordered_map<Key, Key, KeyHash> latestByLook_;  // look (no scale, no phase) -> full key
+  std::unordered_map<Key, std::int64_t, KeyHash> misses_;
+  std::size_t budget_ = kDefaultBudget;
+  Stats stats_;
+};
+
+}  // namespace croptangle::engine
