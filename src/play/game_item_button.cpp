@@ -107,10 +107,11 @@ GameItemButton::GameItemButton(GameManager& manager, GameItemType itemType)
                                                         [this] { RefreshCount(); }, Owner());
 }
 
-GameItemButton::~GameItemButton() {
+void GameItemButton::OnDestroyed() {
   if (auto* player = manager_.Services().player) {
     player->RemoveEvent(player::PlayerDataManager::EventType::Item_Count_Change, countListener_);
   }
+  countListener_ = 0;
 }
 
 void GameItemButton::OnScreenStart() {

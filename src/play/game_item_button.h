@@ -16,7 +16,6 @@ class GameManager;
 class GameItemButton final : public engine::Node {
  public:
   GameItemButton(GameManager& manager, puzzle::GameItemType itemType);
-  ~GameItemButton() override;
 
   puzzle::GameItemType ItemType() const { return itemType_; }
   // When the screen starts: unlock state, count display, and the introduction on first unlock.
@@ -43,6 +42,8 @@ class GameItemButton final : public engine::Node {
 
  protected:
   void OnUpdate(double dt) override;
+  // The count subscription ends here, while the screen's controller is still alive.
+  void OnDestroyed() override;
 
  private:
   GameManager& manager_;

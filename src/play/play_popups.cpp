@@ -246,8 +246,10 @@ void PopupInGameClear::OnPopupOpen() {
 }
 
 void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
+  gid_ = gid;
   starCnt_ = std::clamp(starCnt, 0, 3);
   reward_ = achiveCoin;
+  paid_ = false;
   for (int i = 0; i < 3; ++i) stars_[static_cast<std::size_t>(i)]->SetActive(i < starCnt_);
   result_->SetText(Text(std::string("Popup_Game_Level_Clear_result") + std::to_string(starCnt_)));
   nextTitle_->SetText(TextParam("Popup_Revival_Title", gid + 1));
@@ -276,6 +278,7 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
         Vec2 mark = coin_->LocalToWorld({0, coin_->Size().y / 2});
         p->GainCoin(reward_, true, player::EarnedBy::Level, mark.x / kDesign.x, 1 - mark.y / kDesign.y, 0.5f);
         p->SaveData();
+        paid_ = true;
         auto fraction = std::make_shared<double>(0);
         const int reward = reward_;
         Scheduler().EveryFrame(

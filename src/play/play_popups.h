@@ -74,6 +74,11 @@ class PopupInGameClear final : public PlayPopup {
   const std::string& CoinText() const { return coin_->Text(); }
   bool NextButtonShown() const;
   bool NextPriceShown() const;
+  int Level() const { return gid_; }
+  int Stars() const { return starCnt_; }
+  int Reward() const { return reward_; }
+  // The reward has been paid into the purse (1.2 s after SetReward).
+  bool Paid() const { return paid_; }
 
  protected:
   void BuildView(engine::Node& panel) override;
@@ -87,8 +92,10 @@ class PopupInGameClear final : public PlayPopup {
   engine::Label* nextPrice_ = nullptr;
   engine::Label* coin_ = nullptr;
   engine::Button* next_ = nullptr;
+  int gid_ = 0;
   int starCnt_ = 0;
   int reward_ = 0;
+  bool paid_ = false;
 };
 
 class PopupInGameFail final : public PlayPopup, public shell::GainedCoinsReceiver {

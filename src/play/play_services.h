@@ -88,7 +88,7 @@ class NetworkPlayServerReports final : public PlayServerReports {
   server::NetworkManager& net_;
 };
 
-class LoggingPlayAnalytics final : public PlayAnalytics {
+class LoggingPlayAnalytics : public PlayAnalytics {
  public:
   void GameStart(int level, int bettingLevel) override;
   void GameClear(int level, int stars, int bettingLevel, const PlayParameter& param) override;

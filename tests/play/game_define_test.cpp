@@ -1,0 +1,108 @@
+// The play screen's formulas: number formats, stake, prices and reward, the next-level rule, tile size and
+// placement, flight duration and curve, star thresholds and marks.
+#include <gtest/gtest.h>
+
+#include "play/game_define.h"
+
+namespace croptangle::play {
+namespace {
+
+TEST(GameDefineTest, NumberFormats) {
+  struct Case {
+    double value;
+    const char* price;
+  };
+  for (auto c : {Case{0, "0"}, Case{3024, "3024"}, Case{12.5, "12.5"}, Case{1.256, "1.26"}, Case{7.1, "7.1"},
+                 Case{-3, "-3"}}) {
+    EXPECT_EQ(GameDefine::GetPriceString(c.value), c.price) << c.value;
+  }
+  struct Comma {
+    long long value;
+    const char* text;
+  };
+  for (auto c : {Comma{0, "0"}, Comma{999, "999"}, Comma{1000, "1,000"}, Comma{1234567, "1,234,567"},
+                 Comma{-45000, "-45,000"}}) {
+    EXPECT_EQ(GameDefine::GetCommaCount(c.value), c.text) << c.value;
+  }
+}
+
+TEST(GameDefineTest, StakePriceAndReward) {
+  EXPECT_EQ(BattingCoin(1000, -1), 1000) << "no level start counts as betting level 1";
+  EXPECT_EQ(BattingCoin(1000, 2), 2000);
+  EXPECT_EQ(ItemCost(BattingCoin(1000, 3), 100), 3000);
+  EXPECT_EQ(ItemCost(1000, 57), 570) << "an exact product is not cut one below";
+  EXPECT_EQ(ItemCost(999, 50), 499) << "cut toward zero";
+  EXPECT_EQ(AchiveCoin(24, BattingCoin(1000, 2), 150), 3024);
+  EXPECT_EQ(AchiveCoin(0, 100, 100), 100);
+}
+
+TEST(GameDefineTest, NextLevelButtonRule) {
+  struct Case {
+    int maxStage, startPack, gid, clearedCount;
+    bool shown;
+  };
+  for (auto c : {Case{60, 12, 60, 1, false}, Case{59, 12, 59, 1, true}, Case{59, 12, 59, 2, false},
+                 Case{12, 12, 12, 1, false}, Case{20, 12, 12, 1, true}, Case{120, 12, 120, 1, false}}) {
+    EXPECT_EQ(ShowNextLevelButton(c.maxStage, c.startPack, c.gid, c.clearedCount), c.shown)
+        << "level " << c.gid << " max " << c.maxStage << " cleared " << c.clearedCount;
+  }
+}
+
+TEST(GameDefineTest, TileSizeTakesTheLimitingSideAndIsClamped) {
+  EXPECT_FLOAT_EQ(TileSizeFor(4, 4, 660, 660), 125) << "small boards count as 8 and are clamped";
+  EXPECT_FLOAT_EQ(TileSizeFor(24, 12, 660, 660), 55) << "width limits: 660 / 12";
+  EXPECT_FLOAT_EQ(TileSizeFor(12, 30, 660, 660), 44) << "height limits: 660 / 15";
+  EXPECT_FLOAT_EQ(TileSizeFor(200, 10, 660, 660), 35);
+}
+
+TEST(GameDefineTest, TilePlacementCentresTheBoardAndShiftsPiles) {
+  const engine::Vec2 minPos{0, 0}, size{10, 6};
+  const float ts = 100;
+  engine::Vec2 p = TilePosToLocalPos(puzzle::TilePos(1, 4, 2, 0), 0, minPos, size, ts);
+  EXPECT_FLOAT_EQ(p.x, 4 * 50 - 5 * 50);
+  EXPECT_FLOAT_EQ(p.y, 2 * 50 - 3 * 50);
+  struct Case {
+    int direction;
+    float dx, dy;
+  };
+  for (auto c : {Case{2, 31, 0}, Case{3, 0, -31}, Case{4, -31, 0}, Case{1, 0, 31}, Case{0, 0, 31}}) {
+    engine::Vec2 q = TilePosToLocalPos(puzzle::TilePos(1, 4, 2, 2), c.direction, minPos, size, ts);
+    EXPECT_FLOAT_EQ(q.x - p.x, c.dx) << "direction " << c.direction;
+    EXPECT_FLOAT_EQ(q.y - p.y, c.dy) << "direction " << c.direction;
+  }
+  EXPECT_EQ(FlyInOffset(4), (engine::Vec2{10, 0}));
+  EXPECT_EQ(FlyInOffset(1), (engine::Vec2{0, 10}));
+  EXPECT_EQ(FlyInOffset(2), (engine::Vec2{-10, 0}));
+  EXPECT_EQ(FlyInOffset(7), (engine::Vec2{0, -10}));
+}
+
+TEST(GameDefineTest, FlightDurationAndCurve) {
+  EXPECT_DOUBLE_EQ(FlightDuration(0.8, 100), 0.8);
+  EXPECT_DOUBLE_EQ(FlightDuration(0.8, 935), 0.8 * 1.1);
+  EXPECT_DOUBLE_EQ(FlightDuration(0.8, 5000), 0.8 * 1.2);
+  const engine::Vec2 start{0, 0}, goal{100, -800};
+  const engine::Vec2 control = FlightControlPoint(start, goal);
+  EXPECT_FLOAT_EQ(control.x, 100);
+  EXPECT_FLOAT_EQ(control.y, 2 * 1800) << "raised by max(1, 800 / 400) x 1800";
+  EXPECT_EQ(FlightPoint(start, control, goal, 0), start);
+  EXPECT_EQ(FlightPoint(start, control, goal, 1), goal);
+  const engine::Vec2 mid = FlightPoint(start, control, goal, 0.5f);
+  EXPECT_FLOAT_EQ(mid.y, 0.25f * 0 + 0.25f * 3600 + 0.5f * -800);
+}
+
+TEST(GameDefineTest, StarThresholdsAndMarks) {
+  const std::array<int, 3> rates{0, 40, 80};
+  EXPECT_EQ(StarThresholds(rates, 3), (std::array<int, 3>{0, 1, 2}));
+  EXPECT_EQ(StarThresholds(rates, 19), (std::array<int, 3>{0, 8, 16}));
+  auto marks = StarMarkPositions({0, 8, 16}, 400, 40);
+  EXPECT_FLOAT_EQ(marks[0], 0);
+  EXPECT_FLOAT_EQ(marks[1], 200);
+  EXPECT_FLOAT_EQ(marks[2], 400);
+  auto crowded = StarMarkPositions({0, 19, 20}, 400, 40);
+  EXPECT_FLOAT_EQ(crowded[1], 380) << "380 is exactly half a mark from 400 and stays";
+  auto pushed = StarMarkPositions({0, 98, 100}, 400, 40);
+  EXPECT_FLOAT_EQ(pushed[1], 380) << "a mark overlapping the next by more than half its width is pushed left";
+}
+
+}  // namespace
+}  // namespace croptangle::play
