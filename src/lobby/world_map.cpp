@@ -134,7 +134,7 @@ bool WorldMap::IsThisAreaCleared() const {
   const LobbyServices& s = *services_;
   ILobbyMetaHooks* meta = s.meta;
   return IsAreaCleared(
-      s.player->GetMaxStage(), s.player->GetCurrentWorldAreaId(),
+      s.player->GetMaxStage(), s.player->GetCurrentWorldAreaId(), design_data::OptionDataManager::GetMAXLEVEL(),
       [meta](int level) { return meta ? meta->GetSpecByUserLevel(level) : std::nullopt; },
       [meta](int id) { return !meta || meta->DidGetAllReward(id); });
 }

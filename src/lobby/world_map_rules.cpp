@@ -24,12 +24,12 @@ int AreaLastLevel(int area) {
   return kWorldAreaLevelCount * area;
 }
 
-bool IsAreaCleared(int highestCleared, int area,
+bool IsAreaCleared(int highestCleared, int area, int maxLevel,
                    const std::function<std::optional<StarBoxRange>(int level)>& starBoxByLevel,
                    const std::function<bool(int starBoxId)>& didGetAllReward) {
   // Nothing cleared yet: no area is behind the player (0 would otherwise pass as "a multiple of 60").
   if (highestCleared <= 0) return false;
-  const int areaEnd = AreaLastLevel(area);
+  const int areaEnd = maxLevel > 0 ? std::min(AreaLastLevel(area), maxLevel) : AreaLastLevel(area);
   if (areaEnd < highestCleared) return true;
   if (highestCleared % areaEnd != 0) return false;
   // The area's last level is cleared: its star box (if one ends in this range) must be fully collected.

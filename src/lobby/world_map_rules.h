@@ -27,10 +27,11 @@ int AreaOfLevel(int level);
 int AreaFirstLevel(int area);
 int AreaLastLevel(int area);
 
-// Whether area `area` counts as cleared for a player whose highest cleared level is `highestCleared`. A
-// player who has cleared nothing has cleared no area. At the area's last level the area is cleared once the
-// star box ending there (if any) has handed out all its rewards.
-bool IsAreaCleared(int highestCleared, int area,
+// Whether area `area` counts as cleared for a player whose highest cleared level is `highestCleared`, the
+// game's last level being `maxLevel` (so the partly filled last area ends there). A player who has cleared
+// nothing has cleared no area. At the area's last level the area is cleared once the star box holding that
+// level (if any) has handed out all its rewards.
+bool IsAreaCleared(int highestCleared, int area, int maxLevel,
                    const std::function<std::optional<StarBoxRange>(int level)>& starBoxByLevel,
                    const std::function<bool(int starBoxId)>& didGetAllReward);
 

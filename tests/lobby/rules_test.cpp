@@ -42,11 +42,14 @@ TEST(WorldAreaTest, AreaClearedFollowsHighestLevelAndTheStarBoxEndingThere) {
   for (auto c : {Case{0, 1, false}, Case{1, 1, false}, Case{59, 1, false}, Case{60, 1, true}, Case{61, 1, true},
                  Case{60, 2, false}, Case{119, 2, false}, Case{120, 2, false}, Case{121, 2, true},
                  Case{180, 3, true}, Case{0, 2, false}})
-    EXPECT_EQ(IsAreaCleared(c.highest, c.area, boxAt, collected), c.cleared) << c.highest << " in " << c.area;
+    EXPECT_EQ(IsAreaCleared(c.highest, c.area, 200, boxAt, collected), c.cleared) << c.highest << " in " << c.area;
   // Without any star box the last level of the area is enough, but nothing cleared is never enough.
   auto none = [](int) -> std::optional<StarBoxRange> { return std::nullopt; };
-  EXPECT_TRUE(IsAreaCleared(60, 1, none, {}));
-  EXPECT_FALSE(IsAreaCleared(0, 1, none, {}));
+  EXPECT_TRUE(IsAreaCleared(60, 1, 200, none, {}));
+  EXPECT_FALSE(IsAreaCleared(0, 1, 200, none, {}));
+  // The partly filled last area ends at the last level.
+  EXPECT_FALSE(IsAreaCleared(199, 4, 200, none, {}));
+  EXPECT_TRUE(IsAreaCleared(200, 4, 200, none, {}));
 }
 
 TEST(LevelBallRuleTest, StateAndCropIcon) {
