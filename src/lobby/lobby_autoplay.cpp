@@ -1,0 +1,100 @@
+// The lobby half of the autoplay.
+#include "lobby/lobby_autoplay.h"
+
+#include <algorithm>
+
+#include "engine/base/logging.h"
+#include "lobby/betting_rules.h"
+#include "lobby/level_start.h"
+#include "lobby/world_map.h"
+
+namespace croptangle::lobby {
+
+void LobbyAutoplay::ConfigureBet(int bettingLevel) {
+  bet_ = std::clamp(bettingLevel, 1, 3);
+}
+
+int LobbyAutoplay::ChooseBet(int wished, int maxLevel, int coins, int rewardCoin, int freeTickets) {
+  int b = std::clamp(std::min(wished, maxLevel), 1, 3);
+  while (b > 1 && coins < PriceWithFreeTicket(rewardCoin, b, freeTickets)) --b;
+  return b;
+}
+
+LobbyAutoplay::LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled)
+    : engine_(engine), map_(map), enabled_(std::move(enabled)) {
+  engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, map_.Owner(), engine::TimeKind::Unscaled);
+}
+
+void LobbyAutoplay::Tap(const engine::Node& node) {
+  engine_.InjectTap(node.LocalToWorld(node.Size() * 0.5f));
+}
+
+void LobbyAutoplay::Frame(double dt) {
+  if (enabled_ && !enabled_()) return;
+  const LobbyServices& s = map_.Services();
+  clock_ += dt;
+  switch (state_) {
+    case State::Idle: {
+      // Wait until the result sequence has settled and nothing is open.
+      if (map_.Busy() || map_.IsLockWorldMapUI() || s.popups->GetOpendPopupCount() > 0) {
+        clock_ = 0;
+        return;
+      }
+      if (clock_ < 0.5) return;
+      requestedLevel_ = s.player->GetNextLevel();
+      if (!s.player->CanPlayStage(requestedLevel_)) return;
+      if (LevelBall* ball = map_.GetLevelBall(requestedLevel_); ball && !ball->IsLock()) {
+        map_.Scroller().SetPosTo(*ball);
+        Tap(*ball);
+      } else if (engine::Node* quick = map_.BottomUI().Find("UIQuickPlayButton")) {
+        Tap(*quick);
+      }
+      state_ = State::WaitPopup;
+      clock_ = 0;
+      return;
+    }
+    case State::WaitPopup: {
+      auto* popup = dynamic_cast<LevelStartPopupBase*>(s.popups->GetCurrentPopup());
+      if (!popup) {
+        if (clock_ > 3) state_ = State::Idle;  // the tap found nothing (an area switch): look again
+        return;
+      }
+      if (popup->Scale() < 0.99f || clock_ < 0.4) return;
+      if (auto* bet = dynamic_cast<PopupLevelBetStart*>(popup)) {
+        auto& bc = bet->BettingController();
+        const int reward = bc.GetCalcBettingPriceWithOutFreeTicket(1);
+        const int b = ChooseBet(bet_, bc.CurrentMaxBetLevel(), s.player->GetCoinAmount(), reward,
+                                s.player->GetItemCount(player::GameItemType::FREE_TICKET));
+        // The gauge steps are the first three controls.
+        if (b != bc.CurrentBetLevel()) Tap(bc.uiBetControls[static_cast<std::size_t>(b - 1)]->SelectButton());
+      }
+      state_ = State::Chose;
+      clock_ = 0;
+      return;
+    }
+    case State::Chose: {
+      auto* popup = dynamic_cast<LevelStartPopupBase*>(s.popups->GetCurrentPopup());
+      if (!popup) {
+        state_ = State::Idle;
+        return;
+      }
+      if (clock_ < 0.3) return;
+      engine::LogInfo("autoplay: starting level {} from the lobby", popup->Level());
+      Tap(*popup->StartButton());
+      state_ = State::Started;
+      clock_ = 0;
+      return;
+    }
+    case State::Started:
+      // The game scene replaces the lobby; a refused start leaves the popup: close it and look again.
+      if (clock_ > 3 && s.popups->GetOpendPopupCount() > 0) {
+        engine::LogWarn("autoplay: level {} did not start", requestedLevel_);
+        s.popups->CloseAllPopup();
+        state_ = State::Idle;
+        clock_ = 0;
+      }
+      return;
+  }
+}
+
+}  // namespace croptangle::lobby

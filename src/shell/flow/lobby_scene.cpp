@@ -1,0 +1,87 @@
+// The lobby scene's content and its registration.
+#include "shell/flow/lobby_scene.h"
+
+#include "design_data/spec_data.h"
+#include "lobby/currency_ui.h"
+#include "lobby/level_start.h"
+#include "lobby/lobby_autoplay.h"
+#include "lobby/lobby_services.h"
+#include "lobby/meta/lobby_meta_hooks.h"
+#include "lobby/popup_reward_get.h"
+#include "lobby/world_map.h"
+#include "play/autoplay_bot.h"
+#include "shell/flow/application.h"
+
+namespace croptangle::shell {
+
+LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
+                         const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts)
+    : app_(app), tutorials_(std::make_unique<lobby::LoggingLobbyTutorials>()) {
+  auto s = std::make_shared<lobby::LobbyServices>();
+  s->player = &player;
+  s->popups = &app.Get().popups;
+  s->sound = &app.Get().sound;
+  s->texts = texts;
+  s->bus = &bus_;
+  s->prefs = &prefs;
+  s->tutorials = tutorials_.get();
+  Loading* loading = &app.Get().loading;
+  s->showLoading = [loading](std::string text) { loading->ShowLoading(std::move(text)); };
+  s->hideLoading = [loading] {
+    if (loading->IsLoading()) loading->HideLoading();
+  };
+  lobby::LobbyMetaServices meta{player, prefs, bus_, app.Get().popups, spec};
+  meta.tutorials = tutorials_.get();
+  meta.sound = &app.Get().sound;
+  meta_ = std::make_unique<lobby::LobbyMetaHooks>(meta);
+  meta_->StartTimer(app.Get().engine.GetScheduler());
+  s->meta = meta_.get();
+  services_ = s;
+  lobby::RegisterLevelStartPopups(app.Get().popups, services_);
+  lobby::RegisterRewardPopup(app.Get().popups, services_, [this]() -> lobby::CoinMainUI* {
+    lobby::WorldMap* map = CurrentMap();
+    return map ? dynamic_cast<lobby::CoinMainUI*>(map->CoinUI().Find("CoinMainUI")) : nullptr;
+  });
+}
+
+LobbyModule::~LobbyModule() = default;
+
+lobby::WorldMap* LobbyModule::CurrentMap() const {
+  return mapLife_.Alive() ? map_ : nullptr;
+}
+
+void LobbyModule::SetCurrentMap(lobby::WorldMap* map) {
+  map_ = map;
+  mapLife_ = map ? map->Owner() : engine::LifetimeRef{};
+}
+
+std::unique_ptr<SceneClass> LobbyModule::MakeScene(const SceneServices& services) {
+  return std::make_unique<SceneLobbyWorldMap>(services, *this);
+}
+
+SceneLobbyWorldMap::SceneLobbyWorldMap(SceneServices services, LobbyModule& module)
+    : SceneLobby(std::move(services)), module_(module) {}
+
+SceneLobbyWorldMap::~SceneLobbyWorldMap() = default;
+
+void SceneLobbyWorldMap::OnCreate() {
+  if (!services_.root) return;
+  // The services live in the module; the map keeps them alive while it exists.
+  auto* map = services_.root->AddChild<lobby::WorldMap>(module_.Services());
+  module_.SetCurrentMap(map);
+  AddRaycaster(map);
+  if (services_.engine) {
+    autoplay_ = std::make_unique<lobby::LobbyAutoplay>(*services_.engine, *map,
+                                                       [] { return play::AutoplayBot::Configured().levels > 0; });
+  }
+}
+
+std::shared_ptr<LobbyModule> RegisterLobby(Application& app, player::PlayerDataManager& player,
+                                           engine::PreferenceStore& prefs, const design_data::SpecData& spec,
+                                           const design_data::LocalizingStringManager* texts) {
+  auto module = std::make_shared<LobbyModule>(app, player, prefs, spec, texts);
+  app.RegisterScene(E_SCENE::Lobby, [module](const SceneServices& s) { return module->MakeScene(s); });
+  return module;
+}
+
+}  // namespace croptangle::shell

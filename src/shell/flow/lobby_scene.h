@@ -1,0 +1,73 @@
+// The lobby scene's content: the world map with the farming meta game on it, the lobby popups, and the lobby
+// half of the autoplay. LobbyModule lives as long as the application and makes one scene object per visit.
+#pragma once
+
+#include <memory>
+
+#include "engine/base/lifetime.h"
+#include "engine/base/message_bus.h"
+#include "shell/flow/scenes.h"
+
+namespace croptangle::design_data {
+struct SpecData;
+class LocalizingStringManager;
+}
+namespace croptangle::engine {
+class PreferenceStore;
+}
+namespace croptangle::player {
+class PlayerDataManager;
+}
+namespace croptangle::lobby {
+struct LobbyServices;
+class LobbyMetaHooks;
+class LoggingLobbyTutorials;
+class WorldMap;
+class LobbyAutoplay;
+}  // namespace croptangle::lobby
+
+namespace croptangle::shell {
+
+class Application;
+
+class LobbyModule {
+ public:
+  // Everything handed in must outlive the module; `spec` is read when the meta game builds its indexes.
+  LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
+              const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts);
+  ~LobbyModule();
+
+  std::unique_ptr<SceneClass> MakeScene(const SceneServices& services);
+  // The shown world map, or null outside the lobby.
+  lobby::WorldMap* CurrentMap() const;
+  void SetCurrentMap(lobby::WorldMap* map);
+  const std::shared_ptr<lobby::LobbyServices>& Services() const { return services_; }
+
+ private:
+  Application& app_;
+  engine::MessageBus bus_;
+  std::unique_ptr<lobby::LoggingLobbyTutorials> tutorials_;
+  std::shared_ptr<lobby::LobbyServices> services_;
+  std::unique_ptr<lobby::LobbyMetaHooks> meta_;
+  lobby::WorldMap* map_ = nullptr;
+  engine::LifetimeRef mapLife_;
+};
+
+// The lobby scene with the world map under the scene's canvas.
+class SceneLobbyWorldMap : public SceneLobby {
+ public:
+  SceneLobbyWorldMap(SceneServices services, LobbyModule& module);
+  ~SceneLobbyWorldMap() override;
+  void OnCreate() override;
+
+ private:
+  LobbyModule& module_;
+  std::unique_ptr<lobby::LobbyAutoplay> autoplay_;
+};
+
+// Registers the lobby's popups and scene with the application.
+std::shared_ptr<LobbyModule> RegisterLobby(Application& app, player::PlayerDataManager& player,
+                                           engine::PreferenceStore& prefs, const design_data::SpecData& spec,
+                                           const design_data::LocalizingStringManager* texts);
+
+}  // namespace croptangle::shell
