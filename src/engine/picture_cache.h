@@ -1,5 +1,5 @@
 // PictureCache: the renderer's finished pictures of shapes and shape groups, keyed by what they look like
-// (a PaintKey, the pixel scale and the quarter-pixel phase they were painted at), dropped least recently used
+// (a PaintKey, the pixel scale and the sub-pixel phase they were painted at), dropped least recently used
 // first past a memory budget. A key is painted only once it is asked for on two frames, so that a shape whose
 // size changes every frame (a scale tween) is not painted again every frame; it may borrow the picture of the
 // same key at another scale instead.
@@ -40,7 +40,7 @@ class PictureCache {
 
   static constexpr std::size_t kDefaultBudget = 64u << 20;
 
-  // The full key of `key` at `scaleStep` (scale in 1/4096 pixel steps) and phase (quarter pixels).
+  // The full key of `key` at `scaleStep` (scale in 1/4096 pixel steps) and phase (sixteenths of a pixel).
   static Key Make(const PaintKey& key, std::int32_t scaleStep, int phaseX, int phaseY);
 
   // The picture under `key`, marked used this frame; null when there is none.

@@ -44,9 +44,11 @@ enum ShapeTag : std::uint32_t {
 constexpr int kPicturePad = 2;
 // Pictures larger than this on a side are drawn as meshes (a stretched full-screen tint, for instance).
 constexpr float kMaxPictureSide = 2048;
-// Scales are keyed in steps of 1/4096 pixel per unit; phases in quarter pixels.
+// Scales are keyed in steps of 1/4096 pixel per unit; phases (where a picture starts within its first pixel)
+// in sixteenths of a pixel: SDL's software renderer rounds vertices to whole pixels, so a coarser phase would
+// let a picture's edge round the other way than the mesh's now and then.
 constexpr float kScaleSteps = 4096;
-constexpr int kPhaseSteps = 4;
+constexpr int kPhaseSteps = 16;
 
 // Blending into a transparent surface leaves colours multiplied by their alpha; pictures are kept straight.
 void Unpremultiply(SDL_Surface* s) {
@@ -492,11 +494,19 @@ TexturePtr SdlRenderer::CreateTexture(SDL_Surface* surface) {
 // --- cached pictures ---
 
 void SdlRenderer::DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) {
-  if (!caching_ || !TryCached(key, bounds, paint, tint_)) paint(*this);
+  if (caching_ && tint_.a >= 1 && TryCached(key, bounds, paint, tint_)) return;
+  // A see-through group looks as if drawn layer by layer (each layer showing the ones beneath): its picture
+  // is painted with the tint on every layer, and is a picture of its own for each tint.
+  if (caching_ && tint_.a < 1 && key.Words().size() < PaintKey::kCapacity) {
+    PaintKey tinted = key;
+    tinted.Add(tint_);
+    if (TryCached(tinted, bounds, paint, Color::White(), tint_)) return;
+  }
+  paint(*this);
 }
 
 bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint,
-                            const Color& modulate) {
+                            const Color& modulate, const Color& paintTint) {
   if (bounds.w <= 0 || bounds.h <= 0) return false;
   // Only an upright, unmirrored, evenly scaled transform keeps a picture true to the mesh.
   const Affine m = Full();
@@ -523,7 +533,7 @@ bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef
     // Asked for on an earlier frame too: a shape at rest, worth its picture.
     const float exact = static_cast<float>(scaleStep) / kScaleSteps;
     const float fx = static_cast<float>(phaseX) / kPhaseSteps, fy = static_cast<float>(phaseY) / kPhaseSteps;
-    TexturePtr texture = Paint(bounds, exact, fx, fy, paint);
+    TexturePtr texture = Paint(bounds, exact, fx, fy, paintTint, paint);
     if (!texture) return false;
     cache_.Insert(full, key, {texture, exact, kPicturePad + fx, kPicturePad + fy, frame_});
     picture = cache_.Find(full, frame_);
@@ -547,7 +557,7 @@ bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef
   return false;
 }
 
-TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, float phaseY,
+TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, float phaseY, const Color& tint,
                               FunctionRef<void(Renderer&)> paint) {
   const int w = static_cast<int>(std::ceil(bounds.w * scale + phaseX)) + 2 * kPicturePad;
   const int h = static_cast<int>(std::ceil(bounds.h * scale + phaseY)) + 2 * kPicturePad;
@@ -565,6 +575,7 @@ TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, flo
     painter.SetView(1, {0, 0});
     painter.SetTransform(Affine::Translate({kPicturePad + phaseX, kPicturePad + phaseY}) *
                          Affine::Scale({scale, scale}) * Affine::Translate({-bounds.x, -bounds.y}));
+    painter.SetTint(tint);
     paint(painter);
   }
   SDL_RenderFlush(software);

@@ -114,11 +114,11 @@ class SdlRenderer : public Renderer {
   void Copy(const TexturePtr& texture, const int (&src)[4], const float (&dst)[4], const Color& modulate,
             float angle, int flip);
   // Draws the picture of `key` (painting it when due); false when the shape must be drawn as a mesh.
-  // `modulate` multiplies the picture (the node's tint).
+  // `modulate` multiplies the picture when copied, `paintTint` every layer while painting it.
   bool TryCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint,
-                 const Color& modulate);
+                 const Color& modulate, const Color& paintTint = Color::White());
   // Paints `paint` into a new picture at `scale` pixels per unit and the given sub-pixel phase.
-  TexturePtr Paint(const Rect& bounds, float scale, float phaseX, float phaseY,
+  TexturePtr Paint(const Rect& bounds, float scale, float phaseX, float phaseY, const Color& tint,
                    FunctionRef<void(Renderer&)> paint);
 
   SDL_Renderer* renderer_;

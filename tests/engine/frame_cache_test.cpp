@@ -1,0 +1,210 @@
+// Cheap frames: pictures kept for shapes, panels and tiles look like the meshes they replace; a frame equal
+// to the last one is not drawn, and any change (even one no setter reports) is; scaled shapes do not paint a
+// new picture every frame; the cache keeps to its budget.
+#include <SDL.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/background_painter.h"
+#include "engine/button.h"
+#include "engine/image.h"
+#include "engine/panel.h"
+#include "engine/picture_cache.h"
+#include "engine/renderer.h"
+#include "engine/tile_atlas.h"
+#include "engine_fixture.h"
+
+namespace croptangle::engine::testing {
+namespace {
+
+// Shapes of every kind the renderer keeps pictures of, in a colour a test may change behind its back.
+class Shapes : public Node {
+ public:
+  Color fill = Color::Rgb(40, 160, 220);
+  void Draw(Renderer& r) override {
+    r.FillRoundedRect({0, 0, 300, 120}, 30, fill);
+    r.FillRoundedRectGradient({0, 140, 300, 120}, 24, Color::Rgb(255, 120, 60), Color::Rgb(120, 40, 200));
+    r.StrokeRoundedRect({0, 280, 300, 100}, 20, 9, Color::Rgb(250, 250, 90));
+    r.FillCircle({60, 460}, 55, Color::Rgb(90, 220, 120, 200));
+    r.StrokeCircle({200, 460}, 50, 7, Color::White());
+    r.FillRadialGradient({360, 460}, 70, Color{1, 1, 0.8f, 0.9f}, Color{1, 1, 0.8f, 0});
+  }
+};
+
+class Tile : public Node {
+ public:
+  Tile(const TileAtlas& atlas, int art, bool faceUp) : atlas_(atlas), art_(art), faceUp_(faceUp) {}
+  void Draw(Renderer& r) override { atlas_.DrawTile(r, LocalRect(), "fruits", art_, faceUp_); }
+
+ private:
+  const TileAtlas& atlas_;
+  int art_;
+  bool faceUp_;
+};
+
+class FrameCacheTest : public EngineTest {
+ protected:
+  SdlRenderer& Sdl() { return engine->GetBackend().GetRenderer(); }
+
+  // A game-like screen: background, panels, buttons (one pressed-looking, one greyed), tiles face up and
+  // down at fractional positions, loose shapes and a see-through panel.
+  void BuildScene() {
+    ASSERT_TRUE(atlas.Build(engine->Fonts(), &engine->GetRenderer()).ok());
+    Canvas& root = engine->Root();
+    root.AddChild<BackgroundImage>(BackgroundRecipe::Fallback())->StretchToParent();
+    Place<Panel>(root, {40, 40}, {1000, 170});
+    auto* button = Place<Button>(root, {80, 1600}, {300, 160});
+    button->SetInteractable(false);
+    Place<Button>(root, {500, 1600}, {300, 160});
+    for (int i = 0; i < 12; ++i) {
+      Place<Tile>(root, {100.3f + (i % 6) * 131.7f, 300.6f + (i / 6) * 140.2f}, {120, 132}, atlas, i,
+                  i % 5 != 4);
+    }
+    Place<Shapes>(root, {80.4f, 700.2f}, {500, 600});
+    auto* veil = Place<Panel>(root, {600, 800}, {400, 300});
+    veil->SetColor({1, 1, 1, 0.7f});
+  }
+
+  // The largest channel difference of every pixel of two frames.
+  static std::vector<int> Differences(SDL_Surface* a, SDL_Surface* b) {
+    std::vector<int> out;
+    for (int y = 0; y < a->h; ++y) {
+      auto* pa = static_cast<std::uint8_t*>(a->pixels) + y * a->pitch;
+      auto* pb = static_cast<std::uint8_t*>(b->pixels) + y * b->pitch;
+      for (int x = 0; x < a->w * 4; x += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(pa[x + k] - pb[x + k]));
+        out.push_back(d);
+      }
+    }
+    return out;
+  }
+
+  TileAtlas atlas;
+};
+
+TEST_F(FrameCacheTest, CachedPicturesLookLikeTheMeshesTheyReplace) {
+  BuildScene();
+  Sdl().SetCaching(false);
+  Frames(1);
+  SurfacePtr reference = engine->ReadFrame();
+  Sdl().SetCaching(true);
+  engine->RequestRedraw();
+  Frames(3);  // the first sight of a shape is drawn as a mesh, the second paints its picture
+  ASSERT_GT(Sdl().CacheStats().pictures, 10);
+  SurfacePtr cached = engine->ReadFrame();
+  ASSERT_EQ(reference->w, cached->w);
+  std::vector<int> d = Differences(reference.get(), cached.get());
+  double sum = 0;
+  int large = 0;
+  for (int v : d) {
+    sum += v;
+    large += v > 40;
+  }
+  // An edge may round to the neighbouring pixel now and then and colours round differently; nothing more
+  // (a picture a pixel off, or left with its colours multiplied by alpha, fails both).
+  EXPECT_LT(sum / d.size(), 1.0);
+  EXPECT_LT(large, static_cast<int>(d.size() / 2000)) << "pixels off by more than 40 levels";
+}
+
+TEST_F(FrameCacheTest, AFrameEqualToTheLastIsNotDrawnButAnyChangeIs) {
+  auto* shapes = Place<Shapes>(engine->Root(), {100, 100}, {500, 600});
+  Frames(3);
+  const std::int64_t drawn = engine->DrawnFrames();
+  Sdl().ResetStats();
+  Frames(5);
+  EXPECT_EQ(engine->DrawnFrames(), drawn);
+  EXPECT_EQ(Sdl().DrawCalls(), 0) << "an idle frame draws nothing";
+  EXPECT_TRUE(Near(PixelAt(250, 160), 40, 160, 220)) << "the target keeps the last picture";
+
+  // A field that only the view's Draw reads, changed without telling anyone.
+  shapes->fill = Color::Rgb(230, 30, 30);
+  Frames(1);
+  EXPECT_EQ(engine->DrawnFrames(), drawn + 1);
+  EXPECT_TRUE(Near(PixelAt(250, 160), 230, 30, 30));
+
+  shapes->SetPosition({102, 100});
+  Frames(1);
+  EXPECT_EQ(engine->DrawnFrames(), drawn + 2);
+  shapes->SetActive(false);
+  Frames(1);
+  EXPECT_TRUE(Near(PixelAt(250, 160), 0, 0, 0)) << "the hidden view is gone from the frame";
+  EXPECT_EQ(engine->DrawnFrames(), drawn + 3);
+  engine->RequestRedraw();
+  Frames(1);
+  EXPECT_EQ(engine->DrawnFrames(), drawn + 4);
+}
+
+TEST_F(FrameCacheTest, ATextureRedrawnInPlaceIsShownAgain) {
+  TexturePtr target = Sdl().CreateTarget(64, 64);
+  ASSERT_TRUE(target);
+  Place<Image>(engine->Root(), {100, 100}, {200, 200}, "Picture", Sprite{target, {}});
+  auto paint = [&](const Color& c) {
+    Sdl().PushTarget(target, 1);
+    Sdl().Clear(c);
+    Sdl().PopTarget();
+  };
+  paint(Color::Rgb(255, 0, 0));
+  Frames(2);
+  EXPECT_TRUE(Near(PixelAt(200, 200), 255, 0, 0));
+  paint(Color::Rgb(0, 0, 255));
+  Frames(1);
+  EXPECT_TRUE(Near(PixelAt(200, 200), 0, 0, 255)) << "same texture, new pixels: not the same frame";
+}
+
+TEST_F(FrameCacheTest, AShapeBeingScaledBorrowsItsPictureAndGetsItsOwnAtRest) {
+  auto* panel = Place<Panel>(engine->Root(), {540, 960}, {600, 400});
+  panel->SetAlignment({0.5f, 0.5f});
+  panel->SetPosition({0, 0});
+  panel->Style().shadow = Color::Clear();
+  panel->Style().gloss = 0;
+  panel->Style().fill = Color::Rgb(0, 200, 0);
+  Frames(3);
+  const std::int64_t painted = Sdl().CacheStats().painted;
+  for (int i = 1; i <= 30; ++i) {
+    panel->SetScale(1 - 0.5f * i / 30);
+    Frames(1);
+  }
+  EXPECT_LE(Sdl().CacheStats().painted - painted, 2) << "a new size every frame paints nothing new";
+  EXPECT_GT(Sdl().CacheStats().borrowed, 20);
+  EXPECT_TRUE(Near(PixelAt(540, 960), 0, 200, 0)) << "the borrowed picture is drawn where the panel is";
+  EXPECT_TRUE(Near(PixelAt(540 + 140, 960), 0, 200, 0));
+  EXPECT_TRUE(Near(PixelAt(540 + 160, 960), 0, 0, 0)) << "half of 600 wide ends 150 from the centre";
+  Frames(3);
+  EXPECT_GT(Sdl().CacheStats().painted, painted) << "at rest the scaled size gets a picture of its own";
+  EXPECT_TRUE(Near(PixelAt(540 + 140, 960), 0, 200, 0));
+  EXPECT_TRUE(Near(PixelAt(540 + 160, 960), 0, 0, 0));
+}
+
+TEST_F(FrameCacheTest, TheCacheKeepsToItsBudget) {
+  constexpr std::size_t kBudget = 2u << 20;
+  Sdl().SetCacheBudget(kBudget);
+  // Sixty shapes of different sizes, each kept on screen long enough to get a picture, then replaced.
+  auto* shapes = Place<Panel>(engine->Root(), {0, 0}, {400, 400});
+  for (int i = 0; i < 60; ++i) {
+    shapes->SetSize({400.0f + 8 * i, 400});
+    Frames(3);
+  }
+  Frames(60);  // a sweep runs within sixty frames
+  EXPECT_LE(Sdl().CacheStats().bytes, kBudget);
+  EXPECT_GT(Sdl().CacheStats().painted, 50);
+  EXPECT_TRUE(Near(PixelAt(300, 200), 255, 250, 240, 20)) << "the shape on screen still draws";
+}
+
+TEST(PictureCacheTest, AKeyIsWorthPaintingOnlyWhenAskedForOnTwoFrames) {
+  PictureCache cache;
+  PaintKey look(7);
+  look.Add(1.5f).Add(Color::Rgb(1, 2, 3));
+  PictureCache::Key key = PictureCache::Make(look, 2048, 1, 3);
+  EXPECT_FALSE(cache.NoteMiss(key, 10));
+  EXPECT_FALSE(cache.NoteMiss(key, 10)) << "twice in one frame is one sighting";
+  EXPECT_TRUE(cache.NoteMiss(key, 11));
+  EXPECT_FALSE(cache.NoteMiss(PictureCache::Make(look, 2048, 2, 3), 11)) << "another phase is another key";
+  PaintKey other(7);
+  other.Add(1.5f).Add(Color::Rgb(1, 2, 4));
+  EXPECT_FALSE(PictureCache::Make(other, 2048, 1, 3) == key) << "colours are part of the look";
+}
+
+}  // namespace
+}  // namespace croptangle::engine::testing
