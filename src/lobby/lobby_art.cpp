@@ -36,7 +36,7 @@ std::string RewardEmoji(std::string_view pictureName) {
   if (pictureName == "reward_ItemHint") return "\U0001F4A1";
   if (pictureName == "reward_ItemShuffle") return "\U0001F500";
   if (pictureName == "reward_ItemStockOver") return "\U0001F4E6";
-  if (pictureName == "reward_ItemFreeTicket") return "\U0001F39F";
+  if (pictureName == "reward_ItemFreeTicket") return "\U0001F3AB";
   return "\U0001F381";
 }
 
