@@ -10,6 +10,7 @@
 #include "engine/base/logging.h"
 #include "server/network_settings.h"
 #include "game.h"
+#include "play/autoplay_bot.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
   cli.add_option("--scene", options.scene, "Scene to go to after start-up")
       ->check(CLI::IsMember({"Lobby", "Game", "MapTool"}));
+  croptangle::play::AutoplayConfig autoplay;
+  cli.add_option("--autoplay", autoplay.levels,
+                 "A bot plays this many levels through the screen, one JSON line per finished level")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--shots", autoplay.shotsDir, "With --autoplay: write frames into this folder");
+  cli.add_option("--shot-every", autoplay.shotEverySeconds, "With --shots: seconds between frames (default 1)")
+      ->check(CLI::PositiveNumber);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -81,6 +89,14 @@ int main(int argc, char** argv) {
   options.tableFile = tableFile;
   options.screenshot = screenshot;
   if (*seedOption) options.seed = seed;
+  if (autoplay.levels > 0) {
+    // The bot quits when its levels are done; the frame count only bounds a stuck run (20 minutes a level).
+    if (options.frames == 0) options.frames = static_cast<std::int64_t>(autoplay.levels) * 20 * 60 * 60;
+    croptangle::play::AutoplayBot::Configure(autoplay);
+  } else if (!autoplay.shotsDir.empty()) {
+    std::cerr << "croptangle: --shots needs --autoplay\n";
+    return kUsageExit;
+  }
   if (options.headless && options.frames == 0) options.frames = 60;
 
   croptangle::engine::LogOptions log;

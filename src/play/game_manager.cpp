@@ -110,10 +110,14 @@ void GameManager::ClearSelection() {
 GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint64_t seed)
     : services_(std::move(services)), random_(seed), core_(random_) {
   assert(services_.engine && services_.player);
+  if (!services_.server && services_.network) {
+    ownServer_ = std::make_unique<NetworkPlayServerReports>(*services_.network);
+    services_.server = ownServer_.get();
+  }
   if (!services_.server) services_.server = &DefaultServer();
   if (!services_.analytics) services_.analytics = &DefaultAnalytics();
   if (!services_.navigation) {
-    ownNavigation_ = std::make_unique<LoggingPlayNavigation>(services_.popups);
+    ownNavigation_ = std::make_unique<LoggingPlayNavigation>(services_.popups, services_.loadLobby);
     services_.navigation = ownNavigation_.get();
   }
   instance_ = this;

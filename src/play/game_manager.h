@@ -163,6 +163,7 @@ class GameManager {
 
   PlayServices services_;
   std::unique_ptr<LoggingPlayNavigation> ownNavigation_;
+  std::unique_ptr<NetworkPlayServerReports> ownServer_;
   engine::Lifetime alive_;
   puzzle::Xoshiro256RandomSource random_;
   puzzle::GameCore core_;

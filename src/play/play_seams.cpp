@@ -42,7 +42,13 @@ void LoggingPlayAnalytics::FunnelStep(std::string_view step) { engine::LogDebug(
 void LoggingPlayAnalytics::StageEnter(int level) { engine::LogDebug("play: stage enter {}", level); }
 void LoggingPlayAnalytics::StageClear(int level) { engine::LogDebug("play: stage clear {}", level); }
 
-void LoggingPlayNavigation::LoadLobby() { engine::LogDebug("play: to the lobby"); }
+void LoggingPlayNavigation::LoadLobby() {
+  if (loadLobby_) {
+    loadLobby_();
+  } else {
+    engine::LogDebug("play: to the lobby (no lobby)");
+  }
+}
 void LoggingPlayNavigation::OpenShop(player::Purchase_Need_Place origin, std::function<void()> onClose) {
   engine::LogDebug("play: shop for missing coins from {}", static_cast<int>(origin));
   if (popups_ && popups_->HasTemplate(shell::E_Popup::PopupNotice)) {

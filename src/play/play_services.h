@@ -3,7 +3,9 @@
 // missions, the lobby and the shop), each with a default that only logs at debug level.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -104,7 +106,8 @@ class LoggingPlayAnalytics : public PlayAnalytics {
 // "Popup_Notice_Not_Enough_Coin" opens in place of the shop (or, without popups, the shop "closes" at once).
 class LoggingPlayNavigation : public PlayNavigation {
  public:
-  explicit LoggingPlayNavigation(shell::PopupManager* popups = nullptr) : popups_(popups) {}
+  explicit LoggingPlayNavigation(shell::PopupManager* popups = nullptr, std::function<void()> loadLobby = {})
+      : popups_(popups), loadLobby_(std::move(loadLobby)) {}
   void LoadLobby() override;
   void OpenShop(player::Purchase_Need_Place origin, std::function<void()> onClose) override;
   void ShowLobbyCoinDisplay(bool show) override;
@@ -112,6 +115,7 @@ class LoggingPlayNavigation : public PlayNavigation {
 
  private:
   shell::PopupManager* popups_;
+  std::function<void()> loadLobby_;
 };
 
 struct PlayServices {
@@ -125,9 +129,12 @@ struct PlayServices {
   std::string tileArtSet;  // the art set of the screen (empty: the atlas's first)
   // The background recipe of a background skin id (null: the plain meadow).
   std::function<engine::BackgroundRecipe(int backgroundId)> background;
-  PlayServerReports* server = nullptr;
+  PlayServerReports* server = nullptr;  // null: through `network` when set, else logged
+  server::NetworkManager* network = nullptr;
   PlayAnalytics* analytics = nullptr;
-  PlayNavigation* navigation = nullptr;
+  PlayNavigation* navigation = nullptr;  // null: `loadLobby` for the way back, a notice for the shop
+  std::function<void()> loadLobby;
+  std::optional<std::uint64_t> seed;  // the play's random source; none: a fresh one per screen
   // The session's count of plays (SessionDataManager.gamePlayCount); may be null.
   int* sessionPlayCount = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "server/network_manager.h"
 #include "server/player_info_source.h"
 #include "server/spec_data_update_handler.h"
+#include "play/game_manager.h"
 #include "shell/flow/application.h"
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
@@ -184,6 +185,22 @@ double GameSession::TitleHoldDelay() const {
 void GameSession::Attach(Application& app) {
   app_ = &app;
   attachedAt_ = app.Get().engine.GetClock().UnscaledTime();
+  // The game screen: the level handed over by StartStage, and the play's services beside the shell.
+  if (!selectMap) {
+    selectMap = [](int gid, int bettingLevel) {
+      if (auto row = design_data::MapDataManager::GetMapData(gid)) play::GameManager::SelectMap(*row, bettingLevel);
+    };
+  }
+  app.RegisterScene(E_SCENE::Game, [this, &app](const SceneServices& scene) {
+    SceneServices services = scene;
+    services.play = [this, &app](play::PlayServices& s) {
+      s.player = player_.get();
+      s.preferences = &store_;
+      s.network = network_.get();
+      s.loadLobby = [&app] { app.Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve); };
+    };
+    return std::make_unique<SceneGame>(std::move(services));
+  });
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "engine/background_painter.h"
@@ -16,6 +17,10 @@
 namespace croptangle::design_data {
 class LocalizingStringManager;
 }
+namespace croptangle::play {
+struct PlayServices;
+class GameManager;
+}  // namespace croptangle::play
 
 namespace croptangle::shell {
 
@@ -35,6 +40,9 @@ struct SceneServices {
   const engine::TileAtlas* atlas = nullptr;
   // The background recipe of the player's selected background skin.
   std::function<engine::BackgroundRecipe()> background;
+  // The game screen's services that live beside the shell (player record, preference store, server); set
+  // by the game session. Unset, the game scene stays empty.
+  std::function<void(play::PlayServices&)> play;
 };
 
 class SceneLobby : public SceneClass {
@@ -50,12 +58,18 @@ class SceneLobby : public SceneClass {
 
 class SceneGame : public SceneClass {
  public:
-  explicit SceneGame(SceneServices services) : SceneClass(E_SCENE::Game), services_(std::move(services)) {}
+  explicit SceneGame(SceneServices services);
+  ~SceneGame() override;
+  // The play controller of the screen (GameManager_Normal) is made here and started in OnStart.
+  void OnCreate() override;
+  void OnStart() override;
   void OnSceneShow() override;
   void OnPressEscapeButton() override;
+  play::GameManager* Game() const { return game_.get(); }
 
  protected:
   SceneServices services_;
+  std::unique_ptr<play::GameManager> game_;
 };
 
 class SceneMapTool : public SceneClass {
