@@ -7,13 +7,13 @@
 namespace croptangle::design_data {
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using CsvRows = std::vector<std::vector<std::string>>;
 
 TEST(CsvTest, ReadsQuotedFieldsEscapesAndLineBreaks) {
   struct Case {
     const char* text;
     std::vector<std::string> header;
-    Rows rows;
+    CsvRows rows;
   };
   for (const auto& c : {
            Case{"a,b\n1,2\n", {"a", "b"}, {{"1", "2"}}},

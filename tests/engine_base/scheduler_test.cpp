@@ -12,7 +12,7 @@
 namespace croptangle::engine {
 namespace {
 
-constexpr double kStep = 1.0 / 60.0;
+constexpr double kFrameStep = 1.0 / 60.0;
 
 TEST(ClockTest, KeepsScaledUnscaledAndCutsBadSteps) {
   double fakeReal = 100.0;
@@ -38,11 +38,11 @@ TEST(ClockTest, KeepsScaledUnscaledAndCutsBadSteps) {
 
 class SchedulerTest : public ::testing::Test {
  protected:
-  void Frame(double dt = kStep) {
+  void Frame(double dt = kFrameStep) {
     clock.Step(dt);
     scheduler.Update();
   }
-  void Frames(int n, double dt = kStep) {
+  void Frames(int n, double dt = kFrameStep) {
     for (int i = 0; i < n; ++i) Frame(dt);
   }
   Clock clock;
@@ -66,7 +66,7 @@ TEST_F(SchedulerTest, OneShotTimerFiresAtTheFirstFramePastItsTime) {
     sch.After(
         0.5, [&] { ++fired; }, {}, c.kind);
     for (int f = 1; f <= 200; ++f) {
-      clk.Step(kStep);
+      clk.Step(kFrameStep);
       sch.Update();
       if (fired && firedAt < 0) firedAt = f;
     }
@@ -106,7 +106,7 @@ TEST_F(SchedulerTest, FrameTimersAndPerFrameCallbacks) {
   scheduler.Cancel(id);
   Frames(3);
   ASSERT_EQ(deltas.size(), 3u);
-  EXPECT_DOUBLE_EQ(deltas[0], kStep);
+  EXPECT_DOUBLE_EQ(deltas[0], kFrameStep);
   EXPECT_EQ(fired, 1);
 }
 

@@ -8,16 +8,16 @@
 namespace croptangle::player {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
-std::vector<std::string> MemberNames(const Json& obj) {
+std::vector<std::string> MemberNames(const OrderedJson& obj) {
   std::vector<std::string> names;
   for (const auto& [key, value] : obj.items()) names.push_back(key);
   return names;
 }
 
 TEST(UserDataJsonTest, MembersAreWrittenByNameInTheStoredOrder) {
-  Json j = Json::parse(UserDataToJson(UserData{}));
+  OrderedJson j = OrderedJson::parse(UserDataToJson(UserData{}));
   using V = std::vector<std::string>;
   EXPECT_EQ(MemberNames(j),
             (V{"commonData", "dailyData", "settingData", "loginData", "stageData", "skinData", "logData",
@@ -50,22 +50,22 @@ TEST(UserDataJsonTest, MembersAreWrittenByNameInTheStoredOrder) {
   EXPECT_EQ(MemberNames(j["userAdData"]["adRefreshTime"]),
             (V{"year", "month", "day", "hour", "minute", "second"}));
   EXPECT_EQ(MemberNames(j["UserRankingData"]), (V{"rankStartTime", "rankingDatas"}));
-  EXPECT_EQ(j["dailyData"], Json::object());
+  EXPECT_EQ(j["dailyData"], OrderedJson::object());
 }
 
 TEST(UserDataJsonTest, DefaultsAreWrittenAsTheRecordStarts) {
-  Json j = Json::parse(UserDataToJson(UserData{}));
+  OrderedJson j = OrderedJson::parse(UserDataToJson(UserData{}));
   EXPECT_EQ(j["commonData"]["coin"], 50);
   EXPECT_EQ(j["commonData"]["itemCount_undo"], 3);
   EXPECT_EQ(j["commonData"]["itemCount_free_ticket"], 0);
   EXPECT_EQ(j["commonData"]["nickName"], "");  // an absent text is written as ""
   EXPECT_EQ(j["stageData"]["currentWorldmapID"], 1);
-  EXPECT_EQ(j["stageData"]["clearStarInfo"], Json::parse(R"({"keys":[],"values":[]})"));
+  EXPECT_EQ(j["stageData"]["clearStarInfo"], OrderedJson::parse(R"({"keys":[],"values":[]})"));
   EXPECT_EQ(j["userAdData"]["remainCount"], -1);
   EXPECT_EQ(j["userAdData"]["adHarvestCount"], 1);
   EXPECT_EQ(j["userAdData"]["adCountResetTime"],
-            Json::parse(R"({"year":0,"month":0,"day":0,"hour":0,"minute":0,"second":0})"));
-  EXPECT_EQ(j["UserRankingData"]["rankingDatas"], Json::array());
+            OrderedJson::parse(R"({"year":0,"month":0,"day":0,"hour":0,"minute":0,"second":0})"));
+  EXPECT_EQ(j["UserRankingData"]["rankingDatas"], OrderedJson::array());
 }
 
 UserData FilledRecord() {
@@ -98,9 +98,9 @@ TEST(UserDataJsonTest, FilledRecordReadsBackEqual) {
   EXPECT_EQ(read.value(), d);
   EXPECT_EQ(UserDataToJson(read.value()), text);
 
-  Json j = Json::parse(text);
-  EXPECT_EQ(j["stageData"]["clearStarInfo"], Json::parse(R"({"keys":[7,2],"values":[3,1]})"));
-  EXPECT_EQ(j["logData"]["itemUseCount"], Json::parse(R"({"keys":[3],"values":[5]})"));  // the type's number
+  OrderedJson j = OrderedJson::parse(text);
+  EXPECT_EQ(j["stageData"]["clearStarInfo"], OrderedJson::parse(R"({"keys":[7,2],"values":[3,1]})"));
+  EXPECT_EQ(j["logData"]["itemUseCount"], OrderedJson::parse(R"({"keys":[3],"values":[5]})"));  // the type's number
   EXPECT_NE(text.find("\"totalPayDollarPrice\":0.1,"), std::string::npos) << text;
 }
 
