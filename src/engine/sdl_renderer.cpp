@@ -684,10 +684,12 @@ bool SdlRenderer::EndFrame(bool force) {
   bool same = lastValid_ && !force && ops_.size() == lastOps_.size() &&
               frameVertices_.size() == lastVertices_.size() && frameIndices_.size() == lastIndices_.size();
   for (std::size_t i = 0; same && i < ops_.size(); ++i) same = SameOp(ops_[i], lastOps_[i]);
+  // (Empty buffers may have no storage at all: memcmp is not handed their null pointers.)
   same = same &&
-         std::memcmp(frameVertices_.data(), lastVertices_.data(),
-                     frameVertices_.size() * sizeof(SDL_Vertex)) == 0 &&
-         std::memcmp(frameIndices_.data(), lastIndices_.data(), frameIndices_.size() * sizeof(int)) == 0;
+         (frameVertices_.empty() || std::memcmp(frameVertices_.data(), lastVertices_.data(),
+                                                frameVertices_.size() * sizeof(SDL_Vertex)) == 0) &&
+         (frameIndices_.empty() ||
+          std::memcmp(frameIndices_.data(), lastIndices_.data(), frameIndices_.size() * sizeof(int)) == 0);
   if (!same) {
     for (std::size_t i = CoveredByFirstCopy() ? 1 : 0; i < ops_.size(); ++i)
       Execute(ops_[i], frameVertices_.data(), frameIndices_.data());
