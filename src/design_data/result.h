@@ -1,49 +1,10 @@
 // A value or the reason it could not be produced: returned wherever outside data enters the design data.
 #pragma once
 
-#include <cassert>
-#include <optional>
-#include <string>
-#include <utility>
+#include "puzzle/result.h"
 
 namespace croptangle::design_data {
 
-template <class T>
-class Result {
- public:
-  static Result Ok(T value) {
-    Result r;
-    r.value_ = std::move(value);
-    return r;
-  }
-  static Result Fail(std::string error) {
-    Result r;
-    r.error_ = std::move(error);
-    return r;
-  }
-
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-
-  const T& value() const& {
-    assert(ok());
-    return *value_;
-  }
-  T& value() & {
-    assert(ok());
-    return *value_;
-  }
-  T&& value() && {
-    assert(ok());
-    return std::move(*value_);
-  }
-  // Why the value is missing; empty when ok().
-  const std::string& error() const { return error_; }
-
- private:
-  Result() = default;
-  std::optional<T> value_;
-  std::string error_;
-};
+using puzzle::Result;
 
 }  // namespace croptangle::design_data

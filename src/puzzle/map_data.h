@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "puzzle/level_text_result.h"
+#include "puzzle/result.h"
 #include "puzzle/map_packet_data.h"
 #include "puzzle/map_tile_data.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "puzzle/level_text_result.h"
+#include "puzzle/result.h"
 #include "puzzle/map_tile_data.h"
 
 namespace croptangle::puzzle {

@@ -1,4 +1,4 @@
-// LevelTextResult: a value read from a level text, or the reason the text was refused.
+// Result: a value read from outside data, or the reason it was refused.
 #pragma once
 
 #include <cassert>
@@ -9,15 +9,15 @@
 namespace croptangle::puzzle {
 
 template <class T>
-class LevelTextResult {
+class Result {
  public:
-  static LevelTextResult Ok(T value) {
-    LevelTextResult r;
+  static Result Ok(T value) {
+    Result r;
     r.value_ = std::move(value);
     return r;
   }
-  static LevelTextResult Fail(std::string error) {
-    LevelTextResult r;
+  static Result Fail(std::string error) {
+    Result r;
     r.error_ = std::move(error);
     return r;
   }
@@ -37,13 +37,17 @@ class LevelTextResult {
     assert(ok());
     return std::move(*value_);
   }
-  // Names the faulty phase and tile entry; empty when ok().
+  // Names what was wrong (for a level text: the faulty phase and tile entry); empty when ok().
   const std::string& error() const { return error_; }
 
  private:
-  LevelTextResult() = default;
+  Result() = default;
   std::optional<T> value_;
   std::string error_;
 };
+
+// What the level text reader returns.
+template <class T>
+using LevelTextResult = Result<T>;
 
 }  // namespace croptangle::puzzle
