@@ -174,8 +174,13 @@ void AutoplayBot::Frame(double dt) {
   if (lobbyWait_ > 1.0 && seams_.startLevel) {
     lobbyWait_ = 0;
     const int next = std::max(1, player_.GetNextLevel());
-    if (!seams_.startLevel(next)) engine::LogWarn("autoplay: level {} could not be started", next);
     cooldown_ = 1.0;
+    if (!seams_.startLevel(next)) {
+      // Not playable or not affordable: trying again would loop for ever.
+      engine::LogError("autoplay: level {} could not be started; stopping after {} levels", next, finished_);
+      config_.levels = finished_;
+      cooldown_ = 0;
+    }
   }
 }
 
@@ -198,8 +203,9 @@ bool AutoplayBot::HandlePopup() {
       auto* fail = dynamic_cast<PopupInGameFail*>(popup);
       GameManager* game = GameManager::Instance();
       if (!fail || !game || popupAge_ < 1.2) return false;
-      const bool canRevive = player_.GetItemCount(GameItemType::STOCK_OVER) > 0 ||
-                             player_.HasEnoughCoin(game->GetItemCost(GameItemType::STOCK_OVER));
+      const bool canRevive =
+          player_.GetItemCount(GameItemType::STOCK_OVER) > 0 ||
+          player_.HasEnoughCoin(game->GetItemCost(GameItemType::STOCK_OVER) + 2 * game->GetBattingCoin());
       if (canRevive && revivesThisLevel_ < 3) {
         ++revivesThisLevel_;
         return press(fail, "Revive");
@@ -246,7 +252,11 @@ bool AutoplayBot::UseRescueItem(GameManager& game) {
     if (!button || !button->IsUnlocked() || !button->ShowsItemLook()) continue;
     auto item = puzzle::GameItemFactory::CreateGameItem(type);
     if (!item || !item->CanUseItem(game.Core())) continue;
-    if (player_.GetItemCount(type) <= 0 && !player_.HasEnoughCoin(game.GetItemCost(type))) continue;
+    // Buying keeps two stakes in the purse, so that the next level can still be entered.
+    if (player_.GetItemCount(type) <= 0 &&
+        !player_.HasEnoughCoin(game.GetItemCost(type) + 2 * game.GetBattingCoin())) {
+      continue;
+    }
     if (type == GameItemType::STOCK_OVER && game.Core().GetTableOverTileDatas().size() >= 6) continue;
     Tap(button->LocalToWorld(button->Size() * 0.5f));
     return true;

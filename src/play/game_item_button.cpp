@@ -101,7 +101,8 @@ GameItemButton::GameItemButton(GameManager& manager, GameItemType itemType)
   name_ = AddChild<engine::Label>("Name", "", 24);
   name_->SetAlignment({0.5f, 1});
   name_->SetSize({150, 34});
-  name_->SetPosition({0, 34});
+  name_->SetPosition({0, 30});
+  name_->SetShrinkToFit(true);
   name_->SetOutline(2, Color::Rgb(60, 40, 20));
   countListener_ = manager_.Services().player->AddEvent(player::PlayerDataManager::EventType::Item_Count_Change,
                                                         [this] { RefreshCount(); }, Owner());

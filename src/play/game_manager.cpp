@@ -195,9 +195,13 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   for (int i = 0; i < 4; ++i) {
     auto* b = screen_->AddChild<GameItemButton>(*this, items[i]);
     b->SetAlignment({0, 0});
-    b->SetPosition({static_cast<float>(62 + i * 156), 1130});
+    b->SetPosition({static_cast<float>(62 + i * 156), 1104});
     itemButtons_.push_back(b);
   }
+
+  // Tiles flying into the tray pass over the gauges and buttons.
+  row_->SetAsLastSibling();
+  tray_->SetAsLastSibling();
 
   auto* banner = screen_->AddChild<FullBlockBanner>(services_.popups, Text("Popup_FullBlock_Msg"));
   banner->SetAlignment({0, 0});
@@ -591,8 +595,11 @@ GameTile* GameManager::CreateTile(const TilePos& pos, const TileData& data, bool
   }
   view->SetScale(tileSize_ / GameTile::kOwnSize);
   view->onClick = [this](const TilePos& p) { ClickTile(p); };
+  // The placement rule puts a tile's anchor on its half-tile cell; a tile covers two cells each way, so its
+  // centre sits a quarter tile further right and down on screen.
   const Vec2 place = FlipY(TilePosToLocalPos(pos, data.direction, {core_.GetMinPos().x, core_.GetMinPos().y},
-                                             {core_.GetMapSize().x, core_.GetMapSize().y}, tileSize_));
+                                             {core_.GetMapSize().x, core_.GetMapSize().y}, tileSize_)) +
+                     Vec2{tileSize_ / 4, -tileSize_ / 4};
   // Drawing order: the view's index among the sorted positions of the board.
   int index = 0;
   for (auto& [p, v] : gameTiles_) {
@@ -680,6 +687,9 @@ void GameManager::OnStockTile(int slot, const StockedTileData& entry) {
   }
   const int art = GetTileArt(entry.group());
   auto* view = tray_->AddChild<GameStockedTile>(art_, entry, art < 0 ? -1 : art);
+  // Tray views are placed from the tray's top-left corner, as the slots are.
+  view->SetAlignment({0, 0});
+  view->SetPivot({0.5f, 0.5f});
   view->SetPosition(tray_->WorldToLocal(startWorld));
   view->SetScale(tileSize_ / GameTile::kOwnSize);
   view->onArrive = [this] { PlaySfx(E_SFX::sk_crt_common_pick); };
@@ -715,7 +725,8 @@ void GameManager::OnMoveStockToMap(const StockedTileData& entry, const TilePos& 
                          [&](const GameStockedTile* v) { return v->Data().id == entry.id; });
   std::optional<Vec2> start;
   if (it != stockedTile_.end()) {
-    start = CurrentBoard()->WorldToLocal((*it)->LocalToWorld((*it)->Size() * 0.5f));
+    // Board views are placed from the board's centre.
+    start = CurrentBoard()->WorldToLocal((*it)->LocalToWorld((*it)->Size() * 0.5f)) - kBoardSize * 0.5f;
     (*it)->Destroy();
     stockedTile_.erase(it);
   }

@@ -103,6 +103,8 @@ class GameManager {
   const PlayServices& Services() const { return services_; }
   PlayParameter& Parameter() { return playParameter_; }
   engine::Button& PauseButton() { return *pauseButton_; }
+  // A tray slot's centre in design units.
+  engine::Vec2 SlotScreenPos(int slot) const { return tray_->LocalToWorld(SlotPos(slot)); }
 
   // ---- items ----
   int GetItemCost(GameItemType itemType) const;

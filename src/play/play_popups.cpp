@@ -232,6 +232,10 @@ void PopupInGameClear::BuildView(engine::Node& panel) {
   coin_->SetBold(true);
   nextTitle_ = AddLabel(panel, "NextTitle", "", {0, 110}, {800, 70}, 48, brown);
   nextPrice_ = AddLabel(panel, "NextPrice", "", {0, 175}, {800, 60}, 40, brown);
+  for (engine::Label* single : {result_, coin_, nextTitle_, nextPrice_}) {
+    single->SetWrap(false);
+    single->SetShrinkToFit(true);
+  }
   next_ = AddButton(panel, "Next", Text("Popup_Game_Clear_Next"), {0, 310}, {560, 140}, Color::Rgb(110, 200, 80),
                     [this] { OnClickNext(); });
   AddButton(panel, "Lobby", Text("Popup_Game_Clear_Lobby"), {0, 460}, {560, 120}, Color::Rgb(240, 170, 60),

@@ -51,7 +51,13 @@ TEST_F(PlayFixture, TheMatchCheckWaitsForTheFlightIntoTheTray) {
   Seconds(0.5);
   EXPECT_EQ(game.Core().GetStockedTileCount(), 3) << "no match before the last tile has landed";
   EXPECT_TRUE(game.StockedTiles().back()->IsMoving());
-  Seconds(0.5);
+  auto* first = game.StockedTiles().front();
+  for (int i = 0; i < 60 && first->IsMoving(); ++i) Step();
+  ASSERT_FALSE(first->IsMoving());
+  const engine::Vec2 landed = first->LocalToWorld(first->Size() * 0.5f);
+  EXPECT_NEAR(landed.x, game.SlotScreenPos(0).x, 0.5f) << "the first tile landed on slot 0";
+  EXPECT_NEAR(landed.y, game.SlotScreenPos(0).y, 0.5f);
+  Seconds(0.3);
   EXPECT_EQ(game.Core().GetStockedTileCount(), 0);
   EXPECT_TRUE(game.StockedTiles().empty());
   EXPECT_GE(soundOut_.Count("sk_crt_common_pick"), 3);
