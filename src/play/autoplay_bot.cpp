@@ -65,13 +65,16 @@ std::vector<Candidate> Score(const GameManager& game) {
     c.rowIndex = i;
     rate(c, row[static_cast<std::size_t>(i)].group(), 50);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   return out;
 }
 
 }  // namespace
 
-void AutoplayBot::Configure(AutoplayConfig config) { configured_ = std::move(config); }
+void AutoplayBot::Configure(AutoplayConfig config) {
+  configured_ = std::move(config);
+}
 
 AutoplayBot* AutoplayBot::StartConfigured(engine::Engine& engine, shell::PopupManager& popups,
                                           player::PlayerDataManager& player) {
@@ -84,19 +87,26 @@ AutoplayBot* AutoplayBot::StartConfigured(engine::Engine& engine, shell::PopupMa
   return running_.get();
 }
 
-AutoplayBot::AutoplayBot(engine::Engine& engine, shell::PopupManager& popups, player::PlayerDataManager& player,
-                         AutoplayConfig config, Seams seams)
-    : engine_(engine), popups_(popups), player_(player), config_(std::move(config)), seams_(std::move(seams)) {
+AutoplayBot::AutoplayBot(engine::Engine& engine, shell::PopupManager& popups,
+                         player::PlayerDataManager& player, AutoplayConfig config, Seams seams)
+    : engine_(engine),
+      popups_(popups),
+      player_(player),
+      config_(std::move(config)),
+      seams_(std::move(seams)) {
   if (!config_.shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config_.shotsDir, ec);
     if (ec) engine::LogWarn("autoplay: cannot make {}: {}", config_.shotsDir.string(), ec.message());
   }
   if (config_.shotEverySeconds <= 0) config_.shotEverySeconds = 1;
-  engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, alive_.Ref(), engine::TimeKind::Unscaled);
+  engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, alive_.Ref(),
+                                    engine::TimeKind::Unscaled);
 }
 
-AutoplayBot::~AutoplayBot() { alive_.End(); }
+AutoplayBot::~AutoplayBot() {
+  alive_.End();
+}
 
 std::optional<TilePos> AutoplayBot::ChooseTile(const GameManager& game) {
   for (const auto& c : Score(game)) {
@@ -105,13 +115,16 @@ std::optional<TilePos> AutoplayBot::ChooseTile(const GameManager& game) {
   return std::nullopt;
 }
 
-void AutoplayBot::Tap(engine::Vec2 at) { engine_.InjectTap(at); }
+void AutoplayBot::Tap(engine::Vec2 at) {
+  engine_.InjectTap(at);
+}
 
 void AutoplayBot::Shot() {
   if (config_.shotsDir.empty() || engine_.Frame() < 2) return;
   char name[32];
   std::snprintf(name, sizeof name, "shot_%05d.png", shotIndex_++);
-  if (auto s = engine_.SaveScreenshot(config_.shotsDir / name); !s) engine::LogWarn("autoplay: {}", s.error());
+  if (auto s = engine_.SaveScreenshot(config_.shotsDir / name); !s)
+    engine::LogWarn("autoplay: {}", s.error());
 }
 
 void AutoplayBot::Report(int level, const char* result, int stars, int reward) {
@@ -119,8 +132,8 @@ void AutoplayBot::Report(int level, const char* result, int stars, int reward) {
   reportedLevel_ = level;
   reportedPopup_ = popups_.GetCurrentPopup();
   char line[256];
-  std::snprintf(line, sizeof line, R"({"level":%d,"result":"%s","stars":%d,"reward":%d,"coin":%d})", level, result,
-                stars, reward, player_.GetCoinAmount());
+  std::snprintf(line, sizeof line, R"({"level":%d,"result":"%s","stars":%d,"reward":%d,"coin":%d})", level,
+                result, stars, reward, player_.GetCoinAmount());
   if (seams_.output) {
     seams_.output(line);
   } else {

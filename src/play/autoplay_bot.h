@@ -22,9 +22,9 @@ namespace croptangle::play {
 class GameManager;
 
 struct AutoplayConfig {
-  int levels = 0;                   // levels to finish; 0: no autoplay
-  std::filesystem::path shotsDir;   // empty: no frames
-  double shotEverySeconds = 0;      // 0 with a folder: one frame per second
+  int levels = 0;                  // levels to finish; 0: no autoplay
+  std::filesystem::path shotsDir;  // empty: no frames
+  double shotEverySeconds = 0;     // 0 with a folder: one frame per second
 };
 
 class AutoplayBot {

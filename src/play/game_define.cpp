@@ -23,7 +23,8 @@ std::string GameDefine::GetPriceString(double cnt) {
 
 std::string GameDefine::GetCommaCount(long long cnt) {
   const bool negative = cnt < 0;
-  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cnt) : static_cast<unsigned long long>(cnt);
+  unsigned long long v =
+      negative ? 0ULL - static_cast<unsigned long long>(cnt) : static_cast<unsigned long long>(cnt);
   std::string digits = std::to_string(v);
   std::string out;
   int n = static_cast<int>(digits.size());
@@ -35,7 +36,9 @@ std::string GameDefine::GetCommaCount(long long cnt) {
   return negative ? "-" + out : out;
 }
 
-int BattingCoin(int rewardCoin, int bettingLevel) { return rewardCoin * std::max(1, bettingLevel); }
+int BattingCoin(int rewardCoin, int bettingLevel) {
+  return rewardCoin * std::max(1, bettingLevel);
+}
 
 int ItemCost(int stake, int pricePercent) {
   // Divided rather than multiplied by 0.01, so that an exact product is not cut one below (0.57 x 100).
@@ -43,7 +46,8 @@ int ItemCost(int stake, int pricePercent) {
 }
 
 int AchiveCoin(int achiveCoin, int stake, int starBonusPercent) {
-  return achiveCoin + static_cast<int>(static_cast<double>(stake) * static_cast<double>(starBonusPercent) / 100.0);
+  return achiveCoin +
+         static_cast<int>(static_cast<double>(stake) * static_cast<double>(starBonusPercent) / 100.0);
 }
 
 bool ShowNextLevelButton(int maxStage, int startPackStage, int gid, int clearedCount) {
@@ -57,8 +61,8 @@ float TileSizeFor(float mapWidth, float mapHeight, float areaWidth, float areaHe
   return std::clamp(size, GameDefine::kMinTileSize, GameDefine::kMaxTileSize);
 }
 
-engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos, engine::Vec2 mapSize,
-                               float tileSize) {
+engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos,
+                               engine::Vec2 mapSize, float tileSize) {
   engine::Vec2 p{(pos.x - minPos.x) * tileSize / 2 - (mapSize.x / 2) * tileSize / 2,
                  (pos.y - minPos.y) * tileSize / 2 - (mapSize.y / 2) * tileSize / 2};
   if (pos.stack >= 1) {
@@ -99,12 +103,15 @@ double FlightDuration(double baseDuration, float distance) {
 }
 
 engine::Vec2 FlightControlPoint(engine::Vec2 start, engine::Vec2 goal) {
-  const float rise = std::max(1.0f, std::fabs(start.y - goal.y) / GameDefine::heightStand) * GameDefine::addHeight;
+  const float rise =
+      std::max(1.0f, std::fabs(start.y - goal.y) / GameDefine::heightStand) * GameDefine::addHeight;
   return {goal.x, start.y + rise};
 }
 
 engine::Vec2 FlightPoint(engine::Vec2 start, engine::Vec2 control, engine::Vec2 goal, float t) {
-  auto lerp = [](engine::Vec2 a, engine::Vec2 b, float u) { return engine::Vec2{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u}; };
+  auto lerp = [](engine::Vec2 a, engine::Vec2 b, float u) {
+    return engine::Vec2{a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u};
+  };
   return lerp(lerp(start, control, t), goal, t);
 }
 

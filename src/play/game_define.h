@@ -39,8 +39,8 @@ bool ShowNextLevelButton(int maxStage, int startPackStage, int gid, int clearedC
 float TileSizeFor(float mapWidth, float mapHeight, float areaWidth, float areaHeight);
 // A tile's place inside its board area with y upward (the screen code flips y): the board centred, piles
 // shifted by STACK_TILE_DIS per stack step in their direction.
-engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos, engine::Vec2 mapSize,
-                               float tileSize);
+engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos,
+                               engine::Vec2 mapSize, float tileSize);
 // The fly-in start offset of a tile on `floor` (10 units in a direction by floor modulo 4).
 engine::Vec2 FlyInOffset(int floor);
 

@@ -45,7 +45,8 @@ void DrawCoin(engine::Renderer& r, Vec2 c, float radius) {
 
 }  // namespace
 
-// ---- FlyLayer ----------------------------------------------------------------------------------------------
+// ---- FlyLayer
+// ----------------------------------------------------------------------------------------------
 
 void FlyLayer::Fly(Icon icon, Vec2 from, Vec2 to, Vec2 bend, double delay, double seconds,
                    std::function<void()> onArrive) {
@@ -73,7 +74,8 @@ void FlyLayer::OnUpdate(double dt) {
 void FlyLayer::Draw(engine::Renderer& r) {
   for (const auto& f : flights_) {
     if (f.t < f.delay) continue;
-    const float t = static_cast<float>(engine::EaseValue(engine::Ease::InOutQuad, (f.t - f.delay) / f.seconds));
+    const float t =
+        static_cast<float>(engine::EaseValue(engine::Ease::InOutQuad, (f.t - f.delay) / f.seconds));
     const float u = 1 - t;
     Vec2 p = f.from * (u * u) + f.control * (2 * u * t) + f.to * (t * t);
     if (f.icon == Icon::Coin) {
@@ -92,7 +94,8 @@ void FlyLayer::Draw(engine::Renderer& r) {
   }
 }
 
-// ---- GameStarGageList ---------------------------------------------------------------------------------------
+// ---- GameStarGageList
+// ---------------------------------------------------------------------------------------
 
 GameStarGageList::GameStarGageList() : Node("GameStarGageList") {}
 
@@ -166,7 +169,8 @@ void GameStarGageList::Draw(engine::Renderer& r) {
   }
 }
 
-// ---- GameBank -------------------------------------------------------------------------------------------------
+// ---- GameBank
+// -------------------------------------------------------------------------------------------------
 
 GameBank::GameBank() : Node("GameBank") {
   SetSize({220, 70});
@@ -254,7 +258,8 @@ void GameBank::Draw(engine::Renderer& r) {
   DrawCoin(r, {rect.h / 2, rect.h / 2}, rect.h * 0.42f);
 }
 
-// ---- GamePhaseGage ------------------------------------------------------------------------------------------
+// ---- GamePhaseGage
+// ------------------------------------------------------------------------------------------
 
 void GamePhaseGage::SetPhaseCount(int count) {
   alpha_.assign(static_cast<std::size_t>(std::max(0, count)), 0.0f);
@@ -292,7 +297,8 @@ void GamePhaseGage::Draw(engine::Renderer& r) {
   }
 }
 
-// ---- GameRandomScroll -----------------------------------------------------------------------------------------
+// ---- GameRandomScroll
+// -----------------------------------------------------------------------------------------
 
 GameRandomScroll::GameRandomScroll(const TileArt& art, std::vector<int> pictures, std::function<void()> onEnd)
     : Node("GameRandomScroll"), art_(art), pictures_(std::move(pictures)), onEnd_(std::move(onEnd)) {
@@ -340,7 +346,8 @@ void GameRandomScroll::Draw(engine::Renderer& r) {
   r.PopClip();
 }
 
-// ---- GamePraise -------------------------------------------------------------------------------------------------
+// ---- GamePraise
+// -------------------------------------------------------------------------------------------------
 
 const char* GamePraise::WordFor(int goldCount) {
   if (goldCount >= 5) return "Perpect";
@@ -354,13 +361,14 @@ GamePraise::GamePraise(int goldCount) : Node("GamePraise") {
   label_->SetSize({320, 90});
   label_->SetBold(true);
   label_->SetOutline(5, Color::Rgb(120, 50, 0));
-  label_->SetColor(goldCount >= 5 ? Color::Rgb(255, 230, 80) : (goldCount == 4 ? Color::Rgb(150, 240, 120)
-                                                                               : Color::Rgb(140, 210, 255)));
+  label_->SetColor(goldCount >= 5 ? Color::Rgb(255, 230, 80)
+                                  : (goldCount == 4 ? Color::Rgb(150, 240, 120) : Color::Rgb(140, 210, 255)));
 }
 
 void GamePraise::OnUpdate(double dt) {
   t_ += dt;
-  SetScale(static_cast<float>(t_ < 0.15 ? 0.5 + t_ / 0.15 * 0.7 : (t_ < 0.3 ? 1.2 - (t_ - 0.15) / 0.15 * 0.2 : 1.0)));
+  SetScale(static_cast<float>(t_ < 0.15 ? 0.5 + t_ / 0.15 * 0.7
+                                        : (t_ < 0.3 ? 1.2 - (t_ - 0.15) / 0.15 * 0.2 : 1.0)));
   SetPosition(Position() + Vec2{0, static_cast<float>(-40 * dt)});
   SetAlpha(static_cast<float>(std::clamp((1.0 - t_) / 0.3, 0.0, 1.0)));
   if (t_ >= 1.0) Destroy();

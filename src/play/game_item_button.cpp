@@ -56,7 +56,8 @@ void DrawIcon(engine::Renderer& r, GameItemType t, Vec2 c, float s) {
     case GameItemType::UNDO: {
       for (int i = 0; i < 9; ++i) {
         const float a0 = 3.6f + static_cast<float>(i) * 0.32f, a1 = a0 + 0.32f;
-        r.DrawLine(c + Vec2{std::cos(a0), std::sin(a0)} * s * 0.3f, c + Vec2{std::cos(a1), std::sin(a1)} * s * 0.3f, 7, w);
+        r.DrawLine(c + Vec2{std::cos(a0), std::sin(a0)} * s * 0.3f,
+                   c + Vec2{std::cos(a1), std::sin(a1)} * s * 0.3f, 7, w);
       }
       Vec2 tip = c + Vec2{std::cos(3.6f), std::sin(3.6f)} * s * 0.3f;
       std::array<Vec2, 3> head{tip + Vec2{-14, -8}, tip + Vec2{10, -12}, tip + Vec2{2, 12}};
@@ -75,7 +76,9 @@ void DrawIcon(engine::Renderer& r, GameItemType t, Vec2 c, float s) {
       break;
     default:
       for (int i = 0; i < 3; ++i) {
-        r.FillRoundedRect({c.x - s * 0.3f + static_cast<float>(i) * s * 0.21f, c.y - s * 0.12f, s * 0.18f, s * 0.24f}, 4, w);
+        r.FillRoundedRect(
+            {c.x - s * 0.3f + static_cast<float>(i) * s * 0.21f, c.y - s * 0.12f, s * 0.18f, s * 0.24f}, 4,
+            w);
       }
       r.DrawLine(c + Vec2{-s * 0.3f, s * 0.22f}, c + Vec2{s * 0.3f, s * 0.22f}, 5, w);
       break;
@@ -84,7 +87,9 @@ void DrawIcon(engine::Renderer& r, GameItemType t, Vec2 c, float s) {
 
 }  // namespace
 
-std::string GameItemButton::UnlockKey(GameItemType type) { return std::string("Unlock") + TypeName(type); }
+std::string GameItemButton::UnlockKey(GameItemType type) {
+  return std::string("Unlock") + TypeName(type);
+}
 
 GameItemButton::GameItemButton(GameManager& manager, GameItemType itemType)
     : Node(std::string("ItemButton_") + TypeName(itemType)),
@@ -104,8 +109,8 @@ GameItemButton::GameItemButton(GameManager& manager, GameItemType itemType)
   name_->SetPosition({0, 30});
   name_->SetShrinkToFit(true);
   name_->SetOutline(2, Color::Rgb(60, 40, 20));
-  countListener_ = manager_.Services().player->AddEvent(player::PlayerDataManager::EventType::Item_Count_Change,
-                                                        [this] { RefreshCount(); }, Owner());
+  countListener_ = manager_.Services().player->AddEvent(
+      player::PlayerDataManager::EventType::Item_Count_Change, [this] { RefreshCount(); }, Owner());
 }
 
 void GameItemButton::OnDestroyed() {
@@ -132,10 +137,15 @@ void GameItemButton::OnScreenStart() {
     if (s.popups) {
       engine::LifetimeRef life = Owner();
       auto* engine = s.engine;
-      auto* intro = s.popups->Open<PopupTutorial_Item>(shell::E_Popup::PopupResponsiveTutorial_item, [this, life, engine] {
-        engine->GetScheduler().After(
-            0.5, [this, life] { if (life.Alive()) PlayUnlock(); }, life, engine::TimeKind::Unscaled);
-      });
+      auto* intro = s.popups->Open<PopupTutorial_Item>(shell::E_Popup::PopupResponsiveTutorial_item,
+                                                       [this, life, engine] {
+                                                         engine->GetScheduler().After(
+                                                             0.5,
+                                                             [this, life] {
+                                                               if (life.Alive()) PlayUnlock();
+                                                             },
+                                                             life, engine::TimeKind::Unscaled);
+                                                       });
       if (intro) intro->SetItem(itemType_);
     } else {
       PlayUnlock();
@@ -210,8 +220,8 @@ void GameItemButton::Draw(engine::Renderer& r) {
     const float k = static_cast<float>(1 - burst_ / 0.6);
     for (int i = 0; i < 12; ++i) {
       const float a = static_cast<float>(i) * 0.5236f;
-      r.FillCircle(Vec2{rect.w / 2, rect.h / 2} + Vec2{std::cos(a), std::sin(a)} * (30 + 80 * k), 7 * (1 - k) + 1,
-                   Color{1, 0.9f, 0.4f, 1 - k});
+      r.FillCircle(Vec2{rect.w / 2, rect.h / 2} + Vec2{std::cos(a), std::sin(a)} * (30 + 80 * k),
+                   7 * (1 - k) + 1, Color{1, 0.9f, 0.4f, 1 - k});
     }
   }
 }

@@ -32,7 +32,9 @@ using shell::E_SFX;
 
 namespace {
 
-Vec2 FlipY(Vec2 v) { return {v.x, -v.y}; }
+Vec2 FlipY(Vec2 v) {
+  return {v.x, -v.y};
+}
 
 // The tray's frame and its seven slots.
 class TrayBack final : public engine::Node {
@@ -151,8 +153,8 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   tray_->SetPosition(kTrayOrigin);
   tray_->SetSize({kTrayHeight * puzzle::GameSettings::gameOverStockCount, kTrayHeight});
 
-  auto* top = screen_->AddChild<engine::Panel>("TopBar", engine::PanelStyle{Color::Rgb(90, 60, 30, 150),
-                                                                           Color::Clear(), 0});
+  auto* top = screen_->AddChild<engine::Panel>(
+      "TopBar", engine::PanelStyle{Color::Rgb(90, 60, 30, 150), Color::Clear(), 0});
   top->SetAlignment({0, 0});
   top->SetSize({720, 200});
   top->SetSiblingIndex(0);
@@ -219,17 +221,18 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   tokens_.push_back(core_.boardInitializeEvent.Subscribe(
       [this](const puzzle::TileMap& m, bool isMove) { OnBoardInitialize(m, isMove); }));
   tokens_.push_back(core_.tileDisappearEvent.Subscribe([this](const TilePos& p) { OnTileDisappear(p); }));
-  tokens_.push_back(core_.tileRemoveAbleEvent.Subscribe([this](const TilePos& p) { OnSetRemovealbeTile(p); }));
   tokens_.push_back(
-      core_.removeAbleTileEvent.Subscribe([this](const std::vector<TilePos>& l) { OnRemoveAbleTileEvent(l); }));
+      core_.tileRemoveAbleEvent.Subscribe([this](const TilePos& p) { OnSetRemovealbeTile(p); }));
+  tokens_.push_back(core_.removeAbleTileEvent.Subscribe(
+      [this](const std::vector<TilePos>& l) { OnRemoveAbleTileEvent(l); }));
   tokens_.push_back(
       core_.stockTileEvent.Subscribe([this](int slot, const StockedTileData& e) { OnStockTile(slot, e); }));
   tokens_.push_back(core_.matchStockTileEvent.Subscribe(
       [this](const std::vector<StockedTileData>& l) { OnMatchStockTile(l); }));
   tokens_.push_back(core_.moveStockToMapEvent.Subscribe(
       [this](const StockedTileData& e, const TilePos& p, const TileData& d) { OnMoveStockToMap(e, p, d); }));
-  tokens_.push_back(
-      core_.onStockOverTileEvent.Subscribe([this](int i, const StockedTileData& e) { OnStockOverTile(i, e); }));
+  tokens_.push_back(core_.onStockOverTileEvent.Subscribe(
+      [this](int i, const StockedTileData& e) { OnStockOverTile(i, e); }));
   tokens_.push_back(
       core_.removeStockOverTileEvent.Subscribe([this](const StockedTileData& e) { RemoveStockOverTile(e); }));
   tokens_.push_back(core_.achiveCoinEvent.Subscribe(
@@ -242,11 +245,12 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
 
   SetTouchEnabled(false);
   services_.engine->GetScheduler().EveryFrame([this](double dt) { Update(dt); }, alive_.Ref(),
-                                               engine::TimeKind::Unscaled);
+                                              engine::TimeKind::Unscaled);
   backgroundListener_ = services_.player->AddEvent(
       player::PlayerDataManager::EventType::Background_Change,
       [this] {
-        if (services_.background) background_->SetRecipe(services_.background(services_.player->GetSelectedBackgroundID()));
+        if (services_.background)
+          background_->SetRecipe(services_.background(services_.player->GetSelectedBackgroundID()));
       },
       alive_.Ref());
 }
@@ -277,7 +281,9 @@ std::string GameManager::Text(std::string_view key) const {
   return services_.texts ? services_.texts->GetLangValue(key) : std::string(key);
 }
 
-Vec2 GameManager::ScreenToFly(Vec2 world) const { return fly_->WorldToLocal(world); }
+Vec2 GameManager::ScreenToFly(Vec2 world) const {
+  return fly_->WorldToLocal(world);
+}
 
 engine::Node* GameManager::CurrentBoard() const {
   int index = 0;
@@ -293,7 +299,8 @@ Vec2 GameManager::SlotPos(int slot) const {
   return {static_cast<float>(slot) * kTrayHeight + kTrayHeight / 2, kTrayHeight / 2};
 }
 
-// ---- queries ------------------------------------------------------------------------------------------------
+// ---- queries
+// ------------------------------------------------------------------------------------------------
 
 int GameManager::GetBattingCoin() const {
   return BattingCoin(selectedMap ? selectedMap->rewardCoin : map_.rewardCoin, CurrentBettingLevel());
@@ -349,7 +356,8 @@ std::optional<Vec2> GameManager::LastTouchFlyPos() const {
   return ScreenToFly(*at);
 }
 
-// ---- items ----------------------------------------------------------------------------------------------------
+// ---- items
+// ----------------------------------------------------------------------------------------------------
 
 int GameManager::GetItemCost(GameItemType itemType) const {
   return ItemCost(GetBattingCoin(), OptionDataManager::GetItemCostRate(itemType));
@@ -412,7 +420,9 @@ void GameManager::PauseGame(bool isPause) {
   for (auto& [pos, v] : gameTiles_) v->SetPaused(isPause);
 }
 
-void GameManager::RestartGame() { StartGame(); }
+void GameManager::RestartGame() {
+  StartGame();
+}
 
 void GameManager::ReviveGame(ReviveType) {
   core_.ResumeAfterRevive();
@@ -449,7 +459,8 @@ void GameManager::GameExit(bool isFullBlock) {
   services_.navigation->LoadLobby();
 }
 
-// ---- start sequence and phases ------------------------------------------------------------------------------
+// ---- start sequence and phases
+// ------------------------------------------------------------------------------
 
 void GameManager::Start() {
   SetStockTileDir();
@@ -542,9 +553,8 @@ void GameManager::ReadyRandomScroll() {
           std::vector<int> pictures{v->ArtNum()};
           for (int i = 0; i < 7; ++i) pictures.push_back(random_.Below(puzzle::GameSettings::artCountInSet));
           GameTile* tile = v;
-          auto* strip = tile->AddChild<GameRandomScroll>(art_, std::move(pictures), [tile] {
-            tile->SetFaceHidden(false);
-          });
+          auto* strip = tile->AddChild<GameRandomScroll>(art_, std::move(pictures),
+                                                         [tile] { tile->SetFaceHidden(false); });
           strip->SetAlignment({0, 0});
           engine::LifetimeRef stripLife = strip->Owner();
           services_.engine->GetScheduler().After(
@@ -575,7 +585,8 @@ void GameManager::ClickTile(const TilePos& pos) {
   OnClickTile();
 }
 
-// ---- engine event handlers ----------------------------------------------------------------------------------
+// ---- engine event handlers
+// ----------------------------------------------------------------------------------
 
 void GameManager::RemoveAllTiles() {
   for (auto& [pos, v] : gameTiles_) v->Destroy();
@@ -626,7 +637,8 @@ void GameManager::OnBoardInitialize(const puzzle::TileMap& map, bool isMove) {
   RemoveAllTiles();
   createTileMoveDelay_ = 0;
   std::vector<TilePos> order = map.Positions();
-  std::sort(order.begin(), order.end(), [](const TilePos& a, const TilePos& b) { return a.CompareShowOrder(b) < 0; });
+  std::sort(order.begin(), order.end(),
+            [](const TilePos& a, const TilePos& b) { return a.CompareShowOrder(b) < 0; });
   for (const TilePos& pos : order) {
     const double delay = isMove ? pos.floor * 0.1 : 0;
     createTileMoveDelay_ = std::max(createTileMoveDelay_, delay);
@@ -663,16 +675,16 @@ void GameManager::PlaceTray(int addedIndex) {
   double added = 0;
   const float slotScale = kTrayHeight / GameStockedTile::kOwnSize;
   for (int i = 0; i < static_cast<int>(stockedTile_.size()); ++i) {
-    const double d =
-        stockedTile_[static_cast<std::size_t>(i)]->PlayMoveAnimation(SlotPos(i), slotScale, i == addedIndex,
-                                                                     core_.GetGameTimeExact());
+    const double d = stockedTile_[static_cast<std::size_t>(i)]->PlayMoveAnimation(
+        SlotPos(i), slotScale, i == addedIndex, core_.GetGameTimeExact());
     if (i == addedIndex) added = d;
   }
   (void)added;
   // Drawing order follows the goals from left to right.
   std::vector<GameStockedTile*> sorted = stockedTile_;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const GameStockedTile* a, const GameStockedTile* b) { return a->Goal().x < b->Goal().x; });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const GameStockedTile* a, const GameStockedTile* b) {
+    return a->Goal().x < b->Goal().x;
+  });
   for (auto* v : sorted) v->SetAsLastSibling();
 }
 
@@ -738,7 +750,8 @@ void GameManager::OnMoveStockToMap(const StockedTileData& entry, const TilePos& 
 void GameManager::PlaceRow(double seconds, bool appendOnly) {
   for (int i = 0; i < static_cast<int>(tableOverTiles_.size()); ++i) {
     const float step = tileSize_ * (appendOnly ? 0.8f : 0.9f);
-    tableOverTiles_[static_cast<std::size_t>(i)]->MoveTo({static_cast<float>(i) * step + tileSize_ / 2, 40}, seconds);
+    tableOverTiles_[static_cast<std::size_t>(i)]->MoveTo({static_cast<float>(i) * step + tileSize_ / 2, 40},
+                                                         seconds);
   }
 }
 
@@ -762,7 +775,9 @@ void GameManager::OnStockOverTile(int index, const StockedTileData& entry) {
     if (touchEnabled_) core_.ClickStockOverTile(data);
   };
   const bool append = index >= static_cast<int>(tableOverTiles_.size());
-  tableOverTiles_.insert(tableOverTiles_.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), tableOverTiles_.size()), view);
+  tableOverTiles_.insert(tableOverTiles_.begin() +
+                             std::min<std::size_t>(static_cast<std::size_t>(index), tableOverTiles_.size()),
+                         view);
   PlaceRow(0.3, append);
   PlaceTray(-1);
 }
@@ -787,7 +802,8 @@ void GameManager::AddExpEffect(puzzle::AchiveCoinType, int cnt, int showCount) {
   starGage_->OnStar(from.value_or(Vec2{}), cnt, from ? showCount : 0);
 }
 
-// ---- GameManager_Normal ---------------------------------------------------------------------------------------
+// ---- GameManager_Normal
+// ---------------------------------------------------------------------------------------
 
 GameManager_Normal::~GameManager_Normal() = default;
 
@@ -823,9 +839,8 @@ void GameManager_Normal::CheckTutorial(int playCountBefore) {
   if (!popups) return;
   const int level = LevelNumber();
   if (level == 1) {
-    auto* guided = popups->Open<PopupResponsiveTutorial>(E_Popup::PopupResponsiveTutorial, [popups] {
-      popups->Open(E_Popup::PopupTutorialMatch);
-    });
+    auto* guided = popups->Open<PopupResponsiveTutorial>(
+        E_Popup::PopupResponsiveTutorial, [popups] { popups->Open(E_Popup::PopupTutorialMatch); });
     if (guided) guided->SetTutorial(Tutorial_FirstGame_1());
   } else if (level == 2 && playCountBefore == 0) {
     popups->Open(E_Popup::PopupTutorialGameOver);
@@ -845,7 +860,9 @@ void GameManager_Normal::ClickTile(const TilePos& pos) {
   OnClickTile();
 }
 
-void GameManager_Normal::OnClickTile() { services_.analytics->FunnelStep("_05IngameStart"); }
+void GameManager_Normal::OnClickTile() {
+  services_.analytics->FunnelStep("_05IngameStart");
+}
 
 void GameManager_Normal::OnGameClear(int starCount) {
   const int level = LevelNumber();

@@ -16,7 +16,9 @@ using engine::Vec2;
 
 namespace {
 // Flights are computed with y upward, as the curve's numbers are given.
-Vec2 Up(Vec2 v) { return {v.x, -v.y}; }
+Vec2 Up(Vec2 v) {
+  return {v.x, -v.y};
+}
 
 void DrawStockTile(engine::Renderer& r, const TileArt& art, const Rect& rect, int artNum) {
   if (art.atlas) {
@@ -76,7 +78,8 @@ void GameStockedTile::OnUpdate(double dt) {
   if (popTime_ >= 0) {
     popTime_ += dt;
     const double t = popTime_ / kPopSeconds;
-    const float s = scaleTo_ * static_cast<float>(t < 0.35 ? 1 + 0.3 * (t / 0.35) : std::max(0.0, 1.3 * (1 - (t - 0.35) / 0.65)));
+    const float s = scaleTo_ * static_cast<float>(t < 0.35 ? 1 + 0.3 * (t / 0.35)
+                                                           : std::max(0.0, 1.3 * (1 - (t - 0.35) / 0.65)));
     SetScale(s);
     SetAlpha(static_cast<float>(std::clamp(1.6 - t * 1.6, 0.0, 1.0)));
     if (t >= 1) Destroy();
@@ -117,7 +120,8 @@ void GameStockedTile::OnUpdate(double dt) {
 void GameStockedTile::Draw(engine::Renderer& r) {
   const Rect rect = LocalRect();
   // The shadow shows while the tile turns in its flight.
-  if (isMoving_ && added_) r.FillRoundedRect({rect.x + 10, rect.y + 16, rect.w, rect.h}, 18, Color{0, 0, 0, 0.25f});
+  if (isMoving_ && added_)
+    r.FillRoundedRect({rect.x + 10, rect.y + 16, rect.w, rect.h}, 18, Color{0, 0, 0, 0.25f});
   DrawStockTile(r, art_, rect, artNum_);
 }
 

@@ -35,7 +35,9 @@ class GameStockedTile final : public engine::Node {
   void SetPaused(bool paused) { paused_ = paused; }
   // Called on arrival (the pick sound).
   std::function<void()> onArrive;
-  float FlightProgress() const { return flightDuration_ > 0 ? static_cast<float>(flightTime_ / flightDuration_) : 1; }
+  float FlightProgress() const {
+    return flightDuration_ > 0 ? static_cast<float>(flightTime_ / flightDuration_) : 1;
+  }
 
   void Draw(engine::Renderer& r) override;
 

@@ -38,7 +38,9 @@ void GameTile::MoveLocal(Vec2 to, double duration, double delay) {
   if (!moving_) SetPosition(to);
 }
 
-void GameTile::SetPaused(bool paused) { paused_ = paused; }
+void GameTile::SetPaused(bool paused) {
+  paused_ = paused;
+}
 
 void GameTile::OnUpdate(double dt) {
   if (fadeT_ < 1) {
@@ -79,7 +81,8 @@ void GameTile::Draw(engine::Renderer& r) {
   }
 }
 
-GameGoldTile::GameGoldTile(const TileArt& art, puzzle::TilePos pos, puzzle::TileData data, int artNum, int goldCount)
+GameGoldTile::GameGoldTile(const TileArt& art, puzzle::TilePos pos, puzzle::TileData data, int artNum,
+                           int goldCount)
     : GameTile(art, pos, data, artNum), goldCount_(goldCount) {
   SetName("GameGoldTile");
 }

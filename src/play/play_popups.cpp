@@ -52,8 +52,8 @@ class StarImage final : public engine::Node {
       p[static_cast<std::size_t>(i)] = {c.x + std::cos(a) * rr, c.y + std::sin(a) * rr};
     }
     for (int i = 0; i < 5; ++i) {
-      std::array<Vec2, 4> q{c, p[static_cast<std::size_t>((i * 2 + 9) % 10)], p[static_cast<std::size_t>(i * 2)],
-                            p[static_cast<std::size_t>(i * 2 + 1)]};
+      std::array<Vec2, 4> q{c, p[static_cast<std::size_t>((i * 2 + 9) % 10)],
+                            p[static_cast<std::size_t>(i * 2)], p[static_cast<std::size_t>(i * 2 + 1)]};
       r.FillConvexPolygon(q, Color::Rgb(255, 205, 40));
     }
     r.FillCircle(c, rect.w * 0.22f, Color::Rgb(255, 225, 90));
@@ -108,16 +108,21 @@ class ExplainPicture final : public engine::Node {
 
 }  // namespace
 
-// ---- PlayPopup ------------------------------------------------------------------------------------------------
+// ---- PlayPopup
+// ------------------------------------------------------------------------------------------------
 
 PlayPopup::~PlayPopup() {
   syncLife_.End();
   if (canvas_ && viewRef_.Alive()) canvas_->Destroy();
 }
 
-engine::Scheduler& PlayPopup::Scheduler() { return Manager().Services().scheduler; }
+engine::Scheduler& PlayPopup::Scheduler() {
+  return Manager().Services().scheduler;
+}
 
-GameManager* PlayPopup::Game() const { return GameManager::Instance(); }
+GameManager* PlayPopup::Game() const {
+  return GameManager::Instance();
+}
 
 std::string PlayPopup::Text(std::string_view key) const {
   const auto* texts = const_cast<PlayPopup*>(this)->Manager().Services().texts;
@@ -132,12 +137,13 @@ std::string PlayPopup::TextParam(std::string_view key, long long param) const {
 void PlayPopup::OnPopupOpen() {
   if ((!canvas_ || !viewRef_.Alive()) && host_) {
     buttons_.clear();
-    canvas_ = host_->Root().AddChild<engine::Canvas>(std::string("Popup_") + std::string(shell::PopupName(type)),
-                                                     kViewOrderBase);
+    canvas_ = host_->Root().AddChild<engine::Canvas>(
+        std::string("Popup_") + std::string(shell::PopupName(type)), kViewOrderBase);
     canvas_->StretchToParent();
     viewRef_ = canvas_->Owner();
     if (DrawsDim()) {
-      dim_ = canvas_->AddChild<engine::Panel>("BackBlock", engine::PanelStyle{Color{0, 0, 0, 0.62f}, Color::Clear(), 0});
+      dim_ = canvas_->AddChild<engine::Panel>("BackBlock",
+                                              engine::PanelStyle{Color{0, 0, 0, 0.62f}, Color::Clear(), 0});
       dim_->Style().shadow = Color::Clear();
       dim_->Style().gloss = 0;
       dim_->StretchToParent();
@@ -179,8 +185,8 @@ engine::Button* PlayPopup::FindButton(std::string_view name) const {
   return nullptr;
 }
 
-engine::Button* PlayPopup::AddButton(engine::Node& parent, std::string name, const std::string& text, Vec2 pos,
-                                     Vec2 size, Color color, std::function<void()> onClick) {
+engine::Button* PlayPopup::AddButton(engine::Node& parent, std::string name, const std::string& text,
+                                     Vec2 pos, Vec2 size, Color color, std::function<void()> onClick) {
   auto* b = parent.AddChild<engine::Button>(std::move(name));
   b->SetPosition(pos);
   b->SetSize(size);
@@ -213,7 +219,8 @@ void PlayPopup::GrowCloseButton(engine::Button* button) {
   button->ScaleTo({1, 1}, 0.3, engine::Ease::OutBack).SetDelay(1.0).SetUnscaled();
 }
 
-// ---- clear ------------------------------------------------------------------------------------------------------
+// ---- clear
+// ------------------------------------------------------------------------------------------------------
 
 void PopupInGameClear::BuildView(engine::Node& panel) {
   const Color brown = Color::Rgb(110, 60, 20);
@@ -225,7 +232,8 @@ void PopupInGameClear::BuildView(engine::Node& panel) {
   }
   result_ = AddLabel(panel, "Result", "", {0, -140}, {800, 80}, 60, brown);
   result_->SetBold(true);
-  auto* coinBox = panel.AddChild<engine::Panel>("CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
+  auto* coinBox = panel.AddChild<engine::Panel>(
+      "CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
   coinBox->SetPosition({0, -20});
   coinBox->SetSize({560, 110});
   coin_ = AddLabel(*coinBox, "Coin", "0", {30, 0}, {480, 100}, 64, Color::Rgb(255, 220, 90));
@@ -236,8 +244,8 @@ void PopupInGameClear::BuildView(engine::Node& panel) {
     single->SetWrap(false);
     single->SetShrinkToFit(true);
   }
-  next_ = AddButton(panel, "Next", Text("Popup_Game_Clear_Next"), {0, 310}, {560, 140}, Color::Rgb(110, 200, 80),
-                    [this] { OnClickNext(); });
+  next_ = AddButton(panel, "Next", Text("Popup_Game_Clear_Next"), {0, 310}, {560, 140},
+                    Color::Rgb(110, 200, 80), [this] { OnClickNext(); });
   AddButton(panel, "Lobby", Text("Popup_Game_Clear_Lobby"), {0, 460}, {560, 120}, Color::Rgb(240, 170, 60),
             [this] { OnClickLobby(); });
 }
@@ -260,18 +268,20 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
   coin_->SetText("0");
   auto nextLevel = design_data::MapDataManager::GetMapData(gid + 1);
   nextPrice_->SetActive(nextLevel.has_value());
-  if (nextLevel) nextPrice_->SetText(Text("Popup_Game_Clear_Next_Price") + " " + std::to_string(nextLevel->rewardCoin));
+  if (nextLevel)
+    nextPrice_->SetText(Text("Popup_Game_Clear_Next_Price") + " " + std::to_string(nextLevel->rewardCoin));
   auto* game = Game();
   auto* player = game ? game->Services().player : nullptr;
-  const bool showNext =
-      player && ShowNextLevelButton(player->GetMaxStage(), design_data::OptionDataManager::GetStartPackOpenStage(),
-                                    gid, player->GetClearedLevelCount(gid));
+  const bool showNext = player && ShowNextLevelButton(player->GetMaxStage(),
+                                                      design_data::OptionDataManager::GetStartPackOpenStage(),
+                                                      gid, player->GetClearedLevelCount(gid));
   next_->SetActive(showNext);
 
   // The popup's animation: the jingle, then the stars one by one, then the star sound.
   PlayJingleSound();
   PlayStarAni(starCnt_);
-  Scheduler().After(0.1 * starCnt_ + 0.3, [this] { PlayStarSound(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
+  Scheduler().After(
+      0.1 * starCnt_ + 0.3, [this] { PlayStarSound(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
 
   Scheduler().After(
       kPayDelay,
@@ -296,7 +306,9 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
       OpeningLifetime(), engine::TimeKind::Unscaled);
 }
 
-void PopupInGameClear::PlayJingleSound() { PlaySfx(*this, E_SFX::kw_in_clear_popup_jingle); }
+void PopupInGameClear::PlayJingleSound() {
+  PlaySfx(*this, E_SFX::kw_in_clear_popup_jingle);
+}
 
 void PopupInGameClear::PlayStarSound() {
   if (starCnt_ >= 3) {
@@ -318,11 +330,16 @@ void PopupInGameClear::PlayStarAni(int starCnt) {
 }
 
 int PopupInGameClear::StarsShown() const {
-  return static_cast<int>(std::count_if(stars_.begin(), stars_.end(), [](const engine::Node* n) { return n->ActiveSelf(); }));
+  return static_cast<int>(
+      std::count_if(stars_.begin(), stars_.end(), [](const engine::Node* n) { return n->ActiveSelf(); }));
 }
 
-bool PopupInGameClear::NextButtonShown() const { return next_ && next_->ActiveSelf(); }
-bool PopupInGameClear::NextPriceShown() const { return nextPrice_ && nextPrice_->ActiveSelf(); }
+bool PopupInGameClear::NextButtonShown() const {
+  return next_ && next_->ActiveSelf();
+}
+bool PopupInGameClear::NextPriceShown() const {
+  return nextPrice_ && nextPrice_->ActiveSelf();
+}
 
 void PopupInGameClear::OnClickNext() {
   auto* g = Game();
@@ -339,13 +356,15 @@ void PopupInGameClear::OnClickLobby() {
   g->Services().navigation->LoadLobby();
 }
 
-// ---- fail -------------------------------------------------------------------------------------------------------
+// ---- fail
+// -------------------------------------------------------------------------------------------------------
 
 void PopupInGameFail::BuildView(engine::Node& panel) {
   const Color brown = Color::Rgb(110, 60, 20);
   AddLabel(panel, "Title", Text("Popup_Game_Fail_Title"), {0, -420}, {800, 90}, 72, brown)->SetBold(true);
   AddLabel(panel, "Desc", Text("Popup_Game_Fail_Desc"), {0, -260}, {760, 160}, 46, brown);
-  auto* coinBox = panel.AddChild<engine::Panel>("CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
+  auto* coinBox = panel.AddChild<engine::Panel>(
+      "CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
   coinBox->SetPosition({0, -60});
   coinBox->SetSize({560, 110});
   coin_ = AddLabel(*coinBox, "Coin", "0", {30, 0}, {480, 100}, 64, Color::Rgb(255, 220, 90));
@@ -359,15 +378,18 @@ void PopupInGameFail::BuildView(engine::Node& panel) {
             [this] { OnClickClose(); });
 }
 
-engine::Tween PopupInGameFail::OpenAnimation() { return Popup::OpenAnimation().SetDelay(0.7); }
+engine::Tween PopupInGameFail::OpenAnimation() {
+  return Popup::OpenAnimation().SetDelay(0.7);
+}
 
 void PopupInGameFail::OnPopupOpen() {
   PlayPopup::OnPopupOpen();
   canBackButtonClose = false;
   useBackBlockClose = false;
   if (auto* g = Game(); g && countListener_ == 0) {
-    countListener_ = g->Services().player->AddEvent(player::PlayerDataManager::EventType::Item_Count_Change,
-                                                    [this] { RefreshReviveOffer(); }, OpeningLifetime());
+    countListener_ = g->Services().player->AddEvent(
+        player::PlayerDataManager::EventType::Item_Count_Change, [this] { RefreshReviveOffer(); },
+        OpeningLifetime());
   }
   RefreshReviveOffer();
 }
@@ -428,30 +450,33 @@ void PopupInGameFail::OnClickClose() {
   g->GameExit(true);
 }
 
-// ---- pause ------------------------------------------------------------------------------------------------------
+// ---- pause
+// ------------------------------------------------------------------------------------------------------
 
 void PopupGamePause::BuildView(engine::Node& panel) {
   const Color brown = Color::Rgb(110, 60, 20);
   AddLabel(panel, "Title", Text("Popup_GamePause_Title"), {0, -300}, {700, 90}, 72, brown)->SetBold(true);
   AddButton(panel, "Resume", Text("Popup_GamePause_Resume"), {0, -120}, {560, 130}, Color::Rgb(110, 200, 80),
             [this] { OnPopupClose(); });
-  AddButton(panel, "Restart", Text("Popup_GamePause_Restart"), {0, 40}, {560, 130}, Color::Rgb(90, 170, 250), [this] {
-    handedOver_ = true;
-    OnPopupClose();
-    if (auto* g = Game()) {
-      g->PauseGame(false);
-      g->RestartGame();
-    }
-  });
-  AddButton(panel, "Lobby", Text("Popup_GamePause_Lobby"), {0, 200}, {560, 130}, Color::Rgb(240, 170, 60), [this] {
-    handedOver_ = true;
-    OnPopupClose();
-    auto* g = Game();
-    if (!g) return;
-    if (auto* giveUp = Manager().Open<PopupInGameGiveUp>(E_Popup::PopupInGameGiveUp)) {
-      giveUp->SetReward(g->Core().GetGoldExpStar(), g->GetAchiveCoin());
-    }
-  });
+  AddButton(panel, "Restart", Text("Popup_GamePause_Restart"), {0, 40}, {560, 130}, Color::Rgb(90, 170, 250),
+            [this] {
+              handedOver_ = true;
+              OnPopupClose();
+              if (auto* g = Game()) {
+                g->PauseGame(false);
+                g->RestartGame();
+              }
+            });
+  AddButton(panel, "Lobby", Text("Popup_GamePause_Lobby"), {0, 200}, {560, 130}, Color::Rgb(240, 170, 60),
+            [this] {
+              handedOver_ = true;
+              OnPopupClose();
+              auto* g = Game();
+              if (!g) return;
+              if (auto* giveUp = Manager().Open<PopupInGameGiveUp>(E_Popup::PopupInGameGiveUp)) {
+                giveUp->SetReward(g->Core().GetGoldExpStar(), g->GetAchiveCoin());
+              }
+            });
 }
 
 void PopupGamePause::OnPopupOpen() {
@@ -465,13 +490,15 @@ void PopupGamePause::OnCloseAnimationStart() {
   if (auto* g = Game()) g->PauseGame(false);
 }
 
-// ---- give-up ----------------------------------------------------------------------------------------------------
+// ---- give-up
+// ----------------------------------------------------------------------------------------------------
 
 void PopupInGameGiveUp::BuildView(engine::Node& panel) {
   const Color brown = Color::Rgb(110, 60, 20);
   AddLabel(panel, "Title", Text("Popup_Game_GiveUp_Title"), {0, -300}, {700, 90}, 72, brown)->SetBold(true);
   AddLabel(panel, "Desc", Text("Popup_Game_GiveUp_Desc"), {0, -160}, {760, 160}, 44, brown);
-  auto* coinBox = panel.AddChild<engine::Panel>("CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
+  auto* coinBox = panel.AddChild<engine::Panel>(
+      "CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
   coinBox->SetPosition({0, -10});
   coinBox->SetSize({500, 100});
   coin_ = AddLabel(*coinBox, "Coin", "0", {0, 0}, {460, 90}, 60, Color::Rgb(255, 220, 90));
@@ -480,26 +507,33 @@ void PopupInGameGiveUp::BuildView(engine::Node& panel) {
               OnPopupClose();
               if (auto* g = Game()) g->PauseGame(false);
             });
-  AddButton(panel, "Exit", Text("Popup_Game_GiveUp_Exit"), {0, 310}, {560, 130}, Color::Rgb(230, 110, 90), [this] {
-    OnPopupClose();
-    if (auto* g = Game()) g->GameExit(false);
-  });
+  AddButton(panel, "Exit", Text("Popup_Game_GiveUp_Exit"), {0, 310}, {560, 130}, Color::Rgb(230, 110, 90),
+            [this] {
+              OnPopupClose();
+              if (auto* g = Game()) g->GameExit(false);
+            });
 }
 
-void PopupInGameGiveUp::SetReward(int, int nowCoin) { coin_->SetText(GameDefine::GetPriceString(nowCoin)); }
+void PopupInGameGiveUp::SetReward(int, int nowCoin) {
+  coin_->SetText(GameDefine::GetPriceString(nowCoin));
+}
 
-// ---- explanations -----------------------------------------------------------------------------------------------
+// ---- explanations
+// -----------------------------------------------------------------------------------------------
 
 void PopupTutorialExplain::BuildView(engine::Node& panel) {
   const Color brown = Color::Rgb(110, 60, 20);
   AddLabel(panel, "Title", Text("Popup_Tutorial_Title"), {0, -330}, {700, 90}, 64, brown)->SetBold(true);
-  const int kind = kind_ == E_Popup::PopupTutorialMatch ? 0 : (kind_ == E_Popup::PopupTutorialGameOver ? 1 : 2);
+  const int kind =
+      kind_ == E_Popup::PopupTutorialMatch ? 0 : (kind_ == E_Popup::PopupTutorialGameOver ? 1 : 2);
   auto* picture = panel.AddChild<ExplainPicture>(kind);
   picture->SetPosition({0, -140});
   picture_ = picture;
-  std::string key = kind_ == E_Popup::PopupTutorialMatch ? "Popup_Tutorial_Match_Desc" : "Popup_Tutorial_GameOver_Desc";
+  std::string key =
+      kind_ == E_Popup::PopupTutorialMatch ? "Popup_Tutorial_Match_Desc" : "Popup_Tutorial_GameOver_Desc";
   desc_ = AddLabel(panel, "Desc", Text(key), {0, 80}, {760, 200}, 42, brown);
-  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80), [this] { OnPopupClose(); });
+  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80),
+                     [this] { OnPopupClose(); });
 }
 
 void PopupTutorialExplain::OnPopupOpen() {
@@ -516,7 +550,8 @@ void PopupTutorialExplain::SetBonusSystem(bool isLucky) {
   static_cast<ExplainPicture*>(picture_)->SetKind(isLucky ? 2 : 3);
 }
 
-// ---- item introduction ------------------------------------------------------------------------------------------
+// ---- item introduction
+// ------------------------------------------------------------------------------------------
 
 std::string_view PopupTutorial_Item::NameKey(puzzle::GameItemType type) {
   switch (type) {
@@ -550,7 +585,8 @@ void PopupTutorial_Item::BuildView(engine::Node& panel) {
   name_ = AddLabel(panel, "Name", "", {0, -220}, {700, 80}, 56, Color::Rgb(200, 90, 30));
   name_->SetBold(true);
   desc_ = AddLabel(panel, "Desc", "", {0, 60}, {760, 200}, 44, brown);
-  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80), [this] { OnPopupClose(); });
+  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80),
+                     [this] { OnPopupClose(); });
 }
 
 void PopupTutorial_Item::OnPopupOpen() {
@@ -573,7 +609,8 @@ void PopupTutorial_Item::SetItem(puzzle::GameItemType itemType) {
   if (auto* g = Game()) {
     if (auto* button = g->GetItemBtn(itemType)) {
       (void)button;
-      auto* badge = panel_->AddChild<engine::Panel>("ItemIcon", engine::PanelStyle{Color::Rgb(255, 190, 60), Color::Clear(), 40});
+      auto* badge = panel_->AddChild<engine::Panel>(
+          "ItemIcon", engine::PanelStyle{Color::Rgb(255, 190, 60), Color::Clear(), 40});
       badge->SetPosition({0, -100});
       badge->SetSize({150, 150});
       icon_ = badge;
@@ -581,7 +618,8 @@ void PopupTutorial_Item::SetItem(puzzle::GameItemType itemType) {
   }
 }
 
-// ---- guided tutorial ----------------------------------------------------------------------------------------------
+// ---- guided tutorial
+// ----------------------------------------------------------------------------------------------
 
 void TileTutorialStep::EndEvent() {
   if (before_) before_();
@@ -765,7 +803,9 @@ Rect PopupResponsiveTutorial::Window() const {
   return {a.x, a.y, b.x - a.x, b.y - a.y};
 }
 
-bool PopupResponsiveTutorial::WindowShown() const { return window_ && window_->ActiveSelf(); }
+bool PopupResponsiveTutorial::WindowShown() const {
+  return window_ && window_->ActiveSelf();
+}
 
 void PopupResponsiveTutorial::Advance() {
   if (!step_ || advancing_ || Manager().GetCurrentPopup() != this) return;
@@ -782,15 +822,21 @@ void PopupResponsiveTutorial::Advance() {
   }
 }
 
-// ---- registration ---------------------------------------------------------------------------------------------------
+// ---- registration
+// ---------------------------------------------------------------------------------------------------
 
 void RegisterPlayPopups(shell::PopupManager& popups) {
   using shell::PopupTemplate;
-  popups.SetTemplate(E_Popup::PopupInGameClear, {[] { return std::make_unique<PopupInGameClear>(); }, {900, 1180}});
-  popups.SetTemplate(E_Popup::PopupInGameFail, {[] { return std::make_unique<PopupInGameFail>(); }, {900, 1020}});
-  popups.SetTemplate(E_Popup::PopupGamePause, {[] { return std::make_unique<PopupGamePause>(); }, {800, 760}});
-  popups.SetTemplate(E_Popup::PopupInGameGiveUp, {[] { return std::make_unique<PopupInGameGiveUp>(); }, {860, 800}});
-  for (E_Popup kind : {E_Popup::PopupTutorialMatch, E_Popup::PopupTutorialGameOver, E_Popup::PopupTutorialBonusSystem}) {
+  popups.SetTemplate(E_Popup::PopupInGameClear,
+                     {[] { return std::make_unique<PopupInGameClear>(); }, {900, 1180}});
+  popups.SetTemplate(E_Popup::PopupInGameFail,
+                     {[] { return std::make_unique<PopupInGameFail>(); }, {900, 1020}});
+  popups.SetTemplate(E_Popup::PopupGamePause,
+                     {[] { return std::make_unique<PopupGamePause>(); }, {800, 760}});
+  popups.SetTemplate(E_Popup::PopupInGameGiveUp,
+                     {[] { return std::make_unique<PopupInGameGiveUp>(); }, {860, 800}});
+  for (E_Popup kind :
+       {E_Popup::PopupTutorialMatch, E_Popup::PopupTutorialGameOver, E_Popup::PopupTutorialBonusSystem}) {
     popups.SetTemplate(kind, {[kind] { return std::make_unique<PopupTutorialExplain>(kind); }, {880, 800}});
   }
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial_item,

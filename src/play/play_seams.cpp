@@ -5,7 +5,8 @@
 
 namespace croptangle::play {
 
-void LoggingPlayServerReports::GameEnd(int gid, int star, double clearTime, int status, const server::NetPlayParam&) {
+void LoggingPlayServerReports::GameEnd(int gid, int star, double clearTime, int status,
+                                       const server::NetPlayParam&) {
   engine::LogDebug("play: game/end level {} stars {} time {} status {}", gid, star, clearTime, status);
 }
 
@@ -38,9 +39,15 @@ void LoggingPlayAnalytics::ItemConsumed(GameItemType type, int level, int bettin
   engine::LogDebug("play: analytics item {} consumed level {} betting {}", static_cast<int>(type), level,
                    bettingLevel);
 }
-void LoggingPlayAnalytics::FunnelStep(std::string_view step) { engine::LogDebug("play: funnel step {}", step); }
-void LoggingPlayAnalytics::StageEnter(int level) { engine::LogDebug("play: stage enter {}", level); }
-void LoggingPlayAnalytics::StageClear(int level) { engine::LogDebug("play: stage clear {}", level); }
+void LoggingPlayAnalytics::FunnelStep(std::string_view step) {
+  engine::LogDebug("play: funnel step {}", step);
+}
+void LoggingPlayAnalytics::StageEnter(int level) {
+  engine::LogDebug("play: stage enter {}", level);
+}
+void LoggingPlayAnalytics::StageClear(int level) {
+  engine::LogDebug("play: stage clear {}", level);
+}
 
 void LoggingPlayNavigation::LoadLobby() {
   if (loadLobby_) {
@@ -59,7 +66,9 @@ void LoggingPlayNavigation::OpenShop(player::Purchase_Need_Place origin, std::fu
   }
   if (onClose) onClose();
 }
-void LoggingPlayNavigation::ShowLobbyCoinDisplay(bool show) { engine::LogDebug("play: lobby coin display {}", show); }
+void LoggingPlayNavigation::ShowLobbyCoinDisplay(bool show) {
+  engine::LogDebug("play: lobby coin display {}", show);
+}
 void LoggingPlayNavigation::MissionEvent(player::MissionEvent event, int value) {
   engine::LogDebug("play: mission event {} {}", static_cast<int>(event), value);
 }

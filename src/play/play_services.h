@@ -39,7 +39,8 @@ class PlayServerReports {
  public:
   virtual ~PlayServerReports() = default;
   // "game/end": status 1 cleared, 0 closed after the tray filled, 2 given up.
-  virtual void GameEnd(int gid, int star, double clearTime, int status, const server::NetPlayParam& param) = 0;
+  virtual void GameEnd(int gid, int star, double clearTime, int status,
+                       const server::NetPlayParam& param) = 0;
   // "game/snapshot": the board at the fill of the tray.
   virtual void SnapShot(int gid, const server::NetPlayParam& param) = 0;
 };
@@ -123,7 +124,7 @@ struct PlayServices {
   shell::PopupManager* popups = nullptr;
   shell::SoundManager* sound = nullptr;  // may be null (no sound)
   player::PlayerDataManager* player = nullptr;
-  engine::PreferenceStore* preferences = nullptr;  // the "Unlock" keys of the item introductions
+  engine::PreferenceStore* preferences = nullptr;               // the "Unlock" keys of the item introductions
   const design_data::LocalizingStringManager* texts = nullptr;  // null: keys are shown
   const engine::TileAtlas* atlas = nullptr;                     // null: tiles are drawn without pictures
   std::string tileArtSet;  // the art set of the screen (empty: the atlas's first)

@@ -219,7 +219,8 @@ TEST_F(PlayFixture, LockedItemsDoNothingAndIntroductionsShowOnce) {
   Seconds(1.5);
   Press("Close");
   Seconds(1.0);
-  EXPECT_TRUE(game_->GetItemBtn(GameItemType::UNDO)->ShowsItemLook()) << "unlocked 0.5 s after the introduction";
+  EXPECT_TRUE(game_->GetItemBtn(GameItemType::UNDO)->ShowsItemLook())
+      << "unlocked 0.5 s after the introduction";
   EXPECT_GE(soundOut_.Count("sk_crt_common_unlock"), 1);
   Open(kTwoSets, 4);
   EXPECT_EQ(Top(), E_Popup::Null) << "introduced once";

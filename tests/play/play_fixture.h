@@ -26,7 +26,8 @@ namespace croptangle::play::testing {
 
 class RecordingSound : public shell::SoundOutput {
  public:
-  std::optional<shell::AudioClip> LoadClip(const std::string& name, const std::filesystem::path&, bool) override {
+  std::optional<shell::AudioClip> LoadClip(const std::string& name, const std::filesystem::path&,
+                                           bool) override {
     return shell::AudioClip{0, name};
   }
   void PlayMusic(const shell::AudioClip& clip, bool) override { music.push_back(clip.name); }
@@ -35,7 +36,9 @@ class RecordingSound : public shell::SoundOutput {
   void ResumeMusic() override {}
   void SetMusicMuted(bool) override {}
   void PlayEffect(const shell::AudioClip& clip) override { effects.push_back(clip.name); }
-  int Count(const std::string& name) const { return static_cast<int>(std::count(effects.begin(), effects.end(), name)); }
+  int Count(const std::string& name) const {
+    return static_cast<int>(std::count(effects.begin(), effects.end(), name));
+  }
   std::vector<std::string> music, effects;
 };
 
@@ -61,7 +64,9 @@ class RecordingAnalytics : public LoggingPlayAnalytics {
  public:
   void FunnelStep(std::string_view step) override { funnel.emplace_back(step); }
   void ItemConsumed(GameItemType type, int, int) override { consumed.push_back(type); }
-  int Funnel(std::string_view step) const { return static_cast<int>(std::count(funnel.begin(), funnel.end(), step)); }
+  int Funnel(std::string_view step) const {
+    return static_cast<int>(std::count(funnel.begin(), funnel.end(), step));
+  }
   std::vector<std::string> funnel;
   std::vector<GameItemType> consumed;
 };
@@ -110,7 +115,8 @@ class PlayFixture : public ::testing::Test {
     sound_.SetClip(shell::E_BGM::kw_in_amb, shell::AudioClip{100, "kw_in_amb"});
     popups_.SetTemplate(shell::E_Popup::PopupFullBlockMsg,
                         {[] { return std::make_unique<shell::PopupFullBlockMsg>(); }, {1080, 400}});
-    popups_.SetTemplate(shell::E_Popup::PopupNotice, {[] { return std::make_unique<shell::PopupNotice>(); }, {900, 560}});
+    popups_.SetTemplate(shell::E_Popup::PopupNotice,
+                        {[] { return std::make_unique<shell::PopupNotice>(); }, {900, 560}});
     for (int level = 1; level <= 80; ++level) design_.SetLevel(level, 100);
     MakePlayer();
     // As the application does: an effect may start again after each frame.
@@ -136,7 +142,8 @@ class PlayFixture : public ::testing::Test {
   }
 
   // Opens the game screen on `levelText` as level `gid` at `betting`.
-  GameManager_Normal& Open(const std::string& levelText, int gid = 20, int betting = 1, int rewardCoin = 100) {
+  GameManager_Normal& Open(const std::string& levelText, int gid = 20, int betting = 1,
+                           int rewardCoin = 100) {
     puzzle::MapPacketData packet;
     packet.id = packet.gid = gid;
     packet.rewardCoin = rewardCoin;
