@@ -10,6 +10,7 @@
 #include "engine/base/logging.h"
 #include "server/network_settings.h"
 #include "game.h"
+#include "lobby/lobby_autoplay.h"
 #include "play/autoplay_bot.h"
 
 namespace {
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
   cli.add_option("--shots", autoplay.shotsDir, "With --autoplay: write frames into this folder");
   cli.add_option("--shot-every", autoplay.shotEverySeconds, "With --shots: seconds between frames (default 1)")
       ->check(CLI::PositiveNumber);
+  int bet = 1;
+  auto* betOption = cli.add_option("--bet", bet, "With --autoplay: betting level 1-3 to start levels at, when the "
+                                                 "level has it open and the purse pays it (default 1)")
+                        ->check(CLI::Range(1, 3));
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -93,6 +98,10 @@ int main(int argc, char** argv) {
     // The bot quits when its levels are done; the frame count only bounds a stuck run (20 minutes a level).
     if (options.frames == 0) options.frames = static_cast<std::int64_t>(autoplay.levels) * 20 * 60 * 60;
     croptangle::play::AutoplayBot::Configure(autoplay);
+    croptangle::lobby::LobbyAutoplay::ConfigureBet(bet);
+  } else if (*betOption) {
+    std::cerr << "croptangle: --bet needs --autoplay\n";
+    return kUsageExit;
   } else if (!autoplay.shotsDir.empty()) {
     std::cerr << "croptangle: --shots needs --autoplay\n";
     return kUsageExit;

@@ -18,6 +18,8 @@
 #include "server/spec_data_update_handler.h"
 #include "play/game_manager.h"
 #include "shell/flow/application.h"
+#include "shell/flow/lobby_scene.h"
+#include "lobby/popup_reward_get.h"
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
@@ -77,7 +79,8 @@ class GameSession::Screens final : public player::PlayerScreens {
                        std::function<void()> closeEvent) override {
     Application* app = session_.app_;
     if (app && app->Get().popups.HasTemplate(E_Popup::PopupRewardGet)) {
-      app->Get().popups.Open(E_Popup::PopupRewardGet, std::move(closeEvent));
+      Popup* popup = app->Get().popups.Open(E_Popup::PopupRewardGet, std::move(closeEvent));
+      if (auto* rewardPopup = dynamic_cast<lobby::PopupRewardGet*>(popup)) rewardPopup->SetPopup(rewards);
       return;
     }
     engine::LogDebug("{} rewards granted (no reward popup)", rewards.size());
@@ -201,6 +204,8 @@ void GameSession::Attach(Application& app) {
     };
     return std::make_unique<SceneGame>(std::move(services));
   });
+  // The lobby: the world map with the meta game, and its popups (the maker keeps the module alive).
+  RegisterLobby(app, *player_, store_, spec_.specData(), &texts_);
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
