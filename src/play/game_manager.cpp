@@ -133,7 +133,9 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   background_ = parent.AddChild<engine::BackgroundImage>(recipe);
   background_->StretchToParent();
 
+  backgroundLife_ = background_->Owner();
   screen_ = parent.AddChild<engine::Node>("GameScreen");
+  screenLife_ = screen_->Owner();
   screen_->SetAlignment({0, 0});
   screen_->SetSize({720, 1280});
   screen_->SetScale(kReferenceScale);
@@ -259,8 +261,9 @@ GameManager::~GameManager() {
   alive_.End();
   services_.player->RemoveEvent(player::PlayerDataManager::EventType::Background_Change, backgroundListener_);
   if (instance_ == this) instance_ = nullptr;
-  if (screen_ && !screen_->IsDestroyed()) screen_->Destroy();
-  if (background_ && !background_->IsDestroyed()) background_->Destroy();
+  // The scene may have ended its tree first; only nodes still alive are ended here.
+  if (screenLife_.Alive() && !screen_->IsDestroyed()) screen_->Destroy();
+  if (backgroundLife_.Alive() && !background_->IsDestroyed()) background_->Destroy();
 }
 
 void GameManager::SetStockTileDir() {

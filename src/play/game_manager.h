@@ -189,6 +189,8 @@ class GameManager {
 
   // nodes
   engine::Node* screen_ = nullptr;  // the reference-unit root
+  engine::LifetimeRef screenLife_;
+  engine::LifetimeRef backgroundLife_;
   engine::BackgroundImage* background_ = nullptr;
   engine::Node* boardParent_ = nullptr;
   engine::Node* tray_ = nullptr;

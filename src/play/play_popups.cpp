@@ -753,6 +753,23 @@ void PopupResponsiveTutorial::SetTutorial(std::unique_ptr<ITutorial> step) {
   StartPlacement();
 }
 
+void PopupResponsiveTutorial::OnPopupOpen() {
+  PlayPopup::OnPopupOpen();
+  if (!dimmer_) return;
+  dimmer_->KillTweens();
+  dimmer_->SetAlpha(0);
+  dimmer_->FadeTo(1, 0.2).SetUnscaled();
+}
+
+engine::Tween PopupResponsiveTutorial::CloseAnimation() {
+  return Manager().Services().tweens.Interval(0.2).SetUnscaled().SetTarget(this);
+}
+
+void PopupResponsiveTutorial::OnCloseAnimationStart() {
+  if (dimmer_) dimmer_->FadeTo(0, 0.2).SetUnscaled();
+  if (message_ && message_->ActiveSelf()) message_->ScaleTo({0, 0}, 0.2, engine::Ease::InBack).SetUnscaled();
+}
+
 void PopupResponsiveTutorial::OnPopupShow() {
   PlayPopup::OnPopupShow();
   StartPlacement();

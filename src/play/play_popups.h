@@ -222,7 +222,11 @@ class PopupResponsiveTutorial final : public PlayPopup {
  public:
   PopupResponsiveTutorial();
   void SetTutorial(std::unique_ptr<ITutorial> step);
+  void OnPopupOpen() override;
   void OnPopupShow() override;
+  // The dimming fades out and the message shrinks; the window does not scale.
+  engine::Tween CloseAnimation() override;
+  void OnCloseAnimationStart() override;
   void Advance();
   ITutorial* Step() const { return step_.get(); }
   // The touch window in design units; empty when hidden.
