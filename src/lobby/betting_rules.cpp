@@ -55,8 +55,8 @@ QuickPlayChoice ChooseQuickPlay(const QuickPlayState& s, const player::Dictionar
 
 std::string FormatMoney(long long amount) {
   const bool negative = amount < 0;
-  unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(amount)
-                                  : static_cast<unsigned long long>(amount);
+  unsigned long long v =
+      negative ? 0ULL - static_cast<unsigned long long>(amount) : static_cast<unsigned long long>(amount);
   std::string digits = std::to_string(v);
   std::string out;
   const int n = static_cast<int>(digits.size());

@@ -14,7 +14,8 @@ namespace croptangle::lobby {
 
 enum class StartPopupKind { Normal, Bet };
 
-// The bet popup once betting level 2 is open for the level ("BETTING_LEVEL_2_OPEN_LEVEL"), else the normal one.
+// The bet popup once betting level 2 is open for the level ("BETTING_LEVEL_2_OPEN_LEVEL"), else the normal
+// one.
 StartPopupKind StartPopupFor(int level);
 // 3 when betting level 3 is open for the level, else 2 when level 2 is, else 1.
 int MaxBettingLevel(int level);

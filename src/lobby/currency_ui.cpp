@@ -37,8 +37,10 @@ CoinText::CoinText(const LobbyServices& services) : Label("CoinText", "0", 58), 
 void CoinText::OnCreated() {
   SyncText();
   if (!isAutoText) return;
-  services_.player->AddEvent(PlayerDataManager::EventType::Coin_Change, [this] { SyncText(); }, Owner());
-  services_.player->AddEvent(PlayerDataManager::EventType::Change_Game_Data, [this] { SyncText(); }, Owner());
+  services_.player->AddEvent(
+      PlayerDataManager::EventType::Coin_Change, [this] { SyncText(); }, Owner());
+  services_.player->AddEvent(
+      PlayerDataManager::EventType::Change_Game_Data, [this] { SyncText(); }, Owner());
 }
 
 void CoinText::SyncText() {
@@ -51,9 +53,17 @@ CoinMainUI::CoinMainUI(const LobbyServices& services) : Node("CoinMainUI"), serv
   SetSize({400, 110});
   coinCanvas = AddChild<engine::Canvas>("CoinCanvas", 0);
   coinCanvas->SetSize(Size());
-  coinUIObj = coinCanvas->AddChild<engine::Panel>(
-      "Pill", engine::PanelStyle{Color::Rgb(93, 64, 55, 215), Color::Rgb(62, 39, 35, 215), 55,
-                                 Color::Rgb(255, 224, 178), 4, 0, Color::Clear(), Color{0, 0, 0, 0.25f}, {0, 8}, 8, 0.1f});
+  coinUIObj = coinCanvas->AddChild<engine::Panel>("Pill", engine::PanelStyle{Color::Rgb(93, 64, 55, 215),
+                                                                             Color::Rgb(62, 39, 35, 215),
+                                                                             55,
+                                                                             Color::Rgb(255, 224, 178),
+                                                                             4,
+                                                                             0,
+                                                                             Color::Clear(),
+                                                                             Color{0, 0, 0, 0.25f},
+                                                                             {0, 8},
+                                                                             8,
+                                                                             0.1f});
   coinUIObj->SetSize({360, 96});
   coinUIObj->SetPosition({20, 0});
   coinEffectTarget = coinCanvas->AddChild<CoinIcon>("CoinIcon");
@@ -106,7 +116,8 @@ long long CoinMainUI::ShownCoins() const {
 }
 
 int CoinMainUI::FlyingCoinCount() const {
-  return static_cast<int>(std::count_if(pool_.begin(), pool_.end(), [](const CoinIcon* c) { return c->ActiveSelf(); }));
+  return static_cast<int>(
+      std::count_if(pool_.begin(), pool_.end(), [](const CoinIcon* c) { return c->ActiveSelf(); }));
 }
 
 void CoinMainUI::AddCoinOnlyUpdateDisplay(int amount) {
@@ -141,18 +152,19 @@ void CoinMainUI::PlayEffect(int coinCount, Vec2 startViewport, double delay) {
       coin->SetActive(true);
       coin->SetScale(1);
       coin->SetPosition(toLocal(f.start));
-      coin->CurveTo(toLocal(f.control), toLocal(f.end), kCoinFlightSeconds, engine::Ease::InCubic).OnComplete([this, coin] {
-        services_.PlaySfx(shell::E_SFX::kw_coin_count_loop);
-        coinEffectTarget->SetScale(1.2f);
-        coinEffectTarget->ScaleTo({1, 1}, 0.2, engine::Ease::OutBack);
-        coin->After(0.5, [coin] { coin->SetActive(false); });
-        if (--remainCoinEffectCount == 0) {
-          After(1.0, [this] {
-            isPlayingAnimation = false;
-            ResetLayer();
+      coin->CurveTo(toLocal(f.control), toLocal(f.end), kCoinFlightSeconds, engine::Ease::InCubic)
+          .OnComplete([this, coin] {
+            services_.PlaySfx(shell::E_SFX::kw_coin_count_loop);
+            coinEffectTarget->SetScale(1.2f);
+            coinEffectTarget->ScaleTo({1, 1}, 0.2, engine::Ease::OutBack);
+            coin->After(0.5, [coin] { coin->SetActive(false); });
+            if (--remainCoinEffectCount == 0) {
+              After(1.0, [this] {
+                isPlayingAnimation = false;
+                ResetLayer();
+              });
+            }
           });
-        }
-      });
     }));
   }
 }
@@ -182,9 +194,17 @@ void CoinMainUI::SetActiveUI(bool isActive) {
 
 StarText::StarText(const LobbyServices& services) : Node("StarText"), services_(services) {
   SetSize({260, 96});
-  auto* pill = AddChild<engine::Panel>(
-      "Pill", engine::PanelStyle{Color::Rgb(93, 64, 55, 215), Color::Rgb(62, 39, 35, 215), 48,
-                                 Color::Rgb(255, 224, 178), 4, 0, Color::Clear(), Color{0, 0, 0, 0.25f}, {0, 8}, 8, 0.1f});
+  auto* pill = AddChild<engine::Panel>("Pill", engine::PanelStyle{Color::Rgb(93, 64, 55, 215),
+                                                                  Color::Rgb(62, 39, 35, 215),
+                                                                  48,
+                                                                  Color::Rgb(255, 224, 178),
+                                                                  4,
+                                                                  0,
+                                                                  Color::Clear(),
+                                                                  Color{0, 0, 0, 0.25f},
+                                                                  {0, 8},
+                                                                  8,
+                                                                  0.1f});
   pill->SetSize({230, 86});
   pill->SetPosition({15, 0});
   auto* icon = AddChild<StarIcon>("StarIcon");
@@ -198,7 +218,9 @@ StarText::StarText(const LobbyServices& services) : Node("StarText"), services_(
 }
 
 void StarText::OnCreated() {
-  if (isAutoText) services_.player->AddEvent(PlayerDataManager::EventType::Star_Change, [this] { Sync(); }, Owner());
+  if (isAutoText)
+    services_.player->AddEvent(
+        PlayerDataManager::EventType::Star_Change, [this] { Sync(); }, Owner());
 }
 
 void StarText::OnEnabled() {

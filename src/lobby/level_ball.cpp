@@ -120,7 +120,9 @@ void LevelBall::ApplyState(LevelBallState state) {
     icon->SetText(CropEmoji(connectedFarm->cropName));
     // Step 1 a faded seedling look, step 2 the crop, step 3 the crop grown large.
     icon->SetAlpha(state == LevelBallState::Lock ? 0.45f : 1.0f);
-    icon->SetScale(state == LevelBallState::LevelClearedWith3Star ? 1.15f : (state == LevelBallState::Lock ? 0.8f : 1.0f));
+    icon->SetScale(state == LevelBallState::LevelClearedWith3Star
+                       ? 1.15f
+                       : (state == LevelBallState::Lock ? 0.8f : 1.0f));
   }
 }
 
@@ -131,12 +133,14 @@ void LevelBall::ShowStarsWithoutAnimation(int stars) {
     s->SetScale(1);
   }
   goStarPointContainer->SetActive(stars > 0);
-  for (int i = 0; i < std::min<int>(stars, static_cast<int>(goStarIcons.size())); ++i) goStarIcons[static_cast<std::size_t>(i)]->SetActive(true);
+  for (int i = 0; i < std::min<int>(stars, static_cast<int>(goStarIcons.size())); ++i)
+    goStarIcons[static_cast<std::size_t>(i)]->SetActive(true);
 }
 
 int LevelBall::ShownStarCount() const {
   if (!goStarPointContainer->ActiveSelf()) return 0;
-  return static_cast<int>(std::count_if(goStarIcons.begin(), goStarIcons.end(), [](const StarIcon* s) { return s->ActiveSelf(); }));
+  return static_cast<int>(std::count_if(goStarIcons.begin(), goStarIcons.end(),
+                                        [](const StarIcon* s) { return s->ActiveSelf(); }));
 }
 
 void LevelBall::OnLevelSuccess(int gainStar) {

@@ -55,8 +55,8 @@ engine::Label* AddLabel(engine::Node& parent, const std::string& name, float siz
 
 shell::Popup* OpenLevelStartPopup(const LobbyServices& s, int level, bool isAutoShow, bool unlessOnTop) {
   if (!s.popups) return nullptr;
-  const E_Popup kind =
-      StartPopupFor(level) == StartPopupKind::Bet ? E_Popup::PopupLevelBetStart : E_Popup::PopupLevelnormalStart;
+  const E_Popup kind = StartPopupFor(level) == StartPopupKind::Bet ? E_Popup::PopupLevelBetStart
+                                                                   : E_Popup::PopupLevelnormalStart;
   if (unlessOnTop && s.popups->IsSamePopUpWithCurrentPopUp(kind)) return nullptr;
   auto* popup = s.popups->Open<LevelStartPopupBase>(kind);
   if (popup) popup->SetLevel(level, isAutoShow);
@@ -162,7 +162,8 @@ UIBetControl::UIBetControl(int target, std::string name) : Node(std::move(name))
   btnSelect->SetOnClick([this] { OnSelectButtonClick(); });
 }
 
-void UIBetControl::SetBettingMaxLevelObserver(engine::Observable<int>& observable, engine::LifetimeRef owner) {
+void UIBetControl::SetBettingMaxLevelObserver(engine::Observable<int>& observable,
+                                              engine::LifetimeRef owner) {
   observable.Subscribe([this](const int& v) { OnChangeBettingMaxLevel(v); }, std::move(owner), true);
 }
 
@@ -205,7 +206,8 @@ UIBetGageItem::UIBetGageItem(int canShow, int unlockMax)
   btnSelect->Style().fill = Color::Clear();
   btnSelect->Style().shadow = Color::Clear();
   btnSelect->Style().gloss = 0;
-  goDeselected = AddLook(*btnSelect, "Deselected", size, Color::Rgb(255, 236, 179), Color::Rgb(255, 213, 128));
+  goDeselected =
+      AddLook(*btnSelect, "Deselected", size, Color::Rgb(255, 236, 179), Color::Rgb(255, 213, 128));
   auto* selected = AddLook(*btnSelect, "Selected", size, Color::Rgb(255, 138, 101), Color::Rgb(244, 81, 30));
   selected->Style().border = Color::Rgb(255, 255, 255);
   selected->Style().borderWidth = 8;
@@ -216,7 +218,8 @@ UIBetGageItem::UIBetGageItem(int canShow, int unlockMax)
   mult->SetOutline(5, Color::Rgb(120, 60, 20, 220));
   goLock = btnSelect->AddChild<engine::Panel>("Lock");
   goLock->SetSize(size);
-  static_cast<engine::Panel*>(goLock)->Style() = engine::PanelStyle{Color{0.2f, 0.2f, 0.25f, 0.78f}, Color::Clear(), 30};
+  static_cast<engine::Panel*>(goLock)->Style() =
+      engine::PanelStyle{Color{0.2f, 0.2f, 0.25f, 0.78f}, Color::Clear(), 30};
   auto* lockIcon = goLock->AddChild<LockIcon>("Icon");
   lockIcon->SetSize({52, 60});
   lockIcon->SetPosition({0, -24});
@@ -285,9 +288,7 @@ namespace {
 class BetGlow : public engine::Node {
  public:
   BetGlow(std::string name, Color color) : Node(std::move(name)), color_(color) {}
-  void Draw(engine::Renderer& r) override {
-    r.FillRoundedRect(LocalRect(), 44, color_);
-  }
+  void Draw(engine::Renderer& r) override { r.FillRoundedRect(LocalRect(), 44, color_); }
 
  private:
   Color color_;
@@ -325,7 +326,8 @@ BettingControllerInLevelStartPopUp::BettingControllerInLevelStartPopUp(const Lob
     for (int k = 0; k < b; ++k) {
       auto* coin = btn.AddChild<CoinIcon>("Coin");
       coin->SetSize({56, 56});
-      coin->SetPosition({static_cast<float>(k) * 34.0f - static_cast<float>(b - 1) * 17.0f, -static_cast<float>(k) * 4.0f});
+      coin->SetPosition(
+          {static_cast<float>(k) * 34.0f - static_cast<float>(b - 1) * 17.0f, -static_cast<float>(k) * 4.0f});
     }
     uiBetControls.push_back(chip);
   }
@@ -340,7 +342,8 @@ BettingControllerInLevelStartPopUp::BettingControllerInLevelStartPopUp(const Lob
     caption->SetBold(true);
     caption->SetColor(b == 1 ? Color::Rgb(93, 64, 55) : Color::Rgb(230, 81, 0));
     caption->SetLanguage(services_.Language());
-    caption->SetText(services_.Text(design_data::TextKey("Popup_LevelStart_Bet_Title")) + " x" + std::to_string(b));
+    caption->SetText(services_.Text(design_data::TextKey("Popup_LevelStart_Bet_Title")) + " x" +
+                     std::to_string(b));
     bottomButtonObjects.push_back(caption);
   }
   auto* coin = goBottomBtnBetting->AddChild<CoinIcon>("Coin");
@@ -376,7 +379,8 @@ void BettingControllerInLevelStartPopUp::SetData(const puzzle::MapPacketData& ma
   currentMapData = map;
   // Each opening of the pooled popup subscribes afresh; the last opening's subscriptions end here.
   subscriptions_ = std::make_unique<engine::Lifetime>();
-  currentMaxBetLevel.Subscribe([this](const int&) { ChangeBottomButtonState(); }, subscriptions_->Ref(), true);
+  currentMaxBetLevel.Subscribe([this](const int&) { ChangeBottomButtonState(); }, subscriptions_->Ref(),
+                               true);
   currentBetLevel.Subscribe([this](const int& b) { ChangeCurrentBetLevel(b); }, subscriptions_->Ref(), true);
   CheckMaxBettingLevel();
   CheckCurrentBettingLevel();
@@ -393,8 +397,9 @@ void BettingControllerInLevelStartPopUp::CheckMaxBettingLevel() {
 }
 
 void BettingControllerInLevelStartPopUp::CheckCurrentBettingLevel() {
-  const int b = OpeningBettingLevel(currentMaxBetLevel.Get(), currentBetLevel.Get(), services_.player->GetCoinAmount(),
-                                    currentMapData.rewardCoin, FreeTickets(services_));
+  const int b =
+      OpeningBettingLevel(currentMaxBetLevel.Get(), currentBetLevel.Get(), services_.player->GetCoinAmount(),
+                          currentMapData.rewardCoin, FreeTickets(services_));
   if (currentBetLevel.Get() == b) {
     currentBetLevel.Notify();
   } else {
@@ -486,10 +491,11 @@ void LevelStartPopupBase::SetLevel(int newLevel, bool isAutoShow) {
   if (isAutoShow) {
     // A popup that opened by itself ignores taps on the backdrop for a second.
     useBackBlockClose = false;
-    Manager().Services().scheduler.After(1.0, [this] { useBackBlockClose = true; }, OpeningLifetime(),
-                                         engine::TimeKind::Unscaled);
+    Manager().Services().scheduler.After(
+        1.0, [this] { useBackBlockClose = true; }, OpeningLifetime(), engine::TimeKind::Unscaled);
   }
-  txtLevel->SetText(s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + ". " + std::to_string(newLevel));
+  txtLevel->SetText(s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + ". " +
+                    std::to_string(newLevel));
   level = newLevel;
   currentMapData = MapDataFor(s, newLevel);
 }

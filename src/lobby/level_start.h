@@ -25,7 +25,8 @@ class WorldMap;
 // ---- opening ----
 // Opens the start popup of `level` by the choice rule (the bet popup once betting level 2 is open) and fills
 // it. With `unlessOnTop` nothing opens when a popup of that kind is already on top. Null when none opened.
-shell::Popup* OpenLevelStartPopup(const LobbyServices& services, int level, bool isAutoShow, bool unlessOnTop);
+shell::Popup* OpenLevelStartPopup(const LobbyServices& services, int level, bool isAutoShow,
+                                  bool unlessOnTop);
 
 // ---- price views ----
 class UIBetCoinCost : public engine::Node {
@@ -135,7 +136,7 @@ class BettingControllerInLevelStartPopUp : public engine::Node {
   bool CanUseBettingLevel3() const;
   void OnUIBetSelect(int bettingLevel);
 
-  std::vector<UIBetControl*> uiBetControls;     // six
+  std::vector<UIBetControl*> uiBetControls;        // six
   std::vector<engine::Node*> bottomButtonObjects;  // three
   engine::Label* txtBetPrice = nullptr;
   engine::Node* goBottomBtnBetting = nullptr;

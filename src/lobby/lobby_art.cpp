@@ -53,7 +53,8 @@ void DrawStar(engine::Renderer& r, Vec2 c, float radius, const Color& fill) {
   for (int i = 0; i < 5; ++i) core[static_cast<std::size_t>(i)] = pts[static_cast<std::size_t>(2 * i + 1)];
   r.FillConvexPolygon(core, fill);
   for (int i = 0; i < 5; ++i) {
-    std::array<Vec2, 3> tri = {pts[static_cast<std::size_t>((2 * i + 9) % 10)], pts[static_cast<std::size_t>(2 * i)],
+    std::array<Vec2, 3> tri = {pts[static_cast<std::size_t>((2 * i + 9) % 10)],
+                               pts[static_cast<std::size_t>(2 * i)],
                                pts[static_cast<std::size_t>(2 * i + 1)]};
     r.FillConvexPolygon(tri, fill);
   }
@@ -78,13 +79,14 @@ void CoinIcon::Draw(engine::Renderer& r) {
   r.FillCircle(c, radius, Color::Rgb(250, 190, 40));
   r.FillCircle(c, radius * 0.72f, Color::Rgb(255, 214, 80));
   r.StrokeCircle(c, radius * 0.72f, radius * 0.08f, Color::Rgb(214, 140, 20));
-  r.FillRoundedRect({c.x - radius * 0.12f, c.y - radius * 0.42f, radius * 0.24f, radius * 0.84f}, radius * 0.1f,
-                    Color::Rgb(214, 140, 20));
+  r.FillRoundedRect({c.x - radius * 0.12f, c.y - radius * 0.42f, radius * 0.24f, radius * 0.84f},
+                    radius * 0.1f, Color::Rgb(214, 140, 20));
 }
 
 void LockIcon::Draw(engine::Renderer& r) {
   const float w = Size().x, h = Size().y;
-  r.StrokeRoundedRect({w * 0.26f, h * 0.04f, w * 0.48f, h * 0.62f}, w * 0.24f, w * 0.11f, Color::Rgb(120, 128, 140));
+  r.StrokeRoundedRect({w * 0.26f, h * 0.04f, w * 0.48f, h * 0.62f}, w * 0.24f, w * 0.11f,
+                      Color::Rgb(120, 128, 140));
   r.FillRoundedRect({w * 0.12f, h * 0.42f, w * 0.76f, h * 0.56f}, w * 0.12f, Color::Rgb(255, 190, 50));
   r.FillRoundedRect({w * 0.12f, h * 0.42f, w * 0.76f, h * 0.16f}, w * 0.08f, Color::Rgb(255, 222, 120));
   r.FillCircle({w * 0.5f, h * 0.66f}, w * 0.09f, Color::Rgb(120, 80, 20));
@@ -108,9 +110,11 @@ void FlagIcon::Draw(engine::Renderer& r) {
   const float w = Size().x, h = Size().y;
   r.FillRoundedRect({w * 0.06f, 0, w * 0.07f, h}, w * 0.03f, Color::Rgb(121, 85, 72));
   r.FillCircle({w * 0.095f, h * 0.02f}, w * 0.06f, Color::Rgb(255, 213, 79));
-  std::array<Vec2, 3> cloth = {Vec2{w * 0.13f, h * 0.06f}, Vec2{w * 0.98f, h * 0.24f}, Vec2{w * 0.13f, h * 0.44f}};
+  std::array<Vec2, 3> cloth = {Vec2{w * 0.13f, h * 0.06f}, Vec2{w * 0.98f, h * 0.24f},
+                               Vec2{w * 0.13f, h * 0.44f}};
   r.FillConvexPolygon(cloth, cloth_);
-  std::array<Vec2, 3> shade = {Vec2{w * 0.13f, h * 0.3f}, Vec2{w * 0.7f, h * 0.3f}, Vec2{w * 0.13f, h * 0.44f}};
+  std::array<Vec2, 3> shade = {Vec2{w * 0.13f, h * 0.3f}, Vec2{w * 0.7f, h * 0.3f},
+                               Vec2{w * 0.13f, h * 0.44f}};
   r.FillConvexPolygon(shade, Color{0, 0, 0, 0.12f});
 }
 

@@ -22,7 +22,8 @@ int LobbyAutoplay::ChooseBet(int wished, int maxLevel, int coins, int rewardCoin
 
 LobbyAutoplay::LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled)
     : engine_(engine), map_(map), enabled_(std::move(enabled)) {
-  engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, map_.Owner(), engine::TimeKind::Unscaled);
+  engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, map_.Owner(),
+                                    engine::TimeKind::Unscaled);
 }
 
 void LobbyAutoplay::Tap(const engine::Node& node) {

@@ -37,7 +37,8 @@ void LobbyServices::OpenShop(player::Purchase_Need_Place destination) const {
 
 void LobbyServices::Notice(std::string_view key) const {
   if (!popups) return;
-  if (auto* notice = popups->Open<shell::PopupNotice>(shell::E_Popup::PopupNotice)) notice->SetNoticeDescByKey(key);
+  if (auto* notice = popups->Open<shell::PopupNotice>(shell::E_Popup::PopupNotice))
+    notice->SetNoticeDescByKey(key);
 }
 
 }  // namespace croptangle::lobby

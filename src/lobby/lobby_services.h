@@ -9,8 +9,8 @@
 
 #include "engine/base/message_bus.h"
 #include "engine/base/preference_store.h"
-#include "engine/label.h"
 #include "engine/base/vec2.h"
+#include "engine/label.h"
 #include "player/player_data_manager.h"
 #include "shell/services/popup_manager.h"
 #include "shell/services/sound_keys.h"

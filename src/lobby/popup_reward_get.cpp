@@ -43,7 +43,8 @@ void RewardItemInPopUp::SetData(const RewardData& reward, bool) {
   txtAmount->SetText(RewardAmountText(reward));
 }
 
-PopupRewardGet::PopupRewardGet(std::shared_ptr<const LobbyServices> services) : services_(std::move(services)) {
+PopupRewardGet::PopupRewardGet(std::shared_ptr<const LobbyServices> services)
+    : services_(std::move(services)) {
   titleKey = design_data::TextKey("Popup_RewardGet_Title");
 }
 
@@ -54,11 +55,13 @@ void PopupRewardGet::BuildContent(shell::PopupFrame& frame) {
     auto* item = body.AddChild<RewardItemInPopUp>(*services_);
     item->SetAnchor({0, 0});
     const int row = i / 4, col = i % 4;
-    item->SetPosition({size.x / 2 + (static_cast<float>(col) - 1.5f) * 196.0f, 150.0f + static_cast<float>(row) * 260.0f});
+    item->SetPosition(
+        {size.x / 2 + (static_cast<float>(col) - 1.5f) * 196.0f, 150.0f + static_cast<float>(row) * 260.0f});
     item->SetActive(false);
     rewardUIList.push_back(item);
   }
-  frame.AddButton(design_data::TextKey("UI_Common_Collect"), shell::ButtonTone::Primary, [this] { OnPopupClose(); });
+  frame.AddButton(design_data::TextKey("UI_Common_Collect"), shell::ButtonTone::Primary,
+                  [this] { OnPopupClose(); });
 }
 
 void PopupRewardGet::SetPopup(const RewardData& reward) {
@@ -78,8 +81,8 @@ void PopupRewardGet::SetPopup(const std::vector<RewardData>& list) {
     const std::size_t row = i / 4, inRow = std::min<std::size_t>(4, shown - row * 4);
     const float col = static_cast<float>(i % 4) - (static_cast<float>(inRow) - 1) / 2.0f;
     const float rows = shown > 4 ? 2.0f : 1.0f;
-    item->SetPosition({size.x / 2 + col * 196.0f,
-                       size.y / 2 + (static_cast<float>(row) - (rows - 1) / 2.0f) * 260.0f});
+    item->SetPosition(
+        {size.x / 2 + col * 196.0f, size.y / 2 + (static_cast<float>(row) - (rows - 1) / 2.0f) * 260.0f});
   }
 }
 

@@ -78,8 +78,17 @@ void WorldMap::BuildUI() {
 
   // Top: the area's name on a ribbon and the star counter.
   auto* ribbon = uiTopMoveToInOutOfScreen->AddChild<engine::Panel>(
-      "AreaRibbon", engine::PanelStyle{Color::Rgb(255, 167, 38), Color::Rgb(245, 124, 0), 40, Color::Rgb(255, 243, 224), 5,
-                                       10, Color::Rgb(191, 54, 12), Color{0, 0, 0, 0.25f}, {0, 10}, 10, 0.2f});
+      "AreaRibbon", engine::PanelStyle{Color::Rgb(255, 167, 38),
+                                       Color::Rgb(245, 124, 0),
+                                       40,
+                                       Color::Rgb(255, 243, 224),
+                                       5,
+                                       10,
+                                       Color::Rgb(191, 54, 12),
+                                       Color{0, 0, 0, 0.25f},
+                                       {0, 10},
+                                       10,
+                                       0.2f});
   ribbon->SetAnchor({0.5f, 0});
   ribbon->SetPivot({0.5f, 0});
   ribbon->SetSize({560, 104});
@@ -113,7 +122,8 @@ void WorldMap::BuildUI() {
 
 void WorldMap::OnCreated() {
   const LobbyServices& s = *services_;
-  if (s.bus) s.bus->Subscribe<HarvestStartMessage>([this](const HarvestStartMessage&) { OnHarvestStart(); }, Owner());
+  if (s.bus)
+    s.bus->Subscribe<HarvestStartMessage>([this](const HarvestStartMessage&) { OnHarvestStart(); }, Owner());
   if (s.hideLoading) s.hideLoading();
   int area = s.player->GetCurrentWorldAreaId();
   area = std::min(area, LastAreaId());
@@ -134,7 +144,8 @@ bool WorldMap::IsThisAreaCleared() const {
   const LobbyServices& s = *services_;
   ILobbyMetaHooks* meta = s.meta;
   return IsAreaCleared(
-      s.player->GetMaxStage(), s.player->GetCurrentWorldAreaId(), design_data::OptionDataManager::GetMAXLEVEL(),
+      s.player->GetMaxStage(), s.player->GetCurrentWorldAreaId(),
+      design_data::OptionDataManager::GetMAXLEVEL(),
       [meta](int level) { return meta ? meta->GetSpecByUserLevel(level) : std::nullopt; },
       [meta](int id) { return !meta || meta->DidGetAllReward(id); });
 }
@@ -162,10 +173,10 @@ void WorldMap::ChangeWorldMap(int id) {
   if (auto* name = uiTopMoveToInOutOfScreen->Find("AreaRibbon/AreaName")) {
     // The built-in texts name four areas; later ones show their level range.
     constexpr int kNamedAreas = 4;
-    const std::string text = id <= kNamedAreas ? s.Text("UI_Lobby_Area_" + std::to_string(id))
-                                               : s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + " " +
-                                                     std::to_string(AreaFirstLevel(id)) + "-" +
-                                                     std::to_string(AreaLastLevel(id));
+    const std::string text =
+        id <= kNamedAreas ? s.Text("UI_Lobby_Area_" + std::to_string(id))
+                          : s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + " " +
+                                std::to_string(AreaFirstLevel(id)) + "-" + std::to_string(AreaLastLevel(id));
     static_cast<engine::Label*>(name)->SetText(text);
   }
   if (s.meta) s.meta->OnAreaShown(*area);
@@ -175,10 +186,13 @@ void WorldMap::OnClickChangeWorldMap(int id) {
   const LobbyServices& s = *services_;
   ++busy_;
   if (s.showLoading) s.showLoading(s.Text(design_data::TextKey("UI_Common_Loading")));
-  GetEngine()->GetScheduler().AfterFrames(1, [this, id] {
-    if (services_->meta) services_->meta->ChangeWorldMapArea();
-    ChangeWorldMap(id);
-  }, Owner());
+  GetEngine()->GetScheduler().AfterFrames(
+      1,
+      [this, id] {
+        if (services_->meta) services_->meta->ChangeWorldMapArea();
+        ChangeWorldMap(id);
+      },
+      Owner());
   After(kAreaChangeOverlaySeconds, [this] {
     if (services_->hideLoading) services_->hideLoading();
     Focus();
@@ -386,7 +400,8 @@ bool WorldMap::NewCropCheck() {
   if (s.prefs && s.prefs->GetInt(key).value_or(0) == 1) return false;
   const bool opened = s.meta->OpenNewCropPopup(farm->cropsType, [this, life = Owner()] {
     if (!life.Alive()) return;
-    if (services_->tutorials) services_->tutorials->TutorialStart(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
+    if (services_->tutorials)
+      services_->tutorials->TutorialStart(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
     MoveLevelBallCursor();
   });
   // Remembered only once it was shown, so that a crop whose popup could not open is announced later.
@@ -417,12 +432,14 @@ void WorldMap::UIMoveIn() {
   SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_, 0.5);
   SlideGroup(*uiTopMoveToInOutOfScreen, topRestY_, topRestY_, 0.5);
   SlideGroup(*uiCoinMoveOutScreen, coinRestY_, coinRestY_, 0.5);
-  if (currentWorldMapArea) currentWorldMapArea->PrevWorldButton().SetActive(currentWorldMapArea->AreaID() > 1);
+  if (currentWorldMapArea)
+    currentWorldMapArea->PrevWorldButton().SetActive(currentWorldMapArea->AreaID() > 1);
 }
 
 void WorldMap::OnHarvestStart() {
   SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_ + kDesignHeight * 0.3f, 0.5);
-  After(kHarvestCropTweenDuration, [this] { SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_, 0.5); });
+  After(kHarvestCropTweenDuration,
+        [this] { SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_, 0.5); });
 }
 
 }  // namespace croptangle::lobby

@@ -65,9 +65,9 @@ void LevelBallCursor::MoveTo(engine::Node& target, const LobbyServices& services
 namespace {
 
 struct AreaPalette {
-  Color top, bottom;        // the grass from the far end of the area to its start
-  Color roadEdge, road;     // the winding road
-  Color bedA, bedB;         // field beds beside the road
+  Color top, bottom;     // the grass from the far end of the area to its start
+  Color roadEdge, road;  // the winding road
+  Color bedA, bedB;      // field beds beside the road
   Color tree, treeLight, trunk;
   Color flowerA, flowerB;
   Color water;
@@ -76,21 +76,25 @@ struct AreaPalette {
 AreaPalette PaletteFor(int areaId) {
   switch ((areaId - 1) % 4) {
     case 0:  // spring meadow
-      return {Color::Rgb(139, 205, 96), Color::Rgb(104, 180, 72),  Color::Rgb(166, 124, 82), Color::Rgb(236, 205, 150),
-              Color::Rgb(141, 98, 62),  Color::Rgb(120, 84, 54),   Color::Rgb(56, 142, 60),  Color::Rgb(102, 187, 106),
-              Color::Rgb(121, 85, 72),  Color::Rgb(255, 238, 88),  Color::Rgb(244, 143, 177), Color::Rgb(100, 181, 246)};
+      return {Color::Rgb(139, 205, 96),  Color::Rgb(104, 180, 72),  Color::Rgb(166, 124, 82),
+              Color::Rgb(236, 205, 150), Color::Rgb(141, 98, 62),   Color::Rgb(120, 84, 54),
+              Color::Rgb(56, 142, 60),   Color::Rgb(102, 187, 106), Color::Rgb(121, 85, 72),
+              Color::Rgb(255, 238, 88),  Color::Rgb(244, 143, 177), Color::Rgb(100, 181, 246)};
     case 1:  // orchard in autumn
-      return {Color::Rgb(205, 190, 92), Color::Rgb(176, 160, 70),  Color::Rgb(150, 100, 60), Color::Rgb(240, 214, 160),
-              Color::Rgb(160, 110, 60), Color::Rgb(136, 92, 50),   Color::Rgb(230, 110, 40), Color::Rgb(255, 167, 38),
-              Color::Rgb(109, 76, 65),  Color::Rgb(255, 87, 34),   Color::Rgb(255, 241, 118), Color::Rgb(79, 195, 247)};
+      return {Color::Rgb(205, 190, 92),  Color::Rgb(176, 160, 70),  Color::Rgb(150, 100, 60),
+              Color::Rgb(240, 214, 160), Color::Rgb(160, 110, 60),  Color::Rgb(136, 92, 50),
+              Color::Rgb(230, 110, 40),  Color::Rgb(255, 167, 38),  Color::Rgb(109, 76, 65),
+              Color::Rgb(255, 87, 34),   Color::Rgb(255, 241, 118), Color::Rgb(79, 195, 247)};
     case 2:  // golden wheat fields
-      return {Color::Rgb(232, 208, 120), Color::Rgb(214, 184, 96), Color::Rgb(170, 120, 70), Color::Rgb(250, 232, 190),
-              Color::Rgb(196, 150, 70),  Color::Rgb(176, 130, 56), Color::Rgb(104, 159, 56), Color::Rgb(156, 204, 101),
-              Color::Rgb(121, 85, 72),   Color::Rgb(255, 255, 255), Color::Rgb(186, 104, 200), Color::Rgb(38, 198, 218)};
+      return {Color::Rgb(232, 208, 120), Color::Rgb(214, 184, 96),  Color::Rgb(170, 120, 70),
+              Color::Rgb(250, 232, 190), Color::Rgb(196, 150, 70),  Color::Rgb(176, 130, 56),
+              Color::Rgb(104, 159, 56),  Color::Rgb(156, 204, 101), Color::Rgb(121, 85, 72),
+              Color::Rgb(255, 255, 255), Color::Rgb(186, 104, 200), Color::Rgb(38, 198, 218)};
     default:  // snowy farmland
-      return {Color::Rgb(225, 236, 246), Color::Rgb(200, 218, 236), Color::Rgb(140, 150, 170), Color::Rgb(246, 240, 230),
-              Color::Rgb(176, 190, 212), Color::Rgb(156, 170, 196), Color::Rgb(46, 125, 90),  Color::Rgb(128, 203, 196),
-              Color::Rgb(93, 64, 55),    Color::Rgb(239, 83, 80),   Color::Rgb(255, 255, 255), Color::Rgb(129, 212, 250)};
+      return {Color::Rgb(225, 236, 246), Color::Rgb(200, 218, 236), Color::Rgb(140, 150, 170),
+              Color::Rgb(246, 240, 230), Color::Rgb(176, 190, 212), Color::Rgb(156, 170, 196),
+              Color::Rgb(46, 125, 90),   Color::Rgb(128, 203, 196), Color::Rgb(93, 64, 55),
+              Color::Rgb(239, 83, 80),   Color::Rgb(255, 255, 255), Color::Rgb(129, 212, 250)};
   }
 }
 
@@ -162,12 +166,14 @@ class AreaBackground : public engine::Node {
     for (int i = 0; i < n; ++i) pts.push_back(WorldMapArea::BallSpot(areaId_, i));
     pts.push_back(WorldMapArea::BallSpot(areaId_, n - 1) - Vec2{0, 230});
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-      const Vec2 p0 = pts[i == 0 ? 0 : i - 1], p1 = pts[i], p2 = pts[i + 1], p3 = pts[std::min(i + 2, pts.size() - 1)];
+      const Vec2 p0 = pts[i == 0 ? 0 : i - 1], p1 = pts[i], p2 = pts[i + 1],
+                 p3 = pts[std::min(i + 2, pts.size() - 1)];
       const int steps = std::max(4, static_cast<int>((p2 - p1).Length() / 16));
       for (int s = 0; s < steps; ++s) {
         const float t = static_cast<float>(s) / static_cast<float>(steps), t2 = t * t, t3 = t2 * t;
         auto f = [&](float a, float b, float c, float d) {
-          return 0.5f * ((2 * b) + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
+          return 0.5f *
+                 ((2 * b) + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
         };
         road_.push_back({f(p0.x, p1.x, p2.x, p3.x), f(p0.y, p1.y, p2.y, p3.y)});
       }
@@ -193,7 +199,7 @@ class AreaBackground : public engine::Node {
                               : roll < 0.8f  ? Decoration::Pond
                               : roll < 0.93f ? Decoration::Bed
                                              : Decoration::Fence;
-      const float size = kind == Decoration::Pond ? 110 + 50 * unit(random)
+      const float size = kind == Decoration::Pond  ? 110 + 50 * unit(random)
                          : kind == Decoration::Bed ? 150 + 40 * unit(random)
                                                    : 46 + 40 * unit(random);
       if (RoadDistance(p) < size + 70) continue;
@@ -209,7 +215,8 @@ class AreaBackground : public engine::Node {
     }
     // Far things first, so that lower (nearer) ones overlap them.
     std::sort(decorations_.begin(), decorations_.end(), [](const Decoration& a, const Decoration& b) {
-      if ((a.kind == Decoration::Pond || a.kind == Decoration::Bed) != (b.kind == Decoration::Pond || b.kind == Decoration::Bed))
+      if ((a.kind == Decoration::Pond || a.kind == Decoration::Bed) !=
+          (b.kind == Decoration::Pond || b.kind == Decoration::Bed))
         return a.kind == Decoration::Pond || a.kind == Decoration::Bed;
       return a.pos.y < b.pos.y;
     });
@@ -261,13 +268,15 @@ class AreaBackground : public engine::Node {
           const float ry = bed.y + bed.h * (0.22f + 0.28f * static_cast<float>(row));
           r.FillRoundedRect({bed.x + 14, ry, bed.w - 28, 12}, 6, palette_.bedB);
           for (int k = 0; k < 5; ++k)
-            r.FillCircle({bed.x + 30 + (bed.w - 60) * static_cast<float>(k) / 4.0f, ry}, 9, palette_.treeLight);
+            r.FillCircle({bed.x + 30 + (bed.w - 60) * static_cast<float>(k) / 4.0f, ry}, 9,
+                         palette_.treeLight);
         }
         break;
       }
       case Decoration::Fence:
         for (int k = 0; k < 4; ++k)
-          r.FillRoundedRect({p.x - s + static_cast<float>(k) * s * 0.62f, p.y - s * 0.35f, 12, s * 0.7f}, 4, palette_.trunk);
+          r.FillRoundedRect({p.x - s + static_cast<float>(k) * s * 0.62f, p.y - s * 0.35f, 12, s * 0.7f}, 4,
+                            palette_.trunk);
         r.FillRoundedRect({p.x - s, p.y - s * 0.2f, s * 2, 9}, 4, palette_.trunk);
         r.FillRoundedRect({p.x - s, p.y + s * 0.1f, s * 2, 9}, 4, palette_.trunk);
         break;
@@ -329,7 +338,8 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
   uiBtnPrevWorld->SetPosition(BallSpot(areaId, 0) + Vec2{0, 230});
   uiBtnPrevWorld->Style().fill = Color::Rgb(66, 165, 245);
   uiBtnPrevWorld->Style().fillBottom = Color::Rgb(30, 136, 229);
-  uiBtnPrevWorld->SetLabel(services_.Text(design_data::TextKey("UI_Lobby_Prev_Area")), 46)->SetLanguage(services_.Language());
+  uiBtnPrevWorld->SetLabel(services_.Text(design_data::TextKey("UI_Lobby_Prev_Area")), 46)
+      ->SetLanguage(services_.Language());
 
   const int n = kStages * kBallsPerStage;
   const Vec2 flagSpot = BallSpot(areaId, n - 1) - Vec2{0, 240};
@@ -337,7 +347,8 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
   sign->SetAnchor({0, 0});
   sign->SetSize({440, 200});
   sign->SetPosition(flagSpot + Vec2{0, -30});
-  auto* signText = sign->AddChild<engine::Label>("Text", services_.Text(design_data::TextKey("UI_Lobby_Coming_Soon")), 48);
+  auto* signText =
+      sign->AddChild<engine::Label>("Text", services_.Text(design_data::TextKey("UI_Lobby_Coming_Soon")), 48);
   signText->SetLanguage(services_.Language());
   signText->SetBold(true);
   signText->SetSize({400, 100});
@@ -353,7 +364,8 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
   uiBtnNextWorld->SetPosition(flagSpot + Vec2{0, 120});
   uiBtnNextWorld->Style().fill = Color::Rgb(102, 187, 106);
   uiBtnNextWorld->Style().fillBottom = Color::Rgb(56, 142, 60);
-  uiBtnNextWorld->SetLabel(services_.Text(design_data::TextKey("UI_Lobby_Next_Area")), 46)->SetLanguage(services_.Language());
+  uiBtnNextWorld->SetLabel(services_.Text(design_data::TextKey("UI_Lobby_Next_Area")), 46)
+      ->SetLanguage(services_.Language());
 
   for (int s = 0; s < kStages; ++s) {
     Stage stage;
@@ -388,8 +400,8 @@ void WorldMapArea::OnCreated() {
   if (!balls_.empty() && balls_.rbegin()->first < AreaLastLevel(areaID)) {
     const int lastIndex = balls_.rbegin()->first - AreaFirstLevel(areaID);
     const Vec2 shift = BallSpot(areaID, lastIndex) - BallSpot(areaID, kStages * kBallsPerStage - 1);
-    for (engine::Node* n : {static_cast<engine::Node*>(uiComingSoonFlag), static_cast<engine::Node*>(uiBtnNextWorld),
-                            track_->Find("Sign")})
+    for (engine::Node* n : {static_cast<engine::Node*>(uiComingSoonFlag),
+                            static_cast<engine::Node*>(uiBtnNextWorld), track_->Find("Sign")})
       n->SetPosition(n->Position() + shift);
   }
   uiBtnPrevWorld->SetActive(areaID > 1);

@@ -72,7 +72,8 @@ TEST_F(LevelStartTest, PricesAndTheOneVisiblePriceView) {
     // Backgrounds and the bottom caption follow the betting level.
     EXPECT_EQ(bc.bgFrontBet2->ActiveSelf(), c.bet == 2);
     EXPECT_EQ(bc.bgBackBet3->ActiveSelf(), c.bet == 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(bc.bottomButtonObjects[static_cast<std::size_t>(i)]->ActiveSelf(), c.bet == i + 1);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(bc.bottomButtonObjects[static_cast<std::size_t>(i)]->ActiveSelf(), c.bet == i + 1);
     popups->CloseAllPopup(true, false);
     Frames(2);
   }

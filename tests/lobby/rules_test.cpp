@@ -17,7 +17,8 @@ TEST(WorldAreaTest, LastAreaCountsAPartlyFilledArea) {
   struct Case {
     int maxLevel, lastArea;
   };
-  for (auto c : {Case{200, 4}, Case{180, 3}, Case{181, 4}, Case{60, 1}, Case{59, 1}, Case{0, 1}, Case{121, 3}})
+  for (auto c :
+       {Case{200, 4}, Case{180, 3}, Case{181, 4}, Case{60, 1}, Case{59, 1}, Case{0, 1}, Case{121, 3}})
     EXPECT_EQ(LastWorldAreaId(c.maxLevel), c.lastArea) << c.maxLevel;
   // Every level up to the maximum has an area no higher than the last one.
   for (int level = 1; level <= 200; ++level) EXPECT_LE(AreaOfLevel(level), LastWorldAreaId(200)) << level;
@@ -39,10 +40,11 @@ TEST(WorldAreaTest, AreaClearedFollowsHighestLevelAndTheStarBoxEndingThere) {
     int highest, area;
     bool cleared;
   };
-  for (auto c : {Case{0, 1, false}, Case{1, 1, false}, Case{59, 1, false}, Case{60, 1, true}, Case{61, 1, true},
-                 Case{60, 2, false}, Case{119, 2, false}, Case{120, 2, false}, Case{121, 2, true},
-                 Case{180, 3, true}, Case{0, 2, false}})
-    EXPECT_EQ(IsAreaCleared(c.highest, c.area, 200, boxAt, collected), c.cleared) << c.highest << " in " << c.area;
+  for (auto c : {Case{0, 1, false}, Case{1, 1, false}, Case{59, 1, false}, Case{60, 1, true},
+                 Case{61, 1, true}, Case{60, 2, false}, Case{119, 2, false}, Case{120, 2, false},
+                 Case{121, 2, true}, Case{180, 3, true}, Case{0, 2, false}})
+    EXPECT_EQ(IsAreaCleared(c.highest, c.area, 200, boxAt, collected), c.cleared)
+        << c.highest << " in " << c.area;
   // Without any star box the last level of the area is enough, but nothing cleared is never enough.
   auto none = [](int) -> std::optional<StarBoxRange> { return std::nullopt; };
   EXPECT_TRUE(IsAreaCleared(60, 1, 200, none, {}));
@@ -89,7 +91,8 @@ TEST_F(BettingRuleTest, PopupAndMaximumByLevelWithOptionDefaultsAndSettings) {
   EXPECT_EQ(MaxBettingLevel(10), 2);
   EXPECT_EQ(MaxBettingLevel(19), 2);
   EXPECT_EQ(MaxBettingLevel(20), 3);
-  OptionDataManager::InitOption({{1, "BETTING_LEVEL_2_OPEN_LEVEL", "3"}, {2, "BETTING_LEVEL_3_OPEN_LEVEL", "5"}});
+  OptionDataManager::InitOption(
+      {{1, "BETTING_LEVEL_2_OPEN_LEVEL", "3"}, {2, "BETTING_LEVEL_3_OPEN_LEVEL", "5"}});
   EXPECT_EQ(StartPopupFor(3), StartPopupKind::Bet);
   EXPECT_EQ(MaxBettingLevel(4), 2);
   EXPECT_EQ(MaxBettingLevel(5), 3);
@@ -160,8 +163,9 @@ TEST(QuickPlayRuleTest, LockNextAreaNextLevelAndTheRecentLevelsBelowThreeStars) 
 }
 
 TEST(FormatTest, MoneyAndLevelNumbers) {
-  std::map<long long, std::string> cases = {{0, "0"},         {999, "999"},     {1000, "1,000"},
-                                            {123456, "123,456"}, {1234567, "1,234,567"}, {-4500, "-4,500"}};
+  std::map<long long, std::string> cases = {
+      {0, "0"},         {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+      {-4500, "-4,500"}};
   for (const auto& [n, text] : cases) EXPECT_EQ(FormatMoney(n), text) << n;
   EXPECT_EQ(FormatLevel3(7), "007");
   EXPECT_EQ(FormatLevel3(31), "031");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "lobby/currency_ui.h"
-#include "lobby/meta/meta_messages.h"
 #include "lobby/lobby_fixture.h"
+#include "lobby/meta/meta_messages.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -134,7 +134,8 @@ TEST_F(WorldMapTest, FirstClearPlaysStarsMovesTheCursorAndOpensTheNextPopupWhenA
   EXPECT_FALSE(ball->StarAnimationPlaying());
   EXPECT_EQ(ball->ShownStarCount(), 2);
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupLevelBetStart);
-  EXPECT_EQ(popups->GetCurrentPopup()->useBackBlockClose, false);  // the auto-shown popup ignores the backdrop
+  EXPECT_EQ(popups->GetCurrentPopup()->useBackBlockClose,
+            false);  // the auto-shown popup ignores the backdrop
   Seconds(1.1);
   EXPECT_TRUE(popups->GetCurrentPopup()->useBackBlockClose);
   EXPECT_FALSE(manager->NeedNextLevelAutoPopUp);

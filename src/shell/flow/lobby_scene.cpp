@@ -71,8 +71,8 @@ void SceneLobbyWorldMap::OnCreate() {
   module_.SetCurrentMap(map);
   AddRaycaster(map);
   if (services_.engine) {
-    autoplay_ = std::make_unique<lobby::LobbyAutoplay>(*services_.engine, *map,
-                                                       [] { return play::AutoplayBot::Configured().levels > 0; });
+    autoplay_ = std::make_unique<lobby::LobbyAutoplay>(
+        *services_.engine, *map, [] { return play::AutoplayBot::Configured().levels > 0; });
   }
 }
 

@@ -11,7 +11,7 @@
 namespace croptangle::design_data {
 struct SpecData;
 class LocalizingStringManager;
-}
+}  // namespace croptangle::design_data
 namespace croptangle::engine {
 class PreferenceStore;
 }
