@@ -187,9 +187,10 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
   const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()),
                  coinTarget_.y + 300};
   icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5);
-  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine).OnComplete([icon, bus] {
-    bus->Publish(HarvestCropArriveAtTopMessage{});
+  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine).OnComplete([icon, bus, field = Owner()] {
     icon->Destroy();
+    // A scene change may end the field (and the farm manager's bus with it) while the icon flies.
+    if (field.Alive()) bus->Publish(HarvestCropArriveAtTopMessage{});
   });
 }
 

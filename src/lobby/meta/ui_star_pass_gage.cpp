@@ -94,10 +94,13 @@ void UIStarPassGageLobbyTop::PlayStarObtainEffect(Vec2 ballWorld, int gainStar,
       star->ScaleTo({1.5f, 1.5f}, kStarMoveTweenDuration);
       star->PathTo({ballWorld, {ballWorld.x - 100, landing.y + 250}, landing}, kStarMoveTweenDuration, true,
                    engine::Ease::OutSine)
-          .OnComplete([this, star] {
+          .OnComplete([this, star, gauge = Owner()] {
+            // The star flies on the root, across every layer, so a scene change may end the gauge while
+            // the star is still in the air.
+            star->Destroy();
+            if (!gauge.Alive()) return;
             _farkGainStartCountForEffect = std::max(0, _farkGainStartCountForEffect - 1);
             ShowGauge(MakeStarPassGauge(services_.tiers, services_.player, _farkGainStartCountForEffect));
-            star->Destroy();
           });
     });
   }
