@@ -62,6 +62,30 @@ void Unpremultiply(SDL_Surface* s) {
   }
 }
 
+// Points closer than this (pixels) to the one before are one point.
+constexpr float kSamePoint = 1e-2f;
+
+// Maps `local` to pixels under `m`, leaving out every point that lands on the one kept before it (and a last
+// point on the first): a rounded rectangle whose straight side has no length (a pill, a disc) repeats the
+// point where its arcs meet. A repeated point makes an edge of no length, whose direction is noise; the
+// mitred rim there folds over the fan, and a see-through shape shows a dark seam where triangles cover a
+// pixel twice. `kept` gets the index in `local` of each pixel point.
+void ToPixelPath(const Affine& m, const std::vector<Vec2>& local, std::vector<Vec2>& pixels,
+                 std::vector<std::size_t>& kept) {
+  pixels.clear();
+  kept.clear();
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    const Vec2 p = m.Apply(local[i]);
+    if (!pixels.empty() && (p - pixels.back()).Length() < kSamePoint) continue;
+    pixels.push_back(p);
+    kept.push_back(i);
+  }
+  while (pixels.size() > 1 && (pixels.back() - pixels.front()).Length() < kSamePoint) {
+    pixels.pop_back();
+    kept.pop_back();
+  }
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -134,11 +158,9 @@ void SdlRenderer::Submit(const SDL_Vertex* v, int count, const int* indices, int
 }
 
 void SdlRenderer::FillPath(const std::vector<Vec2>& local, const Color& c, const std::vector<Color>* colors) {
-  const std::size_t n = local.size();
+  ToPixelPath(Full(), local, pixels_, kept_);
+  const std::size_t n = pixels_.size();
   if (n < 3) return;
-  const Affine m = Full();
-  pixels_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) pixels_[i] = m.Apply(local[i]);
   // Signed area tells the winding, so that the rim is pushed outwards for either.
   float area = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -162,7 +184,7 @@ void SdlRenderer::FillPath(const std::vector<Vec2>& local, const Color& c, const
   indices_.clear();
   const float half = 0.5f;
   for (std::size_t i = 0; i < n; ++i) {
-    Color col = (colors ? (*colors)[i] : c) * tint_;
+    Color col = (colors ? (*colors)[kept_[i]] : c) * tint_;
     SDL_Color sc = ToSdl(col);
     SDL_Color edge = sc;
     edge.a = 0;
@@ -182,17 +204,16 @@ void SdlRenderer::FillPath(const std::vector<Vec2>& local, const Color& c, const
 }
 
 void SdlRenderer::StrokePath(const std::vector<Vec2>& local, float width, const Color& c) {
-  const std::size_t n = local.size();
-  if (n < 2) return;
   const Affine m = Full();
+  ToPixelPath(m, local, pixels_, kept_);
+  const std::size_t n = pixels_.size();
+  if (n < 2) return;
   float w = width * m.UniformScale();
   float alphaScale = 1;
   if (w < 1) {
     alphaScale = std::max(w, 0.0f);
     w = 1;
   }
-  pixels_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) pixels_[i] = m.Apply(local[i]);
   normals_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     Vec2 prev = pixels_[(i + n - 1) % n], cur = pixels_[i], next = pixels_[(i + 1) % n];

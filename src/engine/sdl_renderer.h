@@ -138,6 +138,7 @@ class SdlRenderer : public Renderer {
   std::vector<int> frameIndices_, lastIndices_;
   // Scratch buffers reused between calls so that drawing does not allocate once warmed up.
   std::vector<Vec2> path_, pixels_, normals_;
+  std::vector<std::size_t> kept_;  // the path point of each pixel point (repeated points left out)
   std::vector<Color> colors_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
