@@ -87,6 +87,15 @@ void DrawIcon(engine::Renderer& r, GameItemType t, Vec2 c, float s) {
 
 }  // namespace
 
+void DrawItemButtonLook(engine::Renderer& r, GameItemType type, const Rect& rect, bool pressed) {
+  const float sink = pressed ? 6 : 0;
+  const Rect face{rect.x, rect.y + sink, rect.w, rect.h - 8};
+  const Color base = ItemColor(type);
+  r.FillRoundedRectGradient(face, rect.w * 0.23f, Shade(base, 1.2f), base);
+  r.StrokeRoundedRect(face, rect.w * 0.23f, 4, Shade(base, 0.7f));
+  DrawIcon(r, type, {rect.x + rect.w / 2, rect.y + rect.h / 2 - 4 + sink}, rect.w);
+}
+
 std::string GameItemButton::UnlockKey(GameItemType type) {
   return std::string("Unlock") + TypeName(type);
 }
@@ -204,10 +213,7 @@ void GameItemButton::Draw(engine::Renderer& r) {
     r.StrokeCircle(c + Vec2{0, -14}, 18, 7, Color::Rgb(230, 230, 230));
     r.FillRoundedRect({c.x - 26, c.y - 8, 52, 40}, 8, Color::Rgb(230, 230, 230));
   } else {
-    const Color base = ItemColor(itemType_);
-    r.FillRoundedRectGradient(face, 30, Shade(base, 1.2f), base);
-    r.StrokeRoundedRect(face, 30, 4, Shade(base, 0.7f));
-    DrawIcon(r, itemType_, {rect.w / 2, rect.h / 2 - 4 + sink}, rect.w);
+    DrawItemButtonLook(r, itemType_, rect, pressed_);
     // Count badge (owned) or price tag.
     if (countShown_) {
       r.FillCircle({rect.w - 14, 8}, 24, Color::Rgb(230, 60, 60));

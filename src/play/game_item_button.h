@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/geometry.h"
 #include "engine/label.h"
 #include "engine/node.h"
 #include "puzzle/game_item.h"
@@ -12,6 +13,10 @@
 namespace croptangle::play {
 
 class GameManager;
+
+// The button's unlocked look (face, border and pictogram) in `rect`; `pressed` sinks it.
+void DrawItemButtonLook(engine::Renderer& r, puzzle::GameItemType type, const engine::Rect& rect,
+                        bool pressed);
 
 class GameItemButton final : public engine::Node {
  public:

@@ -123,7 +123,6 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
     services_.navigation = ownNavigation_.get();
   }
   instance_ = this;
-  PlayPopup::SetHost(services_.engine);
   if (services_.popups) RegisterPlayPopups(*services_.popups);
   art_.atlas = services_.atlas;
   art_.set = services_.tileArtSet;

@@ -1,7 +1,7 @@
 // The play screen's popups: their views, the level-end and revive flows, pause and give-up, and the
 // in-play tutorials.
 //
-// Sections: PlayPopup (views on the engine's root); clear; fail; pause; give-up; explanations; item
+// Sections: PlayPopup (the frame's buttons and labels); clear; fail; pause; give-up; explanations; item
 // introduction; guided tutorial and its steps; registration.
 #include "play/play_popups.h"
 
@@ -11,9 +11,11 @@
 #include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
+#include "design_data/text_key.h"
 #include "engine/base/logging.h"
 #include "engine/renderer.h"
 #include "play/game_define.h"
+#include "play/game_item_button.h"
 #include "play/game_manager.h"
 #include "shell/services/popup_manager.h"
 #include "shell/services/sound_manager.h"
@@ -106,15 +108,20 @@ class ExplainPicture final : public engine::Node {
   int kind_;
 };
 
+// The item's button in its unlocked look, for the item introduction.
+class ItemPicture final : public engine::Node {
+ public:
+  explicit ItemPicture(puzzle::GameItemType type) : Node("ItemPicture"), type_(type) { SetSize({200, 200}); }
+  void Draw(engine::Renderer& r) override { DrawItemButtonLook(r, type_, LocalRect(), false); }
+
+ private:
+  puzzle::GameItemType type_;
+};
+
 }  // namespace
 
 // ---- PlayPopup
-// ------------------------------------------------------------------------------------------------
-
-PlayPopup::~PlayPopup() {
-  syncLife_.End();
-  if (canvas_ && viewRef_.Alive()) canvas_->Destroy();
-}
+// ---------------------------------------------------------------------------------------------
 
 engine::Scheduler& PlayPopup::Scheduler() {
   return Manager().Services().scheduler;
@@ -124,58 +131,9 @@ GameManager* PlayPopup::Game() const {
   return GameManager::Instance();
 }
 
-std::string PlayPopup::Text(std::string_view key) const {
-  const auto* texts = const_cast<PlayPopup*>(this)->Manager().Services().texts;
-  return texts ? texts->GetLangValue(key) : std::string(key);
-}
-
 std::string PlayPopup::TextParam(std::string_view key, long long param) const {
   const auto* texts = const_cast<PlayPopup*>(this)->Manager().Services().texts;
   return texts ? texts->GetLangValueParam(key, param) : std::string(key) + " " + std::to_string(param);
-}
-
-void PlayPopup::OnPopupOpen() {
-  if ((!canvas_ || !viewRef_.Alive()) && host_) {
-    buttons_.clear();
-    canvas_ = host_->Root().AddChild<engine::Canvas>(
-        std::string("Popup_") + std::string(shell::PopupName(type)), kViewOrderBase);
-    canvas_->StretchToParent();
-    viewRef_ = canvas_->Owner();
-    if (DrawsDim()) {
-      dim_ = canvas_->AddChild<engine::Panel>("BackBlock",
-                                              engine::PanelStyle{Color{0, 0, 0, 0.62f}, Color::Clear(), 0});
-      dim_->Style().shadow = Color::Clear();
-      dim_->Style().gloss = 0;
-      dim_->StretchToParent();
-      dim_->SetRaycastTarget(true);
-    }
-    engine::PanelStyle style;
-    style.fill = Color::Rgb(255, 246, 225);
-    style.fillBottom = Color::Rgb(250, 225, 180);
-    style.border = Color::Rgb(190, 120, 50);
-    style.borderWidth = 8;
-    style.radius = 48;
-    style.depth = 14;
-    auto* panel = canvas_->AddChild<engine::Panel>("Panel", style);
-    panel->SetSize(Size().x > 0 && Size().x < kDesign.x ? Size() : Vec2{900, 1100});
-    panel->SetRaycastTarget(true);
-    panel_ = panel;
-    BuildView(*panel_);
-  }
-  syncLife_.Renew();
-  if (host_) {
-    Scheduler().EveryFrame([this](double) { Sync(); }, syncLife_.Ref(), engine::TimeKind::Unscaled);
-  }
-  Sync();
-}
-
-void PlayPopup::Sync() {
-  if (!canvas_ || !viewRef_.Alive()) return;
-  const bool visible = InUse() && IsShown();
-  canvas_->SetActive(visible);
-  canvas_->SetSortingOrder(kViewOrderBase + GetSortingOrder());
-  if (panel_) panel_->SetScale(Scale());
-  if (!InUse()) syncLife_.End();
 }
 
 engine::Button* PlayPopup::FindButton(std::string_view name) const {
@@ -185,19 +143,28 @@ engine::Button* PlayPopup::FindButton(std::string_view name) const {
   return nullptr;
 }
 
-engine::Button* PlayPopup::AddButton(engine::Node& parent, std::string name, const std::string& text,
-                                     Vec2 pos, Vec2 size, Color color, std::function<void()> onClick) {
-  auto* b = parent.AddChild<engine::Button>(std::move(name));
+engine::Button* PlayPopup::AddRowButton(shell::PopupFrame& frame, std::string name, std::string_view key,
+                                        shell::ButtonTone tone, std::function<void()> onClick) {
+  engine::Button* b = frame.AddButton(key, tone, std::move(onClick));
+  b->SetName(std::move(name));
+  buttons_.push_back(b);
+  return b;
+}
+
+engine::Button* PlayPopup::AddButton(engine::Node& parent, std::string name, std::string_view key, Vec2 pos,
+                                     Vec2 size, shell::ButtonTone tone, std::function<void()> onClick) {
+  auto* b = parent.AddChild<engine::Button>(std::move(name), shell::ButtonStyle(tone));
   b->SetPosition(pos);
   b->SetSize(size);
-  b->Style().fill = color;
-  b->Style().fillBottom = Shade(color, 0.85f);
-  b->Style().depth = 12;
-  b->Style().radius = 40;
-  auto* label = b->SetLabel(text, 52);
+  b->SetClickGuard(Frame().Guard());
+  auto* label = b->SetLabel("", 56);
   label->SetBold(true);
-  label->SetOutline(3, Shade(color, 0.5f));
-  b->SetOnClick(std::move(onClick));
+  label->SetLanguage(Frame().Language());
+  Frame().BindText(*label, std::string(key));
+  b->SetOnClick([this, fn = std::move(onClick)] {
+    if (auto* sound = Manager().Services().sound) sound->PlaySFX(E_SFX::kw_ui_click);
+    if (fn) fn();
+  });
   buttons_.push_back(b);
   return b;
 }
@@ -209,6 +176,7 @@ engine::Label* PlayPopup::AddLabel(engine::Node& parent, std::string name, const
   l->SetSize(size);
   l->SetColor(color);
   l->SetWrap(true);
+  l->SetLanguage(Frame().Language());
   return l;
 }
 
@@ -219,39 +187,61 @@ void PlayPopup::GrowCloseButton(engine::Button* button) {
   button->ScaleTo({1, 1}, 0.3, engine::Ease::OutBack).SetDelay(1.0).SetUnscaled();
 }
 
-// ---- clear
-// ------------------------------------------------------------------------------------------------------
+namespace {
+const Color kBrown = Color::Rgb(110, 60, 20);
 
-void PopupInGameClear::BuildView(engine::Node& panel) {
-  const Color brown = Color::Rgb(110, 60, 20);
-  AddLabel(panel, "Title", Text("Popup_Game_Clear_Title"), {0, -470}, {800, 90}, 72, brown)->SetBold(true);
+engine::Label* CoinBox(engine::Node& parent, Vec2 pos, Vec2 size, engine::TextLanguage language) {
+  engine::PanelStyle style{Color::Rgb(120, 80, 40), Color::Rgb(95, 60, 28), size.y / 2};
+  style.gloss = 0;
+  auto* box = parent.AddChild<engine::Panel>("CoinBox", style);
+  box->SetPosition(pos);
+  box->SetSize(size);
+  auto* coin = box->AddChild<engine::Panel>(
+      "CoinIcon", engine::PanelStyle{Color::Rgb(255, 205, 40), Color::Rgb(230, 150, 20), size.y * 0.36f});
+  coin->SetAlignment({0, 0.5f});
+  coin->SetPosition({size.y * 0.14f, 0});
+  coin->SetSize({size.y * 0.72f, size.y * 0.72f});
+  auto* label = box->AddChild<engine::Label>("Coin", "0", size.y * 0.6f);
+  label->SetPosition({size.y * 0.4f, 0});
+  label->SetSize({size.x - size.y, size.y});
+  label->SetColor(Color::Rgb(255, 220, 90));
+  label->SetBold(true);
+  label->SetShrinkToFit(true);
+  label->SetLanguage(language);
+  return label;
+}
+}  // namespace
+
+// ---- clear
+// -------------------------------------------------------------------------------------------------
+
+PopupInGameClear::PopupInGameClear() {
+  titleKey = design_data::TextKey("Popup_Game_Clear_Title");
+}
+
+void PopupInGameClear::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
   for (int i = 0; i < 3; ++i) {
-    auto* s = panel.AddChild<StarImage>();
-    s->SetPosition({static_cast<float>(i - 1) * 190, i == 1 ? -300.0f : -270.0f});
+    auto* s = body.AddChild<StarImage>();
+    s->SetPosition({static_cast<float>(i - 1) * 190, i == 1 ? -290.0f : -260.0f});
     stars_.push_back(s);
   }
-  result_ = AddLabel(panel, "Result", "", {0, -140}, {800, 80}, 60, brown);
+  result_ = AddLabel(body, "Result", "", {0, -130}, {760, 80}, 64, kBrown);
   result_->SetBold(true);
-  auto* coinBox = panel.AddChild<engine::Panel>(
-      "CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
-  coinBox->SetPosition({0, -20});
-  coinBox->SetSize({560, 110});
-  coin_ = AddLabel(*coinBox, "Coin", "0", {30, 0}, {480, 100}, 64, Color::Rgb(255, 220, 90));
-  coin_->SetBold(true);
-  nextTitle_ = AddLabel(panel, "NextTitle", "", {0, 110}, {800, 70}, 48, brown);
-  nextPrice_ = AddLabel(panel, "NextPrice", "", {0, 175}, {800, 60}, 40, brown);
-  for (engine::Label* single : {result_, coin_, nextTitle_, nextPrice_}) {
+  coin_ = CoinBox(body, {0, -20}, {520, 110}, frame.Language());
+  nextTitle_ = AddLabel(body, "NextTitle", "", {0, 100}, {760, 70}, 50, kBrown);
+  nextPrice_ = AddLabel(body, "NextPrice", "", {0, 165}, {760, 60}, 40, kBrown);
+  for (engine::Label* single : {result_, nextTitle_, nextPrice_}) {
     single->SetWrap(false);
     single->SetShrinkToFit(true);
   }
-  next_ = AddButton(panel, "Next", Text("Popup_Game_Clear_Next"), {0, 310}, {560, 140},
-                    Color::Rgb(110, 200, 80), [this] { OnClickNext(); });
-  AddButton(panel, "Lobby", Text("Popup_Game_Clear_Lobby"), {0, 460}, {560, 120}, Color::Rgb(240, 170, 60),
-            [this] { OnClickLobby(); });
+  AddRowButton(frame, "Lobby", design_data::TextKey("Popup_Game_Clear_Lobby"), shell::ButtonTone::Secondary,
+               [this] { OnClickLobby(); });
+  next_ = AddRowButton(frame, "Next", design_data::TextKey("Popup_Game_Clear_Next"),
+                       shell::ButtonTone::Primary, [this] { OnClickNext(); });
 }
 
 void PopupInGameClear::OnPopupOpen() {
-  PlayPopup::OnPopupOpen();
   for (auto* s : stars_) s->SetActive(false);
   canBackButtonClose = false;
   useBackBlockClose = false;
@@ -263,19 +253,22 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
   reward_ = achiveCoin;
   paid_ = false;
   for (int i = 0; i < 3; ++i) stars_[static_cast<std::size_t>(i)]->SetActive(i < starCnt_);
-  result_->SetText(Text(std::string("Popup_Game_Level_Clear_result") + std::to_string(starCnt_)));
-  nextTitle_->SetText(TextParam("Popup_Revival_Title", gid + 1));
+  result_->SetText(Text("Popup_Game_Level_Clear_result" + std::to_string(starCnt_)));
+  nextTitle_->SetText(TextParam(design_data::TextKey("Popup_Revival_Title"), gid + 1));
   coin_->SetText("0");
   auto nextLevel = design_data::MapDataManager::GetMapData(gid + 1);
   nextPrice_->SetActive(nextLevel.has_value());
-  if (nextLevel)
-    nextPrice_->SetText(Text("Popup_Game_Clear_Next_Price") + " " + std::to_string(nextLevel->rewardCoin));
+  if (nextLevel) {
+    nextPrice_->SetText(Text(design_data::TextKey("Popup_Game_Clear_Next_Price")) + " " +
+                        std::to_string(nextLevel->rewardCoin));
+  }
   auto* game = Game();
   auto* player = game ? game->Services().player : nullptr;
   const bool showNext = player && ShowNextLevelButton(player->GetMaxStage(),
                                                       design_data::OptionDataManager::GetStartPackOpenStage(),
                                                       gid, player->GetClearedLevelCount(gid));
   next_->SetActive(showNext);
+  Frame().LayoutButtons();
 
   // The popup's animation: the jingle, then the stars one by one, then the star sound.
   PlayJingleSound();
@@ -357,25 +350,25 @@ void PopupInGameClear::OnClickLobby() {
 }
 
 // ---- fail
-// -------------------------------------------------------------------------------------------------------
+// --------------------------------------------------------------------------------------------------
 
-void PopupInGameFail::BuildView(engine::Node& panel) {
-  const Color brown = Color::Rgb(110, 60, 20);
-  AddLabel(panel, "Title", Text("Popup_Game_Fail_Title"), {0, -420}, {800, 90}, 72, brown)->SetBold(true);
-  AddLabel(panel, "Desc", Text("Popup_Game_Fail_Desc"), {0, -260}, {760, 160}, 46, brown);
-  auto* coinBox = panel.AddChild<engine::Panel>(
-      "CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
-  coinBox->SetPosition({0, -60});
-  coinBox->SetSize({560, 110});
-  coin_ = AddLabel(*coinBox, "Coin", "0", {30, 0}, {480, 100}, 64, Color::Rgb(255, 220, 90));
-  coin_->SetBold(true);
-  auto* revive = AddButton(panel, "Revive", Text("Popup_Game_Fail_Revive"), {0, 150}, {600, 170},
-                           Color::Rgb(110, 200, 80), [this] { OnClickRevive(); });
-  revive->GetLabel()->SetPosition({0, -22});
-  revive_ = AddLabel(*revive, "Offer", "", {0, 40}, {500, 60}, 44, Color::Rgb(255, 255, 220));
+PopupInGameFail::PopupInGameFail() {
+  titleKey = design_data::TextKey("Popup_Game_Fail_Title");
+}
+
+void PopupInGameFail::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
+  AddLabel(body, "Desc", Text(design_data::TextKey("Popup_Game_Fail_Desc")), {0, -230}, {720, 150}, 46,
+           kBrown);
+  coin_ = CoinBox(body, {0, -90}, {480, 100}, frame.Language());
+  auto* revive = AddButton(body, "Revive", design_data::TextKey("Popup_Game_Fail_Revive"), {0, 110},
+                           {560, 180}, shell::ButtonTone::Primary, [this] { OnClickRevive(); });
+  revive->GetLabel()->SetPosition({0, -28});
+  revive_ = AddLabel(*revive, "Offer", "", {0, 42}, {460, 60}, 46, Color::Rgb(255, 255, 220));
   revive_->SetBold(true);
-  AddButton(panel, "Close", Text("Popup_Game_Fail_Give_Up"), {0, 360}, {480, 120}, Color::Rgb(230, 110, 90),
-            [this] { OnClickClose(); });
+  revive_->SetWrap(false);
+  AddRowButton(frame, "Close", design_data::TextKey("Popup_Game_Fail_Give_Up"), shell::ButtonTone::Danger,
+               [this] { OnClickClose(); });
 }
 
 engine::Tween PopupInGameFail::OpenAnimation() {
@@ -383,11 +376,10 @@ engine::Tween PopupInGameFail::OpenAnimation() {
 }
 
 void PopupInGameFail::OnPopupOpen() {
-  PlayPopup::OnPopupOpen();
   canBackButtonClose = false;
   useBackBlockClose = false;
-  if (auto* g = Game(); g && countListener_ == 0) {
-    countListener_ = g->Services().player->AddEvent(
+  if (auto* g = Game()) {
+    g->Services().player->AddEvent(
         player::PlayerDataManager::EventType::Item_Count_Change, [this] { RefreshReviveOffer(); },
         OpeningLifetime());
   }
@@ -430,11 +422,9 @@ void PopupInGameFail::OnClickRevive() {
   auto* g = Game();
   if (!g || Manager().GetCurrentPopup() != this) return;
   if (!g->IsUseItem(puzzle::GameItemType::STOCK_OVER)) return;
-  countListener_ = 0;
   OnPopupClose();
   // The play resumes once the popup is out of the way.
-  auto& scheduler = Manager().Services().scheduler;
-  scheduler.After(
+  Manager().Services().scheduler.After(
       0.3,
       [] {
         if (auto* game = GameManager::Instance()) game->ReviveGame(GameManager::ReviveType::Coin);
@@ -445,21 +435,23 @@ void PopupInGameFail::OnClickRevive() {
 void PopupInGameFail::OnClickClose() {
   auto* g = Game();
   if (!g || Manager().GetCurrentPopup() != this) return;
-  countListener_ = 0;
   OnPopupClose();
   g->GameExit(true);
 }
 
 // ---- pause
-// ------------------------------------------------------------------------------------------------------
+// -------------------------------------------------------------------------------------------------
 
-void PopupGamePause::BuildView(engine::Node& panel) {
-  const Color brown = Color::Rgb(110, 60, 20);
-  AddLabel(panel, "Title", Text("Popup_GamePause_Title"), {0, -300}, {700, 90}, 72, brown)->SetBold(true);
-  AddButton(panel, "Resume", Text("Popup_GamePause_Resume"), {0, -120}, {560, 130}, Color::Rgb(110, 200, 80),
-            [this] { OnPopupClose(); });
-  AddButton(panel, "Restart", Text("Popup_GamePause_Restart"), {0, 40}, {560, 130}, Color::Rgb(90, 170, 250),
-            [this] {
+PopupGamePause::PopupGamePause() {
+  titleKey = design_data::TextKey("Popup_GamePause_Title");
+}
+
+void PopupGamePause::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
+  AddButton(body, "Resume", design_data::TextKey("Popup_GamePause_Resume"), {0, -150}, {520, 130},
+            shell::ButtonTone::Primary, [this] { OnPopupClose(); });
+  AddButton(body, "Restart", design_data::TextKey("Popup_GamePause_Restart"), {0, 10}, {520, 130},
+            shell::ButtonTone::Neutral, [this] {
               handedOver_ = true;
               OnPopupClose();
               if (auto* g = Game()) {
@@ -467,8 +459,8 @@ void PopupGamePause::BuildView(engine::Node& panel) {
                 g->RestartGame();
               }
             });
-  AddButton(panel, "Lobby", Text("Popup_GamePause_Lobby"), {0, 200}, {560, 130}, Color::Rgb(240, 170, 60),
-            [this] {
+  AddButton(body, "Lobby", design_data::TextKey("Popup_GamePause_Lobby"), {0, 170}, {520, 130},
+            shell::ButtonTone::Secondary, [this] {
               handedOver_ = true;
               OnPopupClose();
               auto* g = Game();
@@ -480,7 +472,6 @@ void PopupGamePause::BuildView(engine::Node& panel) {
 }
 
 void PopupGamePause::OnPopupOpen() {
-  PlayPopup::OnPopupOpen();
   handedOver_ = false;
   if (auto* g = Game()) g->PauseGame(true);
 }
@@ -491,27 +482,27 @@ void PopupGamePause::OnCloseAnimationStart() {
 }
 
 // ---- give-up
-// ----------------------------------------------------------------------------------------------------
+// -----------------------------------------------------------------------------------------------
 
-void PopupInGameGiveUp::BuildView(engine::Node& panel) {
-  const Color brown = Color::Rgb(110, 60, 20);
-  AddLabel(panel, "Title", Text("Popup_Game_GiveUp_Title"), {0, -300}, {700, 90}, 72, brown)->SetBold(true);
-  AddLabel(panel, "Desc", Text("Popup_Game_GiveUp_Desc"), {0, -160}, {760, 160}, 44, brown);
-  auto* coinBox = panel.AddChild<engine::Panel>(
-      "CoinBox", engine::PanelStyle{Color::Rgb(120, 80, 40), Color::Clear(), 40});
-  coinBox->SetPosition({0, -10});
-  coinBox->SetSize({500, 100});
-  coin_ = AddLabel(*coinBox, "Coin", "0", {0, 0}, {460, 90}, 60, Color::Rgb(255, 220, 90));
-  AddButton(panel, "Resume", Text("Popup_Game_GiveUp_Resume"), {0, 150}, {560, 130}, Color::Rgb(110, 200, 80),
-            [this] {
-              OnPopupClose();
-              if (auto* g = Game()) g->PauseGame(false);
-            });
-  AddButton(panel, "Exit", Text("Popup_Game_GiveUp_Exit"), {0, 310}, {560, 130}, Color::Rgb(230, 110, 90),
-            [this] {
-              OnPopupClose();
-              if (auto* g = Game()) g->GameExit(false);
-            });
+PopupInGameGiveUp::PopupInGameGiveUp() {
+  titleKey = design_data::TextKey("Popup_Game_GiveUp_Title");
+}
+
+void PopupInGameGiveUp::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
+  AddLabel(body, "Desc", Text(design_data::TextKey("Popup_Game_GiveUp_Desc")), {0, -80}, {720, 170}, 46,
+           kBrown);
+  coin_ = CoinBox(body, {0, 90}, {480, 100}, frame.Language());
+  AddRowButton(frame, "Exit", design_data::TextKey("Popup_Game_GiveUp_Exit"), shell::ButtonTone::Danger,
+               [this] {
+                 OnPopupClose();
+                 if (auto* g = Game()) g->GameExit(false);
+               });
+  AddRowButton(frame, "Resume", design_data::TextKey("Popup_Game_GiveUp_Resume"), shell::ButtonTone::Primary,
+               [this] {
+                 OnPopupClose();
+                 if (auto* g = Game()) g->PauseGame(false);
+               });
 }
 
 void PopupInGameGiveUp::SetReward(int, int nowCoin) {
@@ -519,25 +510,28 @@ void PopupInGameGiveUp::SetReward(int, int nowCoin) {
 }
 
 // ---- explanations
-// -----------------------------------------------------------------------------------------------
+// ------------------------------------------------------------------------------------------
 
-void PopupTutorialExplain::BuildView(engine::Node& panel) {
-  const Color brown = Color::Rgb(110, 60, 20);
-  AddLabel(panel, "Title", Text("Popup_Tutorial_Title"), {0, -330}, {700, 90}, 64, brown)->SetBold(true);
+PopupTutorialExplain::PopupTutorialExplain(shell::E_Popup kind) : kind_(kind) {
+  titleKey = design_data::TextKey("Popup_Tutorial_Title");
+}
+
+void PopupTutorialExplain::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
   const int kind =
       kind_ == E_Popup::PopupTutorialMatch ? 0 : (kind_ == E_Popup::PopupTutorialGameOver ? 1 : 2);
-  auto* picture = panel.AddChild<ExplainPicture>(kind);
-  picture->SetPosition({0, -140});
+  auto* picture = body.AddChild<ExplainPicture>(kind);
+  picture->SetPosition({0, -120});
   picture_ = picture;
-  std::string key =
-      kind_ == E_Popup::PopupTutorialMatch ? "Popup_Tutorial_Match_Desc" : "Popup_Tutorial_GameOver_Desc";
-  desc_ = AddLabel(panel, "Desc", Text(key), {0, 80}, {760, 200}, 42, brown);
-  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80),
-                     [this] { OnPopupClose(); });
+  std::string_view key = kind_ == E_Popup::PopupTutorialMatch
+                             ? design_data::TextKey("Popup_Tutorial_Match_Desc")
+                             : design_data::TextKey("Popup_Tutorial_GameOver_Desc");
+  desc_ = AddLabel(body, "Desc", Text(key), {0, 110}, {720, 200}, 42, kBrown);
+  close_ = AddRowButton(frame, "Close", design_data::TextKey("UI_Common_OK"), shell::ButtonTone::Primary,
+                        [this] { OnPopupClose(); });
 }
 
 void PopupTutorialExplain::OnPopupOpen() {
-  PlayPopup::OnPopupOpen();
   isLucky_ = true;
   if (kind_ == E_Popup::PopupTutorialBonusSystem) SetBonusSystem(true);
   GrowCloseButton(close_);
@@ -546,51 +540,54 @@ void PopupTutorialExplain::OnPopupOpen() {
 void PopupTutorialExplain::SetBonusSystem(bool isLucky) {
   isLucky_ = isLucky;
   if (kind_ != E_Popup::PopupTutorialBonusSystem || !desc_) return;
-  desc_->SetText(Text(isLucky ? "Tutorial_luckyBonus_Desc" : "Tutorial_TargetBonus_Desc"));
+  desc_->SetText(Text(isLucky ? design_data::TextKey("Tutorial_luckyBonus_Desc")
+                              : design_data::TextKey("Tutorial_TargetBonus_Desc")));
   static_cast<ExplainPicture*>(picture_)->SetKind(isLucky ? 2 : 3);
 }
 
 // ---- item introduction
-// ------------------------------------------------------------------------------------------
+// -------------------------------------------------------------------------------------
 
 std::string_view PopupTutorial_Item::NameKey(puzzle::GameItemType type) {
   switch (type) {
     case puzzle::GameItemType::UNDO:
-      return "Reward_ItemUndo";
+      return design_data::TextKey("Reward_ItemUndo");
     case puzzle::GameItemType::HINT:
-      return "Reward_ItemHint";
+      return design_data::TextKey("Reward_ItemHint");
     case puzzle::GameItemType::SHUFFLE:
-      return "Reward_ItemShuffle";
+      return design_data::TextKey("Reward_ItemShuffle");
     default:
-      return "Reward_ItemStockOver";
+      return design_data::TextKey("Reward_ItemStockOver");
   }
 }
 
 std::string_view PopupTutorial_Item::DescKey(puzzle::GameItemType type) {
   switch (type) {
     case puzzle::GameItemType::UNDO:
-      return "Tutorial_Undo_Desc";
+      return design_data::TextKey("Tutorial_Undo_Desc");
     case puzzle::GameItemType::HINT:
-      return "Tutorial_Hint_Desc";
+      return design_data::TextKey("Tutorial_Hint_Desc");
     case puzzle::GameItemType::SHUFFLE:
-      return "Tutorial_Shuffle_Desc";
+      return design_data::TextKey("Tutorial_Shuffle_Desc");
     default:
-      return "Tutorial_StockOver_Desc";
+      return design_data::TextKey("Tutorial_StockOver_Desc");
   }
 }
 
-void PopupTutorial_Item::BuildView(engine::Node& panel) {
-  const Color brown = Color::Rgb(110, 60, 20);
-  AddLabel(panel, "Title", Text("Popup_Tutorial_Item_Title"), {0, -330}, {700, 90}, 64, brown)->SetBold(true);
-  name_ = AddLabel(panel, "Name", "", {0, -220}, {700, 80}, 56, Color::Rgb(200, 90, 30));
+PopupTutorial_Item::PopupTutorial_Item() {
+  titleKey = design_data::TextKey("Popup_Tutorial_Item_Title");
+}
+
+void PopupTutorial_Item::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
+  name_ = AddLabel(body, "Name", "", {0, -250}, {700, 80}, 60, Color::Rgb(200, 90, 30));
   name_->SetBold(true);
-  desc_ = AddLabel(panel, "Desc", "", {0, 60}, {760, 200}, 44, brown);
-  close_ = AddButton(panel, "Close", Text("UI_Common_Next"), {0, 300}, {400, 120}, Color::Rgb(110, 200, 80),
-                     [this] { OnPopupClose(); });
+  desc_ = AddLabel(body, "Desc", "", {0, 150}, {720, 180}, 44, kBrown);
+  close_ = AddRowButton(frame, "Close", design_data::TextKey("UI_Common_OK"), shell::ButtonTone::Primary,
+                        [this] { OnPopupClose(); });
 }
 
 void PopupTutorial_Item::OnPopupOpen() {
-  PlayPopup::OnPopupOpen();
   GrowCloseButton(close_);
   if (auto* g = Game()) g->PauseGame(true);
 }
@@ -603,17 +600,14 @@ void PopupTutorial_Item::SetItem(puzzle::GameItemType itemType) {
   item_ = itemType;
   name_->SetText(Text(NameKey(itemType)));
   desc_->SetText(Text(DescKey(itemType)));
-  // The item's own button, shown alone among the four.
+  // The item's own button, alone: a picture of it in its unlocked look.
   if (icon_) icon_->Destroy();
   icon_ = nullptr;
   if (auto* g = Game()) {
-    if (auto* button = g->GetItemBtn(itemType)) {
-      (void)button;
-      auto* badge = panel_->AddChild<engine::Panel>(
-          "ItemIcon", engine::PanelStyle{Color::Rgb(255, 190, 60), Color::Clear(), 40});
-      badge->SetPosition({0, -100});
-      badge->SetSize({150, 150});
-      icon_ = badge;
+    if (g->GetItemBtn(itemType)) {
+      auto* picture = Frame().Body().AddChild<ItemPicture>(itemType);
+      picture->SetPosition({0, -60});
+      icon_ = picture;
     }
   }
 }
@@ -724,26 +718,26 @@ PopupResponsiveTutorial::PopupResponsiveTutorial() {
   useBackBlockClose = false;
   canBackButtonClose = false;
   isOpenTweening = false;
+  // The tutorial dims the screen itself, around its window.
+  colorBackBlock = Color::Clear();
 }
 
-void PopupResponsiveTutorial::BuildView(engine::Node& panel) {
-  panel.SetSize(kDesign);
-  auto& p = static_cast<engine::Panel&>(panel);
-  p.Style().fill = Color::Clear();
-  p.Style().border = Color::Clear();
-  p.Style().shadow = Color::Clear();
-  p.Style().depth = 0;
-  p.Style().gloss = 0;
-  p.Style().fillBottom = Color::Clear();
-  panel.SetRaycastTarget(true);
-  anywhere_ = panel.AddChild<AnywhereButton>([this] { Advance(); });
+void PopupResponsiveTutorial::OnCreate() {
+  engine::Node& content = Layer().Content();
+  panel_ = content.AddChild<engine::Node>("Tutorial");
+  panel_->StretchToParent();
+  panel_->SetRaycastTarget(true);
+  anywhere_ = panel_->AddChild<AnywhereButton>([this] { Advance(); });
   anywhere_->StretchToParent();
   auto* window = std::make_unique<TouchWindow>([this] { Advance(); }).release();
-  dimmer_ = panel.AddChild<TutorialDimmer>(window);
+  dimmer_ = panel_->AddChild<TutorialDimmer>(window);
   dimmer_->StretchToParent();
-  window_ = panel.Attach(std::unique_ptr<engine::Node>(window));
+  window_ = panel_->Attach(std::unique_ptr<engine::Node>(window));
   window_->SetAlignment({0, 0});
-  message_ = AddLabel(panel, "Message", "", {0, 700}, {900, 120}, 48);
+  message_ = panel_->AddChild<engine::Label>("Message", "", 48);
+  message_->SetPosition({0, 700});
+  message_->SetSize({900, 120});
+  message_->SetWrap(true);
   message_->SetActive(false);
 }
 
@@ -754,7 +748,6 @@ void PopupResponsiveTutorial::SetTutorial(std::unique_ptr<ITutorial> step) {
 }
 
 void PopupResponsiveTutorial::OnPopupOpen() {
-  PlayPopup::OnPopupOpen();
   if (!dimmer_) return;
   dimmer_->KillTweens();
   dimmer_->SetAlpha(0);
@@ -771,7 +764,7 @@ void PopupResponsiveTutorial::OnCloseAnimationStart() {
 }
 
 void PopupResponsiveTutorial::OnPopupShow() {
-  PlayPopup::OnPopupShow();
+  Popup::OnPopupShow();
   StartPlacement();
 }
 
@@ -783,15 +776,16 @@ void PopupResponsiveTutorial::StartPlacement() {
   window_->SetActive(target != nullptr);
   const std::string key = step_->GetTutorialKey();
   message_->SetActive(!key.empty());
-  if (!key.empty() && message_->Text() != Text(key)) {
-    message_->SetText(Text(key));
+  const std::string text = key.empty() ? std::string() : Manager().Text(key);
+  if (!key.empty() && message_->Text() != text) {
+    message_->SetText(text);
     message_->SetScale(0.0f);
     message_->ScaleTo({1, 1}, 0.2, engine::Ease::OutBack).SetUnscaled();
   }
   anywhere_->SetActive(AnywhereTouch());
   if (!target) return;
   engine::LifetimeRef targetLife = target->Owner();
-  Scheduler().AfterFrames(
+  Manager().Services().scheduler.AfterFrames(
       1,
       [this, target, targetLife] {
         if (!targetLife.Alive() || !step_) return;
@@ -845,19 +839,19 @@ void PopupResponsiveTutorial::Advance() {
 void RegisterPlayPopups(shell::PopupManager& popups) {
   using shell::PopupTemplate;
   popups.SetTemplate(E_Popup::PopupInGameClear,
-                     {[] { return std::make_unique<PopupInGameClear>(); }, {900, 1180}});
+                     {[] { return std::make_unique<PopupInGameClear>(); }, {900, 1100}});
   popups.SetTemplate(E_Popup::PopupInGameFail,
-                     {[] { return std::make_unique<PopupInGameFail>(); }, {900, 1020}});
+                     {[] { return std::make_unique<PopupInGameFail>(); }, {900, 1000}});
   popups.SetTemplate(E_Popup::PopupGamePause,
-                     {[] { return std::make_unique<PopupGamePause>(); }, {800, 760}});
+                     {[] { return std::make_unique<PopupGamePause>(); }, {800, 820}});
   popups.SetTemplate(E_Popup::PopupInGameGiveUp,
-                     {[] { return std::make_unique<PopupInGameGiveUp>(); }, {860, 800}});
+                     {[] { return std::make_unique<PopupInGameGiveUp>(); }, {880, 780}});
   for (E_Popup kind :
        {E_Popup::PopupTutorialMatch, E_Popup::PopupTutorialGameOver, E_Popup::PopupTutorialBonusSystem}) {
-    popups.SetTemplate(kind, {[kind] { return std::make_unique<PopupTutorialExplain>(kind); }, {880, 800}});
+    popups.SetTemplate(kind, {[kind] { return std::make_unique<PopupTutorialExplain>(kind); }, {880, 860}});
   }
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial_item,
-                     {[] { return std::make_unique<PopupTutorial_Item>(); }, {880, 800}});
+                     {[] { return std::make_unique<PopupTutorial_Item>(); }, {880, 900}});
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial,
                      {[] { return std::make_unique<PopupResponsiveTutorial>(); }, kDesign});
 }

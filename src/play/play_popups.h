@@ -1,7 +1,6 @@
 // The popups of the play screen: level clear, fail with the revive offer, pause, give-up, the explanation
-// popups of the in-play tutorials (match, game over, bonus system), the item introduction and the guided
-// tutorial with its steps. Each draws its own view on a canvas of the engine's root that follows the popup's
-// place on the popup stack (sorting order, shown state and open/close scale).
+// popups of the in-play tutorials (match, game over, bonus system), the item introduction (all in the
+// shell's popup frame, docs/ui.md) and the guided tutorial with its steps.
 #pragma once
 
 #include <functional>
@@ -17,52 +16,42 @@
 #include "puzzle/game_item_type.h"
 #include "puzzle/tile_pos.h"
 #include "shell/services/popup.h"
+#include "shell/services/popup_frame.h"
 #include "shell/services/popup_full_block_msg.h"
 
 namespace croptangle::play {
 
 class GameManager;
 
-class PlayPopup : public shell::Popup {
+// The base of the play's framed popups: the shell's popup frame (title ribbon, body, button row) with
+// buttons found by name (the autoplay bot presses them as a player would).
+class PlayPopup : public shell::FramedPopup {
  public:
-  // Popup views are drawn above this sorting order.
-  static constexpr int kViewOrderBase = 1000;
-  // The engine whose root carries the views (set by the game screen; the views outlive screens).
-  static void SetHost(engine::Engine* engine) { host_ = engine; }
-  ~PlayPopup() override;
-
   engine::Button* FindButton(std::string_view name) const;
-  engine::Node* PanelNode() const { return panel_; }
-  engine::Canvas* ViewCanvas() const { return canvas_; }
-  void OnPopupOpen() override;
 
  protected:
-  virtual void BuildView(engine::Node& panel) = 0;
-  // Whether the dimmed area is drawn (the guided tutorial draws its own).
-  virtual bool DrawsDim() const { return true; }
-  engine::Button* AddButton(engine::Node& parent, std::string name, const std::string& text, engine::Vec2 pos,
-                            engine::Vec2 size, engine::Color color, std::function<void()> onClick);
+  virtual void BuildView(shell::PopupFrame& frame) = 0;
+  void BuildContent(shell::PopupFrame& frame) final { BuildView(frame); }
+  // A button of the frame's bottom row, with the text of `key`.
+  engine::Button* AddRowButton(shell::PopupFrame& frame, std::string name, std::string_view key,
+                               shell::ButtonTone tone, std::function<void()> onClick);
+  // A button laid out inside the body (positions from the body's centre).
+  engine::Button* AddButton(engine::Node& parent, std::string name, std::string_view key, engine::Vec2 pos,
+                            engine::Vec2 size, shell::ButtonTone tone, std::function<void()> onClick);
   engine::Label* AddLabel(engine::Node& parent, std::string name, const std::string& text, engine::Vec2 pos,
                           engine::Vec2 size, float fontSize, engine::Color color = engine::Color::White());
-  std::string Text(std::string_view key) const;
   std::string TextParam(std::string_view key, long long param) const;
   engine::Scheduler& Scheduler();
   GameManager* Game() const;
   // The close button of the explanation popups: shown at scale 0, grows to 1 in 0.3 s after 1 s.
   void GrowCloseButton(engine::Button* button);
-  void Sync();
 
-  static inline engine::Engine* host_ = nullptr;
-  engine::Canvas* canvas_ = nullptr;
-  engine::Panel* dim_ = nullptr;
-  engine::Node* panel_ = nullptr;
-  engine::LifetimeRef viewRef_;
-  engine::Lifetime syncLife_;
   std::vector<engine::Button*> buttons_;
 };
 
 class PopupInGameClear final : public PlayPopup {
  public:
+  PopupInGameClear();
   static constexpr double kPayDelay = 1.2;
   void OnPopupOpen() override;
   void SetReward(int gid, int starCnt, int achiveCoin);
@@ -81,7 +70,7 @@ class PopupInGameClear final : public PlayPopup {
   bool Paid() const { return paid_; }
 
  protected:
-  void BuildView(engine::Node& panel) override;
+  void BuildView(shell::PopupFrame& frame) override;
 
  private:
   void OnClickNext();
@@ -100,6 +89,7 @@ class PopupInGameClear final : public PlayPopup {
 
 class PopupInGameFail final : public PlayPopup, public shell::GainedCoinsReceiver {
  public:
+  PopupInGameFail();
   void OnPopupOpen() override;
   engine::Tween OpenAnimation() override;
   void SetReward(int gid, int achiveCoin);
@@ -111,7 +101,7 @@ class PopupInGameFail final : public PlayPopup, public shell::GainedCoinsReceive
   void OnClickClose();
 
  protected:
-  void BuildView(engine::Node& panel) override;
+  void BuildView(shell::PopupFrame& frame) override;
 
  private:
   void RefreshReviveOffer();
@@ -122,11 +112,12 @@ class PopupInGameFail final : public PlayPopup, public shell::GainedCoinsReceive
 
 class PopupGamePause final : public PlayPopup {
  public:
+  PopupGamePause();
   void OnPopupOpen() override;
   void OnCloseAnimationStart() override;
 
  protected:
-  void BuildView(engine::Node& panel) override;
+  void BuildView(shell::PopupFrame& frame) override;
 
  private:
   bool handedOver_ = false;  // restart or give-up: the play is not resumed by the closing
@@ -134,11 +125,12 @@ class PopupGamePause final : public PlayPopup {
 
 class PopupInGameGiveUp final : public PlayPopup {
  public:
+  PopupInGameGiveUp();
   void SetReward(int starCnt, int nowCoin);
   const std::string& CoinText() const { return coin_->Text(); }
 
  protected:
-  void BuildView(engine::Node& panel) override;
+  void BuildView(shell::PopupFrame& frame) override;
 
  private:
   engine::Label* coin_ = nullptr;
@@ -147,13 +139,13 @@ class PopupInGameGiveUp final : public PlayPopup {
 // The match (28), game-over (29) and bonus-system (30) explanations.
 class PopupTutorialExplain final : public PlayPopup {
  public:
-  explicit PopupTutorialExplain(shell::E_Popup kind) : kind_(kind) {}
+  explicit PopupTutorialExplain(shell::E_Popup kind);
   void OnPopupOpen() override;
   void SetBonusSystem(bool isLucky);
   bool IsLucky() const { return isLucky_; }
 
  protected:
-  void BuildView(engine::Node& panel) override;
+  void BuildView(shell::PopupFrame& frame) override;
 
  private:
   shell::E_Popup kind_;
@@ -165,6 +157,7 @@ class PopupTutorialExplain final : public PlayPopup {
 
 class PopupTutorial_Item final : public PlayPopup {
  public:
+  PopupTutorial_Item();
   void OnPopupOpen() override;
   void OnCloseAnimationStart() override;
   void SetItem(puzzle::GameItemType itemType);
@@ -173,7 +166,7 @@ class PopupTutorial_Item final : public PlayPopup {
   static std::string_view DescKey(puzzle::GameItemType type);
 
  protected:
-  void BuildView(engine::Node& panel) override;
+  void BuildView(shell::PopupFrame& frame) override;
 
  private:
   puzzle::GameItemType item_ = puzzle::GameItemType::UNDO;
@@ -218,10 +211,12 @@ class TileTutorialStep : public ITutorial {
 std::unique_ptr<ITutorial> Tutorial_FirstGame_1();
 std::unique_ptr<ITutorial> Tutorial_GoldTile_1();
 
-class PopupResponsiveTutorial final : public PlayPopup {
+// The guided tutorial: a full-screen layer that dims everything but a touch window over its target.
+class PopupResponsiveTutorial final : public shell::Popup {
  public:
   PopupResponsiveTutorial();
   void SetTutorial(std::unique_ptr<ITutorial> step);
+  void OnCreate() override;
   void OnPopupOpen() override;
   void OnPopupShow() override;
   // The dimming fades out and the message shrinks; the window does not scale.
@@ -234,13 +229,10 @@ class PopupResponsiveTutorial final : public PlayPopup {
   bool WindowShown() const;
   bool AnywhereTouch() const;
 
- protected:
-  void BuildView(engine::Node& panel) override;
-  bool DrawsDim() const override { return false; }
-
  private:
   void StartPlacement();
   std::unique_ptr<ITutorial> step_;
+  engine::Node* panel_ = nullptr;
   engine::Node* window_ = nullptr;
   engine::Node* anywhere_ = nullptr;
   engine::Node* dimmer_ = nullptr;

@@ -121,6 +121,7 @@ TEST_F(PlayFixture, FullTrayFailsThenReviveAndCloseReportStatusZero) {
   EXPECT_EQ(Top(), E_Popup::PopupInGameFail) << "without coins the shop opens and the fail popup stays";
   ASSERT_EQ(navigation_.shops.size(), 1u);
   EXPECT_EQ(navigation_.shops[0], player::Purchase_Need_Place::Hint);
+  Step(6);  // the frame's buttons take one click within five frames
   Press("Close");
   ASSERT_EQ(server_.ends.size(), 1u);
   EXPECT_EQ(server_.ends.back().status, 0);

@@ -18,6 +18,7 @@
 #include "player/date_time.h"
 #include "player/player_data_manager.h"
 #include "player/player_design_data.h"
+#include "shell/services/canvas_popup_layer.h"
 #include "shell/services/popup_full_block_msg.h"
 #include "shell/services/popup_notice.h"
 #include "shell/services/sound_manager.h"
@@ -101,7 +102,15 @@ class PlayFixture : public ::testing::Test {
   PlayFixture()
       : engine_(HeadlessConfig()),
         sound_(soundOut_, switches_),
-        popups_({engine_.GetScheduler(), engine_.GetTweens(), &sound_, nullptr}, nullptr) {}
+        popups_({engine_.GetScheduler(), engine_.GetTweens(), &sound_, nullptr},
+                shell::MakeCanvasPopupLayerFactory(PopupParent(engine_))) {}
+
+  // Popups draw on canvases of their own above the scene, as in the game.
+  static engine::Node& PopupParent(engine::Engine& engine) {
+    auto* parent = engine.Root().AddChild<engine::Node>("Popups");
+    parent->StretchToParent();
+    return *parent;
+  }
 
   void SetUp() override {
     design_data::OptionDataManager::Reset();
