@@ -69,6 +69,39 @@ TEST_F(PlayFixture, TheMatchCheckWaitsForTheFlightIntoTheTray) {
   EXPECT_EQ(game.Bank().Text(), std::to_string(game.Bank().nowCoinCnt)) << "the counter has counted up";
 }
 
+TEST_F(PlayFixture, GoldTilesLoseValueWithOtherTakesAndPraiseWhatTheyPay) {
+  // Gold group 1 (x 0, 2, 4) beside group 2 (x 6, 8, 10).
+  auto& game = Open("1|1|0,1|1,1|1:0:0:1,1:2:0:1,1:4:0:1,1:6:0:2,1:8:0:2,1:10:0:2");
+  auto* gold = dynamic_cast<GameGoldTile*>(game.GetGameTile(TilePos(1, 0, 0, 0)));
+  ASSERT_NE(gold, nullptr);
+  EXPECT_EQ(game.GetGoldTileCount(), 3);
+  EXPECT_EQ(gold->GoldCount(), 5);
+  EXPECT_EQ(game.GetTileArt(1), -1) << "gold tiles show the gold picture";
+  TapTile(TilePos(1, 6, 0, 0));
+  EXPECT_EQ(gold->GoldCount(), 4) << "one other take while it lay open";
+  const int starsBefore = game.Core().GetAchiveStar();
+  TapTile(TilePos(1, 0, 0, 0));
+  EXPECT_EQ(game.Core().GetAchiveStar() - starsBefore, 4) << "the view's count is what the gold tile pays";
+  EXPECT_EQ(soundOut_.Count("sfx_gold_tile_touch"), 1);
+  bool praised = false;
+  std::function<void(engine::Node&)> find = [&](engine::Node& n) {
+    if (dynamic_cast<GamePraise*>(&n) != nullptr) praised = true;
+    for (auto& c : n.Children()) find(*c);
+  };
+  find(*root_);
+  EXPECT_TRUE(praised);
+  EXPECT_STREQ(GamePraise::WordFor(5), "Perpect");
+  EXPECT_STREQ(GamePraise::WordFor(4), "Great");
+  EXPECT_STREQ(GamePraise::WordFor(2), "Good");
+  for (int i = 0; i < 5; ++i) {
+    TapTile(i % 2 == 0 ? TilePos(1, 8, 0, 0) : TilePos(1, 10, 0, 0));
+    if (!game.GetGameTile(TilePos(1, 10, 0, 0))) break;
+  }
+  auto* second = dynamic_cast<GameGoldTile*>(game.GetGameTile(TilePos(1, 2, 0, 0)));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GoldCount(), 1) << "every take of another tile while it lies open costs one";
+}
+
 TEST_F(PlayFixture, CoveredTilesIgnoreTapsAndPileTopsRollBeforeTouchesCount) {
   // A pile of two (the top is takeable, the bottom covered) beside a set of three.
   auto& game = Open("1|-1|0,1|1,1|1:0:0:1:0:1,1:0:0:2:1:1,1:4:0:1,1:6:0:1,1:8:0:2,1:10:0:2");
