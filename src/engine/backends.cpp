@@ -95,11 +95,14 @@ class WindowBackend : public Backend {
           redraw_ = true;
           continue;
         case SDL_RENDER_TARGETS_RESET:
+          // Render targets lost what was drawn into them (pictures, labels and the atlas are plain
+          // textures and stay): the next frame is drawn in full.
           redraw_ = true;
           continue;
         case SDL_RENDER_DEVICE_RESET:
-          // Every texture of the renderer is gone: kept pictures are painted again.
-          renderer_.ClearCache();
+          // Every texture of the renderer is gone: kept pictures are painted again, lasting textures (the
+          // atlas) are made again in place, labels and backgrounds render again on their next draw.
+          renderer_.DeviceReset();
           redraw_ = true;
           continue;
         default:

@@ -277,11 +277,12 @@ void BackgroundImage::Draw(Renderer& r) {
   float ppu = r.PixelsPerUnit();
   int w = std::max(1, static_cast<int>(std::lround(Size().x * ppu)));
   int h = std::max(1, static_cast<int>(std::lround(Size().y * ppu)));
-  if (!texture_ || w != paintedW_ || h != paintedH_) {
+  if (!texture_ || w != paintedW_ || h != paintedH_ || paintedGeneration_ != r.DeviceGeneration()) {
     SurfacePtr s = PaintBackground(recipe_, w, h);
     texture_ = s ? r.CreateTexture(s.get()) : nullptr;
     paintedW_ = w;
     paintedH_ = h;
+    paintedGeneration_ = r.DeviceGeneration();
   }
   if (!texture_) return;
   // The painting is opaque: unless the node is see-through it is copied without blending.

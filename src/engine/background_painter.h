@@ -3,6 +3,7 @@
 // picture, and the node that shows it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -86,6 +87,7 @@ class BackgroundImage : public Node {
   BackgroundRecipe recipe_;
   TexturePtr texture_;
   int paintedW_ = 0, paintedH_ = 0;
+  std::uint64_t paintedGeneration_ = 0;  // the renderer's device generation the texture was made in
 };
 
 }  // namespace croptangle::engine

@@ -66,8 +66,11 @@ void Label::Refresh(Renderer& r) {
   Engine* engine = GetEngine();
   float scale = r.PixelsPerUnit();
   bool widthChanged = wrap_ && renderedWidth_ != Size().x;
-  if (!dirty_ && scale == renderedScale_ && !widthChanged) return;
+  // A device reset took the texture with it.
+  bool deviceLost = r.DeviceGeneration() != renderedGeneration_;
+  if (!dirty_ && scale == renderedScale_ && !widthChanged && !deviceLost) return;
   dirty_ = false;
+  renderedGeneration_ = r.DeviceGeneration();
   renderedScale_ = scale;
   renderedWidth_ = Size().x;
   texture_.reset();

@@ -3,6 +3,7 @@
 // screen scale changes, so an idle frame costs one textured quad.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ class Label : public Node {
   bool dirty_ = true;
   float renderedScale_ = 0;
   float renderedWidth_ = 0;
+  std::uint64_t renderedGeneration_ = 0;  // the renderer's device generation the texture was made in
   TexturePtr texture_;
   Vec2 textSize_{0, 0};
   int lines_ = 0;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -115,6 +116,16 @@ class Renderer {
   virtual void PopTarget() = 0;
   // A texture made from a surface's pixels (the surface stays the caller's); null on failure.
   virtual TexturePtr CreateTexture(SDL_Surface* surface) = 0;
+  // The same, for a texture that others hold on to (atlas sprites): when the device loses every texture the
+  // renderer makes it again in place from `remake`'s pixels, so that every holder keeps showing it. `remake`
+  // may return null (the owner is gone; the texture stays empty).
+  virtual TexturePtr CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) {
+    (void)remake;
+    return CreateTexture(surface);
+  }
+  // Counts the times the device lost every texture (a window's renderer after a device reset). A texture made
+  // before the count changed shows nothing: its owner makes it again.
+  virtual std::uint64_t DeviceGeneration() const { return 0; }
 
   // Pixels per design unit of the current target.
   virtual float PixelsPerUnit() const = 0;

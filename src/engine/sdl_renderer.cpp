@@ -512,6 +512,33 @@ TexturePtr SdlRenderer::CreateTexture(SDL_Surface* surface) {
   return std::make_shared<Texture>(t);
 }
 
+TexturePtr SdlRenderer::CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) {
+  TexturePtr texture = CreateTexture(surface);
+  if (!texture || !remake) return texture;
+  std::erase_if(lasting_, [](const Lasting& l) { return l.texture.expired(); });
+  lasting_.push_back({texture, std::move(remake)});
+  return texture;
+}
+
+void SdlRenderer::DeviceReset() {
+  ++deviceGeneration_;
+  cache_.Clear();
+  // The last frame's list names textures that are gone: the next frame is drawn in full.
+  lastValid_ = false;
+  lastOps_.clear();
+  std::erase_if(lasting_, [](const Lasting& l) { return l.texture.expired(); });
+  int remade = 0;
+  for (const Lasting& l : lasting_) {
+    TexturePtr texture = l.texture.lock();
+    SurfacePtr pixels = l.remake();
+    SDL_Texture* fresh = pixels ? SDL_CreateTextureFromSurface(renderer_, pixels.get()) : nullptr;
+    if (pixels && !fresh) LogWarn("could not make a texture again after a device reset: {}", SDL_GetError());
+    texture->Replace(fresh);
+    remade += fresh != nullptr;
+  }
+  LogInfo("render device reset: {} lasting textures made again", remade);
+}
+
 // --- cached pictures ---
 
 void SdlRenderer::DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/picture_cache.h"
@@ -46,6 +48,8 @@ class SdlRenderer : public Renderer {
   void PushTarget(const TexturePtr& target, float pixelsPerUnit) override;
   void PopTarget() override;
   TexturePtr CreateTexture(SDL_Surface* surface) override;
+  TexturePtr CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) override;
+  std::uint64_t DeviceGeneration() const override { return deviceGeneration_; }
   float PixelsPerUnit() const override { return view_.a; }
   void DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) override;
 
@@ -65,6 +69,10 @@ class SdlRenderer : public Renderer {
   bool Caching() const { return caching_; }
   // Drops every kept picture (after the device lost its textures, for instance).
   void ClearCache() { cache_.Clear(); }
+  // The device lost every texture (SDL_RENDER_DEVICE_RESET): drops the kept pictures, makes lasting textures
+  // again in place, counts a new device generation (so that owners of other textures make them again) and
+  // draws the next frame whatever it holds.
+  void DeviceReset();
   const PictureCache::Stats& CacheStats() const { return cache_.GetStats(); }
   void SetCacheBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
 
@@ -138,6 +146,12 @@ class SdlRenderer : public Renderer {
   std::vector<int> frameIndices_, lastIndices_;
   // Scratch buffers reused between calls so that drawing does not allocate once warmed up.
   std::vector<Vec2> path_, pixels_, normals_;
+  std::uint64_t deviceGeneration_ = 0;
+  struct Lasting {
+    std::weak_ptr<Texture> texture;
+    std::function<SurfacePtr()> remake;
+  };
+  std::vector<Lasting> lasting_;
   std::vector<std::size_t> kept_;  // the path point of each pixel point (repeated points left out)
   std::vector<Color> colors_;
   std::vector<SDL_Vertex> verts_;

@@ -28,6 +28,24 @@ void Texture::SetLinearFiltering(bool linear) {
   MarkChanged();
 }
 
+void Texture::Replace(SDL_Texture* texture) {
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_ScaleMode scale = SDL_ScaleModeLinear;
+  if (texture_) {
+    SDL_GetTextureBlendMode(texture_, &blend);
+    SDL_GetTextureScaleMode(texture_, &scale);
+    SDL_DestroyTexture(texture_);
+  }
+  texture_ = texture;
+  width_ = height_ = 0;
+  if (texture_) {
+    SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
+    SDL_SetTextureBlendMode(texture_, blend);
+    SDL_SetTextureScaleMode(texture_, scale);
+  }
+  MarkChanged();
+}
+
 void SurfaceDeleter::operator()(SDL_Surface* s) const {
   SDL_FreeSurface(s);
 }

@@ -29,6 +29,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // after a change is not the same frame.
   std::uint64_t Version() const { return version_; }
   void MarkChanged() { ++version_; }
+  // Takes `texture` in place of the current one (which is destroyed), keeping this texture's id, blend and
+  // scale mode; counts as a change. For a texture made again after the device lost it.
+  void Replace(SDL_Texture* texture);
 
  private:
   SDL_Texture* texture_;

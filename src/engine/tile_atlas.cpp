@@ -150,6 +150,7 @@ Status TileAtlas::ParseDefinitions(std::string_view text) {
   sets_ = std::move(sets);
   body_ = body;
   surface_.reset();
+  pixels_.reset();
   texture_.reset();
   return Status::Ok();
 }
@@ -228,7 +229,12 @@ Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
   }
   if (missing > 0) LogWarn("{} tile pictures could not be drawn (no emoji or text font)", missing);
   surface_ = std::move(atlas);
-  texture_ = renderer ? renderer->CreateTexture(surface_.get()) : nullptr;
+  pixels_ = std::make_shared<SDL_Surface*>(surface_.get());
+  auto remake = [pixels = std::weak_ptr<SDL_Surface*>(pixels_)]() -> SurfacePtr {
+    std::shared_ptr<SDL_Surface*> held = pixels.lock();
+    return held && *held ? SurfacePtr(SDL_DuplicateSurface(*held)) : nullptr;
+  };
+  texture_ = renderer ? renderer->CreateLastingTexture(surface_.get(), remake) : nullptr;
   if (renderer && !texture_) return Status::Error("could not make the tile atlas texture");
   return Status::Ok();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ class TileAtlas {
   std::vector<TileArtSet> sets_;
   TileBodyStyle body_;
   SurfacePtr surface_;
+  // The atlas pixels for as long as this atlas holds them, for making the texture again after the device
+  // lost it (sprites handed out keep the texture, not the atlas).
+  std::shared_ptr<SDL_Surface*> pixels_;
   TexturePtr texture_;
 };
 

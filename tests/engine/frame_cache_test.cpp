@@ -1,14 +1,16 @@
 // Cheap frames: pictures kept for shapes, panels and tiles look like the meshes they replace; a frame equal
 // to the last one is not drawn, and any change (even one no setter reports) is; scaled shapes do not paint a
-// new picture every frame; the cache keeps to its budget.
+// new picture every frame; the cache keeps to its budget; a device reset makes lost textures again.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/background_painter.h"
 #include "engine/button.h"
 #include "engine/image.h"
+#include "engine/label.h"
 #include "engine/panel.h"
 #include "engine/picture_cache.h"
 #include "engine/renderer.h"
@@ -190,6 +192,36 @@ TEST_F(FrameCacheTest, TheCacheKeepsToItsBudget) {
   EXPECT_LE(Sdl().CacheStats().bytes, kBudget);
   EXPECT_GT(Sdl().CacheStats().painted, 50);
   EXPECT_TRUE(Near(PixelAt(300, 200), 255, 250, 240, 20)) << "the shape on screen still draws";
+}
+
+TEST_F(FrameCacheTest, AfterADeviceResetTheAtlasLabelsAndBackgroundsAreMadeAgain) {
+  ASSERT_TRUE(atlas.Build(engine->Fonts(), &engine->GetRenderer()).ok());
+  Canvas& root = engine->Root();
+  root.AddChild<BackgroundImage>(BackgroundRecipe::Fallback())->StretchToParent();
+  const Sprite fruit = atlas.Picture("fruits", 3);
+  ASSERT_TRUE(fruit.Valid());
+  Place<Image>(root, {100, 100}, {256, 256}, "Fruit", fruit);
+  Place<Label>(root, {100, 500}, {800, 120}, "Coins", "Coins 120", 60.0f);
+  Place<Tile>(root, {500, 100}, {120, 132}, atlas, 5, true);
+  Frames(3);
+  SurfacePtr before = engine->ReadFrame();
+  SDL_Texture* const lost = fruit.texture->Raw();
+  const std::uint64_t id = fruit.texture->Id();
+  const std::int64_t texts = engine->Text().RenderCount();
+  const std::int64_t drawn = engine->DrawnFrames();
+
+  Sdl().DeviceReset();
+  EXPECT_EQ(Sdl().CacheStats().pictures, 0);
+  EXPECT_NE(fruit.texture->Raw(), lost) << "the sprite's texture is made again in place";
+  EXPECT_NE(fruit.texture->Raw(), nullptr);
+  EXPECT_EQ(fruit.texture->Id(), id);
+  Frames(3);
+  EXPECT_GT(engine->DrawnFrames(), drawn) << "the frame after a reset is drawn although it holds the same";
+  EXPECT_EQ(engine->Text().RenderCount(), texts + 1) << "the label renders its text again";
+  SurfacePtr after = engine->ReadFrame();
+  ASSERT_EQ(before->w, after->w);
+  std::vector<int> d = Differences(before.get(), after.get());
+  EXPECT_EQ(*std::max_element(d.begin(), d.end()), 0) << "the screen looks as before the reset";
 }
 
 TEST(PictureCacheTest, AKeyIsWorthPaintingOnlyWhenAskedForOnTwoFrames) {
