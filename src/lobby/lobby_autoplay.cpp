@@ -20,14 +20,21 @@ int LobbyAutoplay::ChooseBet(int wished, int maxLevel, int coins, int rewardCoin
   return b;
 }
 
-LobbyAutoplay::LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled)
-    : engine_(engine), map_(map), enabled_(std::move(enabled)) {
+LobbyAutoplay::LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled,
+                             std::function<void(const std::string&)> stop)
+    : engine_(engine), map_(map), enabled_(std::move(enabled)), stop_(std::move(stop)) {
   engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, map_.Owner(),
                                     engine::TimeKind::Unscaled);
 }
 
 void LobbyAutoplay::Tap(const engine::Node& node) {
   engine_.InjectTap(node.LocalToWorld(node.Size() * 0.5f));
+}
+
+void LobbyAutoplay::Stop(const std::string& why) {
+  state_ = State::Stopped;
+  engine::LogError("autoplay: {}", why);
+  if (stop_) stop_(why);
 }
 
 void LobbyAutoplay::Frame(double dt) {
@@ -43,7 +50,10 @@ void LobbyAutoplay::Frame(double dt) {
       }
       if (clock_ < 0.5) return;
       requestedLevel_ = s.player->GetNextLevel();
-      if (!s.player->CanPlayStage(requestedLevel_)) return;
+      if (!s.player->CanPlayStage(requestedLevel_)) {
+        Stop("level " + std::to_string(requestedLevel_) + " cannot be played");
+        return;
+      }
       if (LevelBall* ball = map_.GetLevelBall(requestedLevel_); ball && !ball->IsLock()) {
         map_.Scroller().SetPosTo(*ball);
         Tap(*ball);
@@ -93,7 +103,10 @@ void LobbyAutoplay::Frame(double dt) {
         s.popups->CloseAllPopup();
         state_ = State::Idle;
         clock_ = 0;
+        if (++refusedStarts_ >= 2) Stop("level " + std::to_string(requestedLevel_) + " could not be started");
       }
+      return;
+    case State::Stopped:
       return;
   }
 }

@@ -3,6 +3,9 @@
 // asked for on the command line when the level allows it and the purse pays it, and taps the start button.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "engine/base/lifetime.h"
 #include "engine/engine.h"
 #include "lobby/lobby_services.h"
@@ -19,11 +22,16 @@ class LobbyAutoplay {
   // The betting level used for a level with `maxLevel` open, a purse of `coins` and a price per level.
   static int ChooseBet(int wished, int maxLevel, int coins, int rewardCoin, int freeTickets);
 
-  // Runs on the map's lifetime while `enabled` holds.
-  LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled);
+  // Runs on the map's lifetime while `enabled` holds. `stop` is called once, with the reason, when the next
+  // level cannot be played or its start is refused twice (a purse too small for the price): looking again
+  // would loop for ever.
+  LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled,
+                std::function<void(const std::string& why)> stop = {});
+  bool Stopped() const { return state_ == State::Stopped; }
 
  private:
-  enum class State { Idle, WaitPopup, Chose, Started };
+  enum class State { Idle, WaitPopup, Chose, Started, Stopped };
+  void Stop(const std::string& why);
   void Frame(double dt);
   void Tap(const engine::Node& node);
 
@@ -31,9 +39,11 @@ class LobbyAutoplay {
   engine::Engine& engine_;
   WorldMap& map_;
   std::function<bool()> enabled_;
+  std::function<void(const std::string&)> stop_;
   State state_ = State::Idle;
   double clock_ = 0;
   int requestedLevel_ = 0;
+  int refusedStarts_ = 0;
 };
 
 }  // namespace croptangle::lobby

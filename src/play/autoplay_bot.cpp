@@ -184,7 +184,7 @@ void AutoplayBot::Frame(double dt) {
     return;
   }
   lobbyWait_ += dt;
-  if (lobbyWait_ > 1.0 && seams_.startLevel) {
+  if (lobbyWait_ > 1.0 && seams_.startLevel && !lobbyStartsLevels_) {
     lobbyWait_ = 0;
     const int next = std::max(1, player_.GetNextLevel());
     cooldown_ = 1.0;

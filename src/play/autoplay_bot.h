@@ -55,6 +55,12 @@ class AutoplayBot {
   static AutoplayBot* StartConfigured(engine::Engine& engine, shell::PopupManager& popups,
                                       player::PlayerDataManager& player);
 
+  // While a lobby starts the levels between two plays (its own autoplay taps the ball and the start button),
+  // the bot's fallback start through PlayerDataManager.StartStage stays off, so that a level is never started
+  // twice or in the middle of the lobby's result sequence.
+  static void SetLobbyStartsLevels(bool on) { lobbyStartsLevels_ = on; }
+  static bool LobbyStartsLevels() { return lobbyStartsLevels_; }
+
   // The tile the bot would take now, or none (exposed for tests of its choices).
   static std::optional<puzzle::TilePos> ChooseTile(const GameManager& game);
 
@@ -86,6 +92,7 @@ class AutoplayBot {
 
   static inline AutoplayConfig configured_;
   static inline std::unique_ptr<AutoplayBot> running_;
+  static inline bool lobbyStartsLevels_ = false;
 };
 
 }  // namespace croptangle::play

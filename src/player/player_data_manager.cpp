@@ -495,7 +495,10 @@ int PlayerDataManager::GetCurrentWorldAreaId() const {
 }
 
 int PlayerDataManager::GetMaxWorldAreaID() const {
-  return GetOption(*design_, options::kMaxLevel) / kWorldAreaLevelCount;
+  // A partly filled last area still counts: 200 levels make areas 1 to 4, the fourth ending at level 200.
+  const int maxLevel = GetOption(*design_, options::kMaxLevel);
+  if (maxLevel <= 0) return 1;
+  return (maxLevel + kWorldAreaLevelCount - 1) / kWorldAreaLevelCount;
 }
 
 bool PlayerDataManager::CanShowInterstitialLevel() const {

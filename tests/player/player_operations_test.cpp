@@ -282,7 +282,8 @@ TEST_F(PlayerOperationsTest, ProgressReadersAndGates) {
     const char* maxLevel;
     int areas;
   };
-  for (auto c : {Case{"200", 3}, Case{"300", 5}, Case{"59", 0}, Case{"x", 3}}) {
+  for (auto c : {Case{"200", 4}, Case{"180", 3}, Case{"181", 4}, Case{"300", 5}, Case{"59", 1}, Case{"60", 1},
+                 Case{"x", 4}}) {
     design.SetOption("MAX_LEVEL", c.maxLevel);
     EXPECT_EQ(m().GetMaxWorldAreaID(), c.areas) << c.maxLevel;
   }

@@ -37,6 +37,8 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   meta_->StartTimer(app.Get().engine.GetScheduler());
   s->meta = meta_.get();
   services_ = s;
+  // The lobby starts the autoplay's levels from here on (see SceneLobbyWorldMap::OnCreate).
+  play::AutoplayBot::SetLobbyStartsLevels(true);
   lobby::RegisterLevelStartPopups(app.Get().popups, services_);
   lobby::RegisterRewardPopup(app.Get().popups, services_, [this]() -> lobby::CoinMainUI* {
     lobby::WorldMap* map = CurrentMap();
@@ -44,7 +46,9 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   });
 }
 
-LobbyModule::~LobbyModule() = default;
+LobbyModule::~LobbyModule() {
+  play::AutoplayBot::SetLobbyStartsLevels(false);
+}
 
 lobby::WorldMap* LobbyModule::CurrentMap() const {
   return mapLife_.Alive() ? map_ : nullptr;
@@ -71,8 +75,12 @@ void SceneLobbyWorldMap::OnCreate() {
   module_.SetCurrentMap(map);
   AddRaycaster(map);
   if (services_.engine) {
+    engine::Engine* engine = services_.engine;
     autoplay_ = std::make_unique<lobby::LobbyAutoplay>(
-        *services_.engine, *map, [] { return play::AutoplayBot::Configured().levels > 0; });
+        *engine, *map, [] { return play::AutoplayBot::Configured().levels > 0; },
+        // The bot's own fallback start is off while the lobby runs: a level that cannot be entered from
+        // here ends the run.
+        [engine](const std::string&) { engine->Quit(); });
   }
 }
 
