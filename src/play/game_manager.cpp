@@ -178,6 +178,23 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
     if (services_.popups) services_.popups->OpenUnlessOnTop(E_Popup::PopupGamePause);
   });
 
+  // The tutorial button: the video pages of the play and of the four items.
+  auto* help = screen_->AddChild<engine::Button>("TutorialButton");
+  help->SetAlignment({0, 0});
+  help->SetPosition({116, 30});
+  help->SetSize({68, 68});
+  help->Style().fill = Color::Rgb(110, 190, 250);
+  help->Style().radius = 34;
+  help->SetLabel("?", 44)->SetBold(true);
+  help->SetOnClick([this] {
+    if (!services_.popups) return;
+    if (auto* video = services_.popups->Open<PopupTutorial>(E_Popup::PopupTutorial)) {
+      using puzzle::TutorialType;
+      video->SetTutorial({TutorialType::GamePlay, TutorialType::Item_Undo, TutorialType::Item_Hint,
+                          TutorialType::Item_Shuffle, TutorialType::Item_StockOver});
+    }
+  });
+
   bank_ = screen_->AddChild<GameBank>();
   bank_->SetAlignment({1, 0});
   bank_->SetPosition({-20, 30});

@@ -612,6 +612,255 @@ void PopupTutorial_Item::SetItem(puzzle::GameItemType itemType) {
   }
 }
 
+// ---- video tutorial
+// ----------------------------------------------------------------------------------------
+
+namespace {
+
+float Clamp01(double v) {
+  return static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
+Vec2 Mix2(Vec2 a, Vec2 b, float t) {
+  return a + (b - a) * t;
+}
+
+}  // namespace
+
+// One clip: a scripted replay of the kind, looping every few seconds, drawn into its own picture.
+class TutorialVideo final : public engine::Node {
+ public:
+  static constexpr double kLoop = 3.2;
+  TutorialVideo() : Node("Video") {
+    SetSize({PopupTutorial::kVideoWidth * 1.6f, PopupTutorial::kVideoHeight * 1.6f});
+  }
+  void Load(puzzle::TutorialType kind) {
+    kind_ = kind;
+    t_ = 0;
+    prepared_ = false;
+  }
+  bool Prepared() const { return prepared_; }
+  void SetArt(const engine::TileAtlas* atlas) { atlas_ = atlas; }
+
+  void Draw(engine::Renderer& r) override {
+    if (!target_) target_ = r.CreateTarget(PopupTutorial::kVideoWidth, PopupTutorial::kVideoHeight);
+    if (!target_) return;
+    const engine::Affine saved = r.GetTransform();
+    const Color tint = r.GetTint();
+    r.PushTarget(target_, 1.0f);
+    r.SetTransform(engine::Affine{});
+    r.SetTint(Color::White());
+    DrawClip(r);
+    r.PopTarget();
+    r.SetTransform(saved);
+    r.SetTint(tint);
+    if (!prepared_) {
+      prepared_ = true;  // the first picture is ready: it shows from the next frame
+      return;
+    }
+    r.FillRoundedRect({-8, -8, Size().x + 16, Size().y + 16}, 24, Color::Rgb(120, 78, 40));
+    r.DrawTexture(*target_, {}, LocalRect());
+  }
+
+ protected:
+  void OnUpdate(double dt) override { t_ = std::fmod(t_ + dt, kLoop); }
+
+ private:
+  void Tile(engine::Renderer& r, Vec2 c, float size, int art, float alpha = 1, float rotation = 0) const {
+    const Rect rect{c.x - size / 2, c.y - size / 2, size, size};
+    r.SetTint(Color{1, 1, 1, alpha});
+    if (atlas_) {
+      (void)rotation;
+      atlas_->DrawTile(r, rect, "", art, true);
+    } else {
+      static const Color kColors[] = {Color::Rgb(240, 120, 110), Color::Rgb(120, 200, 110),
+                                      Color::Rgb(110, 160, 240)};
+      r.FillRoundedRect(rect, size * 0.18f, Color::Rgb(255, 248, 231));
+      r.FillCircle(c, size * 0.28f, kColors[art % 3]);
+    }
+    r.SetTint(Color::White());
+  }
+  void Finger(engine::Renderer& r, Vec2 at, bool pressing) const {
+    const float s = pressing ? 0.85f : 1.0f;
+    r.FillCircle(at + Vec2{6, 10}, 22 * s, Color{0, 0, 0, 0.25f});
+    r.FillCircle(at, 22 * s, Color::Rgb(255, 224, 196));
+    r.FillRoundedRect({at.x - 12 * s, at.y, 24 * s, 60 * s}, 10, Color::Rgb(255, 224, 196));
+  }
+  void Icon(engine::Renderer& r, Vec2 c, puzzle::GameItemType type) const {
+    DrawItemButtonLook(r, type, {c.x - 32, c.y - 32, 64, 64}, false);
+  }
+
+  void DrawClip(engine::Renderer& r) const {
+    const float W = PopupTutorial::kVideoWidth, H = PopupTutorial::kVideoHeight;
+    r.FillRoundedRectGradient({0, 0, W, H}, 0, Color::Rgb(160, 215, 250), Color::Rgb(140, 205, 110));
+    // Board: a row of three of one kind and a row of others; the tray below.
+    const float ts = 74;
+    auto board = [&](int i) {
+      return Vec2{70.0f + static_cast<float>(i % 3) * 113, 90.0f + static_cast<float>(i / 3) * 100};
+    };
+    const Vec2 trayOrigin{38, 320};
+    auto slot = [&](int i) { return trayOrigin + Vec2{30.0f + static_cast<float>(i) * 58, 30}; };
+    r.FillRoundedRect({trayOrigin.x - 8, trayOrigin.y - 8, 306, 76}, 16, Color::Rgb(120, 78, 40));
+    for (int i = 0; i < 5; ++i)
+      r.FillRoundedRect({slot(i).x - 26, slot(i).y - 26, 52, 52}, 8, Color::Rgb(90, 56, 26));
+    const double t = t_;
+    const int arts[6] = {0, 0, 0, 1, 2, 1};
+    auto flight = [&](int i, int s, double start) {  // board tile i to slot s from `start`, 0.4 s
+      const float k = Clamp01((t - start) / 0.4);
+      Vec2 p = Mix2(board(i), slot(s), k);
+      p.y -= std::sin(k * 3.14159f) * 60;
+      return p;
+    };
+    using puzzle::TutorialType;
+    switch (kind_) {
+      case TutorialType::Item_StockOver: {
+        const float k = Clamp01((t - 0.8) / 0.4);
+        for (int i = 3; i < 6; ++i) Tile(r, board(i), ts, arts[i]);
+        for (int s = 0; s < 3; ++s) {
+          Vec2 row{70.0f + static_cast<float>(s) * 62, 268};
+          Tile(r, Mix2(slot(s), row, k), 52, arts[s] + s);
+        }
+        Icon(r, {300, 410}, puzzle::GameItemType::STOCK_OVER);
+        Finger(r, Mix2(Vec2{200, 440}, Vec2{300, 410}, Clamp01(t / 0.5)), t > 0.45 && t < 0.8);
+        break;
+      }
+      case TutorialType::Item_Shuffle: {
+        const float k = Clamp01((t - 0.7) / 0.6);
+        for (int i = 0; i < 6; ++i) {
+          const int j = (i + 2) % 6;
+          Vec2 p = Mix2(board(i), board(j), k);
+          const int art = k < 0.5f ? arts[i] : arts[(i + 1) % 6];
+          Tile(r, p, ts * (1 - 0.3f * std::sin(k * 3.14159f)), art);
+        }
+        Icon(r, {300, 410}, puzzle::GameItemType::SHUFFLE);
+        Finger(r, Mix2(Vec2{200, 440}, Vec2{300, 410}, Clamp01(t / 0.5)), t > 0.45 && t < 0.8);
+        break;
+      }
+      case TutorialType::Item_Hint: {
+        for (int i = 3; i < 6; ++i) Tile(r, board(i), ts, arts[i]);
+        for (int i = 0; i < 3; ++i) {
+          const double start = 0.7 + 0.1 * i;
+          const float pop = Clamp01((t - 1.6) / 0.3);
+          if (pop >= 1) continue;
+          Tile(r, flight(i, i, start), t < start + 0.4 ? ts : 52 * (1 + pop * 0.3f), arts[i], 1 - pop);
+        }
+        Icon(r, {300, 410}, puzzle::GameItemType::HINT);
+        Finger(r, Mix2(Vec2{200, 440}, Vec2{300, 410}, Clamp01(t / 0.5)), t > 0.45 && t < 0.75);
+        break;
+      }
+      case TutorialType::Item_Undo: {
+        for (int i = 1; i < 6; ++i) Tile(r, board(i), ts, arts[i]);
+        const float back = Clamp01((t - 1.6) / 0.4);
+        Vec2 p = t < 1.6 ? flight(0, 0, 0.4) : Mix2(slot(0), board(0), back);
+        Tile(r, p, t < 0.8 || back > 0.5f ? ts : 52, arts[0]);
+        Icon(r, {300, 410}, puzzle::GameItemType::UNDO);
+        Vec2 finger = t < 0.5 ? Mix2(Vec2{200, 440}, board(0), Clamp01(t / 0.35))
+                              : Mix2(board(0), Vec2{300, 410}, Clamp01((t - 0.8) / 0.6));
+        Finger(r, finger + Vec2{0, 12}, (t > 0.35 && t < 0.5) || (t > 1.4 && t < 1.6));
+        break;
+      }
+      default: {  // GamePlay: three taps, three tiles in the tray, and they vanish
+        for (int i = 3; i < 6; ++i) Tile(r, board(i), ts, arts[i]);
+        const float pop = Clamp01((t - 2.1) / 0.3);
+        for (int i = 0; i < 3; ++i) {
+          const double start = 0.3 + 0.6 * i;
+          if (pop >= 1) continue;
+          Tile(r, t < start ? board(i) : flight(i, i, start), t < start + 0.3 ? ts : 52 * (1 + pop * 0.3f),
+               arts[i], 1 - pop);
+        }
+        const int step = std::min(2, static_cast<int>((t - 0.1) / 0.6));
+        const Vec2 target = board(std::max(0, step));
+        Finger(r, target + Vec2{0, 14},
+               std::fmod(t - 0.1, 0.6) > 0.15 && std::fmod(t - 0.1, 0.6) < 0.3 && t < 1.9);
+        break;
+      }
+    }
+  }
+
+  puzzle::TutorialType kind_ = puzzle::TutorialType::GamePlay;
+  const engine::TileAtlas* atlas_ = nullptr;
+  engine::TexturePtr target_;
+  double t_ = 0;
+  bool prepared_ = false;
+};
+
+PopupTutorial::PopupTutorial()
+    : clips_{puzzle::TutorialType::GamePlay, puzzle::TutorialType::Item_Undo, puzzle::TutorialType::Item_Hint,
+             puzzle::TutorialType::Item_Shuffle, puzzle::TutorialType::Item_StockOver} {
+  titleKey = design_data::TextKey("Popup_Tutorial_Title");
+}
+
+void PopupTutorial::BuildView(shell::PopupFrame& frame) {
+  engine::Node& body = frame.Body();
+  video_ = body.AddChild<TutorialVideo>();
+  video_->SetPosition({0, -60});
+  caption_ = AddLabel(body, "Caption", "", {0, 380}, {740, 110}, 40, kBrown);
+  AddRowButton(frame, "Next", design_data::TextKey("Popup_Tutorial_Next"), shell::ButtonTone::Primary,
+               [this] { OnClickNext(); });
+}
+
+bool PopupTutorial::HasClip(puzzle::TutorialType kind) const {
+  return std::find(clips_.begin(), clips_.end(), kind) != clips_.end();
+}
+
+void PopupTutorial::SetTutorial(puzzle::TutorialType kind) {
+  SetTutorial(std::vector<puzzle::TutorialType>{kind});
+}
+
+void PopupTutorial::SetTutorial(std::vector<puzzle::TutorialType> kinds) {
+  kinds_ = std::move(kinds);
+  index_ = 0;
+  while (index_ < kinds_.size() && !HasClip(kinds_[index_])) ++index_;
+  Load(index_);
+}
+
+void PopupTutorial::Load(std::size_t index) {
+  if (!video_) return;
+  if (auto* g = Game()) video_->SetArt(g->Services().atlas);
+  if (index >= kinds_.size()) {
+    video_->SetActive(false);
+    return;
+  }
+  video_->SetActive(true);
+  video_->Load(kinds_[index]);
+  static constexpr std::string_view kCaptions[] = {"",
+                                                   design_data::TextKey("Popup_Tutorial_Match_Desc"),
+                                                   design_data::TextKey("Tutorial_Undo_Desc"),
+                                                   design_data::TextKey("Tutorial_Hint_Desc"),
+                                                   design_data::TextKey("Tutorial_Shuffle_Desc"),
+                                                   design_data::TextKey("Tutorial_StockOver_Desc")};
+  const auto k = static_cast<std::size_t>(kinds_[index]);
+  caption_->SetText(k < std::size(kCaptions) && !kCaptions[k].empty() ? Text(kCaptions[k]) : std::string());
+}
+
+puzzle::TutorialType PopupTutorial::CurrentKind() const {
+  return index_ < kinds_.size() ? kinds_[index_] : puzzle::TutorialType::Null;
+}
+
+bool PopupTutorial::VideoShown() const {
+  return video_ && video_->ActiveSelf() && video_->Prepared();
+}
+
+void PopupTutorial::OnClickNext() {
+  ++index_;
+  while (index_ < kinds_.size() && !HasClip(kinds_[index_])) ++index_;
+  if (index_ >= kinds_.size()) {
+    // Only the last popup closing plays the closing animation.
+    isCloseTweening = Manager().GetOpendPopupCount() == 1;
+    OnPopupClose();
+    return;
+  }
+  Load(index_);
+}
+
+void PopupTutorial::OnPopupOpen() {
+  isCloseTweening = true;
+  if (auto* g = Game()) g->PauseGame(true);
+}
+
+void PopupTutorial::OnCloseAnimationStart() {
+  if (auto* g = Game()) g->PauseGame(false);
+}
+
 // ---- guided tutorial
 // ----------------------------------------------------------------------------------------------
 
@@ -852,6 +1101,7 @@ void RegisterPlayPopups(shell::PopupManager& popups) {
   }
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial_item,
                      {[] { return std::make_unique<PopupTutorial_Item>(); }, {880, 900}});
+  popups.SetTemplate(E_Popup::PopupTutorial, {[] { return std::make_unique<PopupTutorial>(); }, {900, 1300}});
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial,
                      {[] { return std::make_unique<PopupResponsiveTutorial>(); }, kDesign});
 }

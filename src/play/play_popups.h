@@ -15,6 +15,7 @@
 #include "engine/panel.h"
 #include "puzzle/game_item_type.h"
 #include "puzzle/tile_pos.h"
+#include "puzzle/tutorial_type.h"
 #include "shell/services/popup.h"
 #include "shell/services/popup_frame.h"
 #include "shell/services/popup_full_block_msg.h"
@@ -239,6 +240,37 @@ class PopupResponsiveTutorial final : public shell::Popup {
   engine::Label* message_ = nullptr;
   engine::Lifetime placement_;
   bool advancing_ = false;
+};
+
+// The video tutorial (kind 9): pages of short clips, each a scripted replay drawn live (a small board, a
+// finger, the tray) in a picture of 366 x 452 pixels. Kinds without a clip are skipped.
+class PopupTutorial final : public PlayPopup {
+ public:
+  static constexpr int kVideoWidth = 366;
+  static constexpr int kVideoHeight = 452;
+  PopupTutorial();
+  void SetTutorial(puzzle::TutorialType kind);
+  void SetTutorial(std::vector<puzzle::TutorialType> kinds);
+  void OnPopupOpen() override;
+  void OnCloseAnimationStart() override;
+  // The next kind that has a clip; past the last the popup closes.
+  void OnClickNext();
+  // Which kinds have a clip (all five scripted ones by default).
+  void SetClips(std::vector<puzzle::TutorialType> withClip) { clips_ = std::move(withClip); }
+  bool HasClip(puzzle::TutorialType kind) const;
+  puzzle::TutorialType CurrentKind() const;
+  bool VideoShown() const;
+
+ protected:
+  void BuildView(shell::PopupFrame& frame) override;
+
+ private:
+  void Load(std::size_t index);
+  std::vector<puzzle::TutorialType> kinds_;
+  std::vector<puzzle::TutorialType> clips_;
+  std::size_t index_ = 0;
+  class TutorialVideo* video_ = nullptr;
+  engine::Label* caption_ = nullptr;
 };
 
 // Registers the play popups' templates with the popup manager.

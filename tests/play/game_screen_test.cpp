@@ -322,5 +322,28 @@ TEST_F(PlayFixture, FirstGameTutorialGuidesTapsThenExplainsTheMatch) {
   EXPECT_TRUE(guided->AnywhereTouch()) << "the player is not stuck: any touch goes on";
 }
 
+TEST_F(PlayFixture, VideoTutorialSkipsKindsWithoutAClipAndPausesThePlay) {
+  auto& game = Open(kTwoSets);
+  TapTile(TilePos(1, 0, 0, 0));
+  auto* video = popups_.Open<PopupTutorial>(E_Popup::PopupTutorial);
+  ASSERT_NE(video, nullptr);
+  video->SetClips({puzzle::TutorialType::GamePlay, puzzle::TutorialType::Item_Hint});
+  video->SetTutorial(
+      {puzzle::TutorialType::GamePlay, puzzle::TutorialType::Item_Undo, puzzle::TutorialType::Item_Hint});
+  EXPECT_TRUE(game.Core().IsPause());
+  EXPECT_FALSE(video->VideoShown()) << "hidden until the first picture is ready";
+  Step(2);
+  EXPECT_TRUE(video->VideoShown());
+  EXPECT_EQ(video->CurrentKind(), puzzle::TutorialType::GamePlay);
+  Seconds(0.5);
+  Press("Next");
+  EXPECT_EQ(video->CurrentKind(), puzzle::TutorialType::Item_Hint) << "the undo page has no clip";
+  Step(6);
+  Press("Next");
+  Seconds(0.5);
+  EXPECT_EQ(Top(), E_Popup::Null);
+  EXPECT_FALSE(game.Core().IsPause());
+}
+
 }  // namespace
 }  // namespace croptangle::play::testing
