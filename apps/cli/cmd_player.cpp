@@ -1,12 +1,14 @@
-// croptangle-cli player: show the player record after the first-load bookkeeping, and a save soak for crash
-// tests.
+// croptangle-cli player: show the player record after the first-load bookkeeping, set a record's level
+// progress, and a save soak for crash tests.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -35,6 +37,8 @@ struct PlayerArgs {
   std::string dataDir;
   std::string table;
   long long count = 0;
+  int cleared = -1;
+  int stars = 3;
 };
 
 fs::path DefaultTablePath() {
@@ -129,6 +133,73 @@ int RunShow(const PlayerArgs& args) {
   return 0;
 }
 
+// The record's progress set to "levels 1 to N cleared with S stars each": the stage record is rebuilt from
+// scratch, the star totals follow it, and the shown area is the one holding the next level. The star-box star
+// count holds the stars of the star box the next level belongs to, as if earlier boxes had been opened.
+// Rewards already marked as collected stay so.
+int RunSetProgress(const PlayerArgs& args) {
+  fs::path table = args.table.empty() ? DefaultTablePath() : fs::path(args.table);
+  design_data::SpecData spec;
+  if (fs::exists(table) || !args.table.empty()) {
+    auto read = ReadOptionRows(table);
+    if (!read) {
+      std::cerr << "player: " << read.error() << "\n";
+      return 1;
+    }
+    spec.specOption = std::move(read).value();
+    // A whole table file also brings the star boxes, whose stars are counted apart.
+    if (auto whole = design_data::ReadSpecDataFile(table)) spec = std::move(whole).value();
+  }
+  design_data::OptionDataManager::InitOption(spec.specOption);
+  const int maxLevel = design_data::OptionDataManager::GetMAXLEVEL();
+  if (args.cleared < 0 || args.cleared > maxLevel) {
+    std::cerr << "player: --cleared must lie between 0 and " << maxLevel << " (MAX_LEVEL)\n";
+    return 2;
+  }
+  auto store = OpenStore(args.dataDir);
+  if (!store) return 1;
+  player::SystemPlayerClock clock;
+  player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
+  player::PlayerDataManager manager(MakeServices(*store, clock, design));
+  ReportLoad(manager);
+  manager.SetFirstOwnData();
+
+  player::UserData& data = manager.MutableData();
+  data.stageData = {};
+  data.commonData.star = 0;
+  data.commonData.starBoxStar = 0;
+  std::optional<int> box;
+  for (int level = 1; level <= args.cleared; ++level) {
+    const std::optional<int> levelBox = design.FindStarBoxIdForLevel(level);
+    if (levelBox != box) data.commonData.starBoxStar = 0;
+    box = levelBox;
+    manager.SetClearStar(level, args.stars);
+  }
+  if (design.FindStarBoxIdForLevel(args.cleared + 1) != box && args.cleared < maxLevel)
+    data.commonData.starBoxStar = 0;
+  manager.SetMaxStage(args.cleared);
+  // What a player who got this far has collected on the way: the star pass steps the stars reach, and the
+  // star boxes (with their pick games) of the areas behind.
+  for (const auto& tier : spec.specStarPass) {
+    if (tier.goalAmount <= manager.GetStarAmount()) manager.SaveGetStarPassReward(tier.id);
+  }
+  for (const auto& starBox : spec.SpecStarBoxes) {
+    if (starBox.endLevel > args.cleared) continue;
+    manager.SaveGetStarBoxHarvestdHistory(starBox.id);
+    manager.SavePickGameRewardHistory(starBox.id);
+  }
+  // The area holding the next level (the last area once every level is cleared); areas hold 60 levels.
+  constexpr int kAreaLevels = 60;
+  const int next = std::min(args.cleared + 1, std::max(1, maxLevel));
+  manager.ChangeCurrentWorldMapID((next - 1) / kAreaLevels + 1);
+  if (!manager.SaveData()) {
+    std::cerr << "player: the record could not be saved: " << store->LastError() << "\n";
+    return 1;
+  }
+  std::cout << store->GetString(player::PlayerDataManager::kUserDataKey, "") << "\n";
+  return 0;
+}
+
 int RunSoak(const PlayerArgs& args) {
   auto store = OpenStore(args.dataDir);
   if (!store) return 1;
@@ -175,6 +246,22 @@ void RegisterPlayerCommand(CLI::App& app) {
   show->callback([args] {
     QuietLogging();
     SetExitCode(RunShow(*args));
+  });
+
+  CLI::App* progress = player->add_subcommand(
+      "set-progress", "Set the record to levels 1 to N cleared with S stars each, save it, print its JSON");
+  progress->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")
+      ->required();
+  progress->add_option("--cleared", args->cleared, "Highest cleared level (0: nothing cleared)")
+      ->required()
+      ->check(CLI::NonNegativeNumber);
+  progress->add_option("--stars", args->stars, "Stars of each cleared level (default 3)")
+      ->check(CLI::Range(1, 3));
+  progress->add_option("--table", args->table,
+                       "Table file whose option table is used (default: the built-in table file)");
+  progress->callback([args] {
+    QuietLogging();
+    SetExitCode(RunSetProgress(*args));
   });
 
   CLI::App* soak =

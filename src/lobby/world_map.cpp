@@ -76,7 +76,8 @@ void WorldMap::BuildUI() {
   uiCoinMoveOutScreen = group("CoinUI");
   uiBottomMoveToInOutOfScreen = group("BottomUI");
 
-  // Top: the area's name on a ribbon and the star counter.
+  // Top, in three rows that never overlap: the coin counter (left) and the star counter (right), the star
+  // pass gauge the meta game adds, then the area's name on a ribbon.
   auto* ribbon = uiTopMoveToInOutOfScreen->AddChild<engine::Panel>(
       "AreaRibbon", engine::PanelStyle{Color::Rgb(255, 167, 38),
                                        Color::Rgb(245, 124, 0),
@@ -91,10 +92,10 @@ void WorldMap::BuildUI() {
                                        0.2f});
   ribbon->SetAnchor({0.5f, 0});
   ribbon->SetPivot({0.5f, 0});
-  ribbon->SetSize({560, 104});
-  ribbon->SetPosition({0, 190});
-  auto* areaName = ribbon->AddChild<engine::Label>("AreaName", "", 50);
-  areaName->SetSize({520, 90});
+  ribbon->SetSize({520, 92});
+  ribbon->SetPosition({0, 292});
+  auto* areaName = ribbon->AddChild<engine::Label>("AreaName", "", 46);
+  areaName->SetSize({480, 80});
   areaName->SetBold(true);
   areaName->SetOutline(4, Color::Rgb(140, 50, 0, 200));
   areaName->SetShrinkToFit(true);
@@ -103,18 +104,18 @@ void WorldMap::BuildUI() {
   auto* stars = uiTopMoveToInOutOfScreen->AddChild<StarText>(s);
   stars->SetAnchor({1, 0});
   stars->SetPivot({1, 0});
-  stars->SetPosition({-36, 60});
+  stars->SetPosition({-40, 40});
 
   auto* coins = uiCoinMoveOutScreen->AddChild<CoinMainUI>(s);
   coins->SetAnchor({0, 0});
   coins->SetPivot({0, 0});
-  coins->SetPosition({110, 60});
+  coins->SetPosition({40, 34});
 
-  // Bottom: quick play.
+  // Bottom: quick play left of the centre, leaving the right corner to the harvest button of the meta game.
   auto* quick = uiBottomMoveToInOutOfScreen->AddChild<UIQuickPlayButton>(services_, *this);
   quick->SetAnchor({0.5f, 1});
   quick->SetPivot({0.5f, 1});
-  quick->SetPosition({0, -90});
+  quick->SetPosition({-150, -56});
   topRestY_ = uiTopMoveToInOutOfScreen->Position().y;
   bottomRestY_ = uiBottomMoveToInOutOfScreen->Position().y;
   coinRestY_ = uiCoinMoveOutScreen->Position().y;

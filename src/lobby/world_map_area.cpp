@@ -117,14 +117,16 @@ class AreaBackground : public engine::Node {
       top = std::max(0.0f, (0 - t.ty) / t.d - 200);
       bottom = std::min(h, (1920 - t.ty) / t.d + 200);
     }
-    // Grass, shaded from the area's far end to its start in bands.
-    constexpr int kBands = 24;
-    for (int i = 0; i < kBands; ++i) {
-      const float y0 = h * static_cast<float>(i) / kBands, y1 = h * static_cast<float>(i + 1) / kBands;
-      if (y1 < top || y0 > bottom) continue;
-      const float a = static_cast<float>(i) / kBands, b = static_cast<float>(i + 1) / kBands;
-      r.FillRoundedRectGradient({0, y0, Size().x, y1 - y0 + 1}, 0, Mix(palette_.top, palette_.bottom, a),
-                                Mix(palette_.top, palette_.bottom, b));
+    // Grass, shaded from the area's far end to its start: one gradient over the part on screen (bands would
+    // leave faint seams where their smoothed edges meet).
+    // Its ends snap to a coarse grid, so that scrolling redraws the same few cached pictures.
+    constexpr float kGrassStep = 480;
+    const float grassTop = std::floor(top / kGrassStep) * kGrassStep;
+    const float grassBottom = std::min(h, std::ceil(bottom / kGrassStep) * kGrassStep);
+    if (grassBottom > grassTop) {
+      r.FillRoundedRectGradient({0, grassTop, Size().x, grassBottom - grassTop}, 0,
+                                Mix(palette_.top, palette_.bottom, grassTop / h),
+                                Mix(palette_.top, palette_.bottom, grassBottom / h));
     }
     for (const auto& d : decorations_) {
       if (d.pos.y + 140 < top || d.pos.y - 140 > bottom) continue;

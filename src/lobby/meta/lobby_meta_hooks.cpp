@@ -42,10 +42,10 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
                          if (sound) sound->PlaySFX(key);
                        }});
   gage_->SetAlignment({0.5f, 0});
-  gage_->SetPosition({0, 40});
+  gage_->SetPosition({0, 164});
   harvestButton_ = map.BottomUI().AddChild<UIFarmHarvestButton>(*farmManager_, &s_.popups);
   harvestButton_->SetAlignment({1, 1});
-  harvestButton_->SetPosition({-40, -220});
+  harvestButton_->SetPosition({-36, -76});
   harvestButton_->onHarvestClick = [this] {
     if (s_.tutorials) s_.tutorials->TutorialHide(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
     if (map_ && map_->IsLockWorldMapUI()) {
