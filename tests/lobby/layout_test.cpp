@@ -1,0 +1,110 @@
+// The lobby's top and bottom UI, with the meta game's gauge and harvest button on it, never overlap, and
+// the first ball stays clear of the bottom UI when the map is scrolled to its start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "design_data/spec_data.h"
+#include "lobby/lobby_fixture.h"
+#include "lobby/meta/lobby_meta_hooks.h"
+
+namespace croptangle::lobby {
+namespace {
+
+using testing::LobbyTest;
+
+struct ScreenRect {
+  std::string name;
+  float x0, y0, x1, y1;
+};
+
+ScreenRect RectOf(const engine::Node& n) {
+  const engine::Vec2 a = n.LocalToWorld({0, 0}), b = n.LocalToWorld(n.Size());
+  return {n.Name(), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The laid-out views of a UI group (its direct children with a size).
+std::vector<ScreenRect> Views(const engine::Node& group) {
+  std::vector<ScreenRect> out;
+  for (const auto& c : group.Children()) {
+    if (c->Size().x > 0 && c->Size().y > 0) out.push_back(RectOf(*c));
+  }
+  return out;
+}
+
+class LobbyLayoutTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    design_data::SpecFarm farm;
+    farm.id = 1;
+    farm.cropsType = 1;
+    farm.startLevel = 1;
+    farm.endLevel = 4;
+    farm.fieldCount = 3;
+    farm.fieldIds = "1,2,3";
+    farm.fieldUnlockLevel = "1,3,4";
+    farm.rewardCoin = 40;
+    spec.specFarms.push_back(farm);
+    design_data::SpecStarPass tier;
+    tier.id = 1;
+    tier.goalAmount = 5;
+    tier.rewardType1 = "Coin";
+    tier.rewardAmount1 = 100;
+    spec.specStarPass.push_back(tier);
+    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
+    services->meta = hooks.get();
+  }
+  void TearDown() override {
+    LobbyTest::TearDown();
+    hooks.reset();
+  }
+
+  design_data::SpecData spec;
+  std::unique_ptr<LobbyMetaHooks> hooks;
+};
+
+TEST_F(LobbyLayoutTest, TopAndBottomViewsDoNotOverlap) {
+  Cleared(2);
+  WorldMap& m = OpenMap();
+  Seconds(2);
+  std::vector<ScreenRect> top = Views(m.TopUI());
+  for (const auto& r : Views(m.CoinUI())) top.push_back(r);
+  std::vector<ScreenRect> bottom = Views(m.BottomUI());
+  // The counters, the ribbon and the gauge on top; quick play and the harvest button below.
+  ASSERT_GE(top.size(), 4u);
+  ASSERT_GE(bottom.size(), 2u);
+  for (const auto* group : {&top, &bottom}) {
+    for (std::size_t i = 0; i < group->size(); ++i) {
+      const ScreenRect& a = (*group)[i];
+      EXPECT_GE(a.x0, 0) << a.name;
+      EXPECT_LE(a.x1, WorldMap::kDesignWidth) << a.name;
+      for (std::size_t j = i + 1; j < group->size(); ++j)
+        EXPECT_FALSE(Overlap(a, (*group)[j])) << a.name << " overlaps " << (*group)[j].name;
+    }
+  }
+  // The two groups keep apart too.
+  for (const auto& a : top)
+    for (const auto& b : bottom) EXPECT_FALSE(Overlap(a, b)) << a.name << " overlaps " << b.name;
+}
+
+TEST_F(LobbyLayoutTest, FirstBallIsNotCoveredAtTheStartOfTheMap) {
+  Cleared(0);
+  WorldMap& m = OpenMap();
+  Seconds(1);
+  LevelBall* first = m.GetLevelBall(1);
+  ASSERT_NE(first, nullptr);
+  m.Scroller().ScrollRect().SetVerticalNormalized(1);  // the map's start: its bottom end
+  Frames(1);
+  const ScreenRect ball = RectOf(*first);
+  EXPECT_LT(ball.y1, WorldMap::kDesignHeight) << "the first ball is below the screen";
+  for (const auto& b : Views(m.BottomUI())) EXPECT_FALSE(Overlap(ball, b)) << "ball 1 under " << b.name;
+}
+
+}  // namespace
+}  // namespace croptangle::lobby
