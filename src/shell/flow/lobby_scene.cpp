@@ -14,6 +14,12 @@
 
 namespace croptangle::shell {
 
+namespace {
+lobby::CoinMainUI* CoinCounterOf(lobby::WorldMap* map) {
+  return map ? dynamic_cast<lobby::CoinMainUI*>(map->CoinUI().Find("CoinMainUI")) : nullptr;
+}
+}  // namespace
+
 LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
                          const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts)
     : app_(app), tutorials_(std::make_unique<lobby::LoggingLobbyTutorials>()) {
@@ -40,10 +46,8 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   // The lobby starts the autoplay's levels from here on (see SceneLobbyWorldMap::OnCreate).
   play::AutoplayBot::SetLobbyStartsLevels(true);
   lobby::RegisterLevelStartPopups(app.Get().popups, services_);
-  lobby::RegisterRewardPopup(app.Get().popups, services_, [this]() -> lobby::CoinMainUI* {
-    lobby::WorldMap* map = CurrentMap();
-    return map ? dynamic_cast<lobby::CoinMainUI*>(map->CoinUI().Find("CoinMainUI")) : nullptr;
-  });
+  lobby::RegisterRewardPopup(app.Get().popups, services_,
+                             [this]() -> lobby::CoinMainUI* { return CoinCounterOf(CurrentMap()); });
 }
 
 LobbyModule::~LobbyModule() {
@@ -57,6 +61,20 @@ lobby::WorldMap* LobbyModule::CurrentMap() const {
 void LobbyModule::SetCurrentMap(lobby::WorldMap* map) {
   map_ = map;
   mapLife_ = map ? map->Owner() : engine::LifetimeRef{};
+}
+
+bool LobbyModule::PlayCoinEffect(int amount, float x, float y, float delay) {
+  lobby::CoinMainUI* coins = CoinCounterOf(CurrentMap());
+  if (!coins) return false;
+  coins->PlayEffect(amount, {x, y}, delay);
+  return true;
+}
+
+bool LobbyModule::RefreshCoinText() {
+  lobby::CoinMainUI* coins = CoinCounterOf(CurrentMap());
+  if (!coins) return false;
+  coins->SyncText();
+  return true;
 }
 
 std::unique_ptr<SceneClass> LobbyModule::MakeScene(const SceneServices& services) {

@@ -42,6 +42,10 @@ class LobbyModule {
   lobby::WorldMap* CurrentMap() const;
   void SetCurrentMap(lobby::WorldMap* map);
   const std::shared_ptr<lobby::LobbyServices>& Services() const { return services_; }
+  // The player record's coin outlets while the lobby is up: flying coins from a viewport point (0-1, y up)
+  // into the lobby's coin counter, and the counter set to the purse. False outside the lobby.
+  bool PlayCoinEffect(int amount, float x, float y, float delay);
+  bool RefreshCoinText();
 
  private:
   Application& app_;
