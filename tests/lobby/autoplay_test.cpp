@@ -48,6 +48,19 @@ TEST_F(LobbyAutoplayTest, ChoosesTheBettingLevelAskedForWhenTheLevelAllowsIt) {
   EXPECT_EQ(manager->GetCoinAmount(), 10000 - 300);
 }
 
+TEST_F(LobbyAutoplayTest, StopsOnceWhenTheNextLevelCannotBePlayed) {
+  Cleared(300);  // every level of the table
+  WorldMap& m = OpenMap();
+  std::vector<std::string> reasons;
+  LobbyAutoplay autoplay(*engine, m, [] { return true; },
+                         [&reasons](const std::string& why) { reasons.push_back(why); });
+  Seconds(4);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_NE(reasons[0].find("301"), std::string::npos) << reasons[0];
+  EXPECT_TRUE(autoplay.Stopped());
+  EXPECT_EQ(CountCalls("select"), 0);
+}
+
 TEST_F(LobbyAutoplayTest, DoesNothingWhileDisabled) {
   Cleared(3);
   WorldMap& m = OpenMap();
