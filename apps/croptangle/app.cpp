@@ -73,6 +73,7 @@ Status App::Run() {
   engine::Engine& e = *engine_;
   ApplyPendingScene();
   std::int64_t frames = 0;
+  std::int64_t settledFrames = 0;
   auto last = std::chrono::steady_clock::now();
   while (!e.QuitRequested() && (options_.frames <= 0 || frames < options_.frames)) {
     double dt = engine::Engine::kFixedStep;
@@ -85,6 +86,11 @@ Status App::Run() {
     if (scene_) scene_->Update(e.GetClock().DeltaTime());
     ApplyPendingScene();
     ++frames;
+    if (options_.untilSettled) {
+      constexpr std::int64_t kSettleFrames = 60, kMaxFrames = 60 * 60;
+      settledFrames = settled_ && settled_() ? settledFrames + 1 : 0;
+      if (settledFrames >= kSettleFrames || frames >= kMaxFrames) break;
+    }
     if (!options_.headless) {
       // Vsync paces most renderers; a software window gets a cap of about 60 frames a second.
       auto spent = std::chrono::steady_clock::now() - last;

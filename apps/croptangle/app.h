@@ -29,11 +29,16 @@ struct AppOptions {
   std::optional<std::uint64_t> seed;
   bool headless = false;
   std::int64_t frames = 0;  // 0: until the window closes
+  // Headless without a frame count: run until the start-up has reached its scene and the screen has settled
+  // (a second more), so a plain --screenshot shows that scene rather than the title.
+  bool untilSettled = false;
   std::string scene;        // where to go after start-up (Lobby, Game, MapTool), empty: the default
 };
 
 class App {
  public:
+  // Tells the headless loop when the screen has reached where the start-up sends it (see untilSettled).
+  void SetSettledCheck(std::function<bool()> settled) { settled_ = std::move(settled); }
   // Makes the scene of that name, or null when there is none (yet).
   using SceneFactory = std::function<std::unique_ptr<engine::Scene>(std::string_view name, App& app)>;
 
@@ -57,6 +62,7 @@ class App {
   engine::Scene* CurrentScene() const { return scene_.get(); }
 
  private:
+  std::function<bool()> settled_;
   void ApplyPendingScene();
 
   AppOptions options_;

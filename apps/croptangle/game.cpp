@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "design_data/language.h"
@@ -13,6 +14,7 @@
 #include "engine/base/environment.h"
 #include "engine/base/logging.h"
 #include "engine/base/sqlite_preference_store.h"
+#include "lobby/meta/engine_player_clock.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_session.h"
 
@@ -85,7 +87,17 @@ int RunGame(const AppOptions& options) {
   if (!options.language.empty()) {
     if (auto parsed = design_data::ParseLanguageCode(options.language)) language = *parsed;
   }
-  shell::GameSession session(*store, std::move(tableText), language);
+  // Headless runs step the engine by fixed frames: the player record's time (harvest dates, countdowns)
+  // follows the frames from the current date on, so that an autoplay runs past a harvest interval.
+  const player::SystemPlayerClock systemClock;
+  std::optional<lobby::EnginePlayerClock> frameClock;
+  if (options.headless) {
+    const int utcOffset =
+        static_cast<int>(systemClock.LocalNow().ToSeconds() - systemClock.UtcNow().ToSeconds());
+    frameClock.emplace(app.Engine().GetClock(), systemClock.LocalNow(), utcOffset);
+  }
+  shell::GameSession session(*store, std::move(tableText), language,
+                             frameClock ? &*frameClock : nullptr);
   session.deviceId = device.deviceId;
   session.ConnectServer(config, device.deviceId);
   shell::Application shellApp(app.Engine(), session, &session.Texts());
@@ -98,6 +110,11 @@ int RunGame(const AppOptions& options) {
     session.sceneOverride = *target;
   }
   shellApp.StartFirstLoad(session);
+  app.SetSettledCheck([&shellApp] {
+    const auto& scenes = shellApp.Get().scenes;
+    return scenes.CurrentSceneType() != shell::E_SCENE::FirstLoadScene &&
+           scenes.CurrentSceneType() != shell::E_SCENE::Null && !scenes.IsSwitching();
+  });
 
   if (auto s = app.Run(); !s) {
     std::cerr << "croptangle: " << s.error() << "\n";

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     std::cerr << "croptangle: --shots needs --autoplay\n";
     return kUsageExit;
   }
-  if (options.headless && options.frames == 0) options.frames = 60;
+  if (options.headless && options.frames == 0) options.untilSettled = true;
 
   croptangle::engine::LogOptions log;
   log.level = croptangle::engine::LogLevel::Info;
