@@ -131,15 +131,23 @@ TEST_F(PlayerCliTest, SoakKilledAtAnyMomentLeavesACompletedSave) {
     ::close(fds[1]);
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
 
-    // Read the child's report of completed saves until a random moment, then kill it mid-run.
-    auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + random() % 300);
+    // Read the child's report of completed saves until a random moment, then kill it mid-run. The moment is
+    // counted from the first report, so that a slow machine (a sanitizer build) still kills it while saving.
     std::string out;
     char buf[4096];
-    while (std::chrono::steady_clock::now() < killAt) {
+    auto readSome = [&] {
       pollfd p{fds[0], POLLIN, 0};
       ::poll(&p, 1, 5);
       ssize_t n = ::read(fds[0], buf, sizeof buf);
       if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    };
+    const auto started = std::chrono::steady_clock::now();
+    while (out.find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+      readSome();
+    auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(random() % 300);
+    while (std::chrono::steady_clock::now() < killAt) {
+      readSome();
     }
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
