@@ -22,7 +22,7 @@ int LobbyAutoplay::ChooseBet(int wished, int maxLevel, int coins, int rewardCoin
 
 LobbyAutoplay::LobbyAutoplay(engine::Engine& engine, WorldMap& map, std::function<bool()> enabled,
                              std::function<void(const std::string&)> stop)
-    : engine_(engine), map_(map), enabled_(std::move(enabled)), stop_(std::move(stop)) {
+    : engine_(engine), map_(map), enabled_(std::move(enabled)), stop_(std::move(stop)), meta_(engine, map) {
   engine_.GetScheduler().EveryFrame([this](double dt) { Frame(dt); }, map_.Owner(),
                                     engine::TimeKind::Unscaled);
 }
@@ -41,6 +41,11 @@ void LobbyAutoplay::Frame(double dt) {
   if (enabled_ && !enabled_()) return;
   const LobbyServices& s = map_.Services();
   clock_ += dt;
+  // The meta game's popups, a waiting star box and a ready harvest are answered before the next level.
+  if (state_ == State::Idle && meta_.Frame(dt)) {
+    clock_ = 0;
+    return;
+  }
   switch (state_) {
     case State::Idle: {
       // Wait until the result sequence has settled and nothing is open.

@@ -9,6 +9,7 @@
 #include "engine/base/lifetime.h"
 #include "engine/engine.h"
 #include "lobby/lobby_services.h"
+#include "lobby/meta/meta_autoplay.h"
 
 namespace croptangle::lobby {
 
@@ -44,6 +45,7 @@ class LobbyAutoplay {
   double clock_ = 0;
   int requestedLevel_ = 0;
   int refusedStarts_ = 0;
+  MetaAutoplay meta_;
 };
 
 }  // namespace croptangle::lobby

@@ -10,18 +10,33 @@ namespace croptangle::lobby {
 
 // ---- field model ------------------------------------------------------------------------------------------
 
-FarmFieldModel::FarmFieldModel(const FarmDataManager& farms, int fieldID)
-    : farms_(farms), fieldID_(fieldID), data_(farms.GetFarmFieldDataByFieldID(fieldID)) {
-  farm_ = data_ ? farms.GetDataByID(data_->farmID) : nullptr;
+FarmFieldModel::FarmFieldModel(const FarmDataManager& farms, int fieldID) : farms_(farms), fieldID_(fieldID) {
   growLevel_ = CanHarvest() ? PhaseNow() : 1;
 }
 
+const SpecFarm* FarmFieldModel::Farm() const {
+  const FarmFieldData* data = Data();
+  return data ? farms_.GetDataByID(data->farmID) : nullptr;
+}
+
+int FarmFieldModel::UnlockLevel() const {
+  const FarmFieldData* data = Data();
+  return data ? data->unlockLevel : 0;
+}
+
+CropsType FarmFieldModel::Crop() const {
+  const SpecFarm* farm = Farm();
+  return farm ? CropsTypeFromInt(farm->cropsType) : CropsType::None;
+}
+
 bool FarmFieldModel::IsOpen() const {
-  return data_ != nullptr && farms_.Player().GetMaxStage() + 1 >= data_->unlockLevel;
+  const FarmFieldData* data = Data();
+  return data != nullptr && farms_.Player().GetMaxStage() + 1 >= data->unlockLevel;
 }
 
 bool FarmFieldModel::CanHarvest() const {
-  return farm_ != nullptr && farms_.IsOwned(*farm_);
+  const SpecFarm* farm = Farm();
+  return farm != nullptr && farms_.IsOwned(*farm);
 }
 
 int FarmFieldModel::PhaseNow() {

@@ -21,11 +21,12 @@ class FarmFieldModel {
   FarmFieldModel(const FarmDataManager& farms, int fieldID);
 
   int FieldID() const { return fieldID_; }
-  // Null when the tables have no such field (a table error: the field stays closed).
-  const FarmFieldData* Data() const { return data_; }
-  const SpecFarm* Farm() const { return farm_; }
-  int UnlockLevel() const { return data_ ? data_->unlockLevel : 0; }
-  CropsType Crop() const { return farm_ ? CropsTypeFromInt(farm_->cropsType) : CropsType::None; }
+  // Null when the tables have no such field (a table error: the field stays closed). Looked up on each
+  // call: a table update from the server rebuilds the field index while the field is on screen.
+  const FarmFieldData* Data() const { return farms_.GetFarmFieldDataByFieldID(fieldID_); }
+  const SpecFarm* Farm() const;
+  int UnlockLevel() const;
+  CropsType Crop() const;
   // Open once its unlock level can be played.
   bool IsOpen() const;
   // Its farm is the player's own.
@@ -42,8 +43,6 @@ class FarmFieldModel {
 
   const FarmDataManager& farms_;
   int fieldID_;
-  const FarmFieldData* data_;
-  const SpecFarm* farm_;
   int growLevel_ = 1;
   std::int64_t remainTime_ = 0;
 };

@@ -62,6 +62,8 @@ class PopupPickGame : public shell::FramedPopup {
   void OnClickCollect();
   const PickGameSession& Session() const { return session_; }
   engine::Button& CollectButton() { return *btnCollect; }
+  // The face-down crop i (0 to kItemCount - 1); hidden once picked or revealed.
+  engine::Button& PickItem(int i) { return *uiPickItems[static_cast<std::size_t>(i)]; }
   const std::string& PickCountText() const { return txtPickCount->Text(); }
   // The reward view of item i: shown, and at full or half opacity.
   bool RewardShown(int i) const { return uiRewardItems[static_cast<std::size_t>(i)]->ActiveSelf(); }
@@ -113,6 +115,7 @@ class PopupInHarvest : public shell::FramedPopup {
   void OnClickAdHarvest();
   const std::string& RewardCoinText() const { return txtRewardCoin->Text(); }
   bool AdButtonShown() const { return adHarvestBtn->ActiveSelf(); }
+  engine::Button& CollectButton() { return *btnCollect; }
   bool TutorialMode() const { return goTutorialFinger->ActiveSelf(); }
   std::vector<CropsType> ShownCrops() const;
 

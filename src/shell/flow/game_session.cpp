@@ -127,7 +127,7 @@ class GameSession::PlayerInfo final : public server::PlayerInfoSource {
 };
 
 GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
-                         design_data::Language language)
+                         design_data::Language language, const player::PlayerClock* clock)
     : store_(store),
       spec_(store, std::move(tableText)),
       texts_(language),
@@ -137,7 +137,7 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
   for (const auto& problem : spec_.loadProblems()) engine::LogWarn("tables: {}", problem);
   player::PlayerDataManager::Services services;
   services.store = &store_;
-  services.clock = &clock_;
+  services.clock = clock ? clock : &clock_;
   services.design = &design_;
   services.screens = screens_.get();
   serverReports_ = std::make_unique<NetworkPlayerServerReports>([this] { return network_.get(); });
@@ -205,7 +205,7 @@ void GameSession::Attach(Application& app) {
     return std::make_unique<SceneGame>(std::move(services));
   });
   // The lobby: the world map with the meta game, and its popups (the maker keeps the module alive).
-  RegisterLobby(app, *player_, store_, spec_.specData(), &texts_);
+  lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_);
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
@@ -269,6 +269,12 @@ void GameSession::RequestSpecData() {
     specUpdate_ = std::make_unique<ServerSpecDataUpdate>(spec_, texts_, [this] {
       return app_ && app_->Get().scenes.CurrentSceneType() == E_SCENE::Game;
     });
+    specUpdate_->refreshFarms = [this](const std::vector<design_data::SpecFarm>& rows) {
+      if (auto lobby = lobby_.lock()) lobby->RefreshFarmSpecData(rows);
+    };
+    specUpdate_->refreshStarBoxes = [this](const std::vector<design_data::SpecStarBox>& rows) {
+      if (auto lobby = lobby_.lock()) lobby->RefreshStarBoxData(rows);
+    };
   }
   // The answer is applied whenever it arrives, in whatever scene is then active.
   server::NetworkHelper::NetRequest_SpecData(*network_, spec_.specData().specDataVersion, *specUpdate_);

@@ -34,6 +34,7 @@ class PlayerInfoSource;
 namespace croptangle::shell {
 
 class Application;
+class LobbyModule;
 class ServerSpecDataUpdate;
 class NetworkPlayerServerReports;
 
@@ -56,7 +57,9 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   static constexpr double kMinimumTitleSeconds = 2.5;
 
   // `store` must outlive the session. `tableText` is the built-in table file's content (empty: none).
-  GameSession(engine::PreferenceStore& store, std::string tableText, design_data::Language language);
+  // `clock` is the player record's clock (null: the system's); it must outlive the session.
+  GameSession(engine::PreferenceStore& store, std::string tableText, design_data::Language language,
+              const player::PlayerClock* clock = nullptr);
   ~GameSession() override;
 
   // The server connection, when the configuration names a server: requests, the reachability check, and
@@ -130,6 +133,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   double TitleHoldDelay() const;
 
   Application* app_ = nullptr;
+  // The lobby's module (kept alive by its scene maker); the spec update refreshes its meta game indexes.
+  std::weak_ptr<LobbyModule> lobby_;
   double attachedAt_ = 0;
   int selectedLevel_ = 0;
   int selectedBetting_ = 0;

@@ -77,6 +77,14 @@ bool LobbyModule::RefreshCoinText() {
   return true;
 }
 
+void LobbyModule::RefreshFarmSpecData(const std::vector<design_data::SpecFarm>& rows) {
+  meta_->Farms().RefreshFarmSpecData(rows);
+}
+
+void LobbyModule::RefreshStarBoxData(const std::vector<design_data::SpecStarBox>& rows) {
+  meta_->StarBoxes().RefreshStarBoxData(rows);
+}
+
 std::unique_ptr<SceneClass> LobbyModule::MakeScene(const SceneServices& services) {
   return std::make_unique<SceneLobbyWorldMap>(services, *this);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/lifetime.h"
 #include "engine/base/message_bus.h"
@@ -10,6 +11,8 @@
 
 namespace croptangle::design_data {
 struct SpecData;
+struct SpecFarm;
+struct SpecStarBox;
 class LocalizingStringManager;
 }  // namespace croptangle::design_data
 namespace croptangle::engine {
@@ -46,6 +49,9 @@ class LobbyModule {
   // into the lobby's coin counter, and the counter set to the purse. False outside the lobby.
   bool PlayCoinEffect(int amount, float x, float y, float delay);
   bool RefreshCoinText();
+  // A table update from the server: the meta game's farm and star-box indexes take the new rows.
+  void RefreshFarmSpecData(const std::vector<design_data::SpecFarm>& rows);
+  void RefreshStarBoxData(const std::vector<design_data::SpecStarBox>& rows);
 
  private:
   Application& app_;
