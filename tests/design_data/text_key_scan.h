@@ -58,17 +58,23 @@ inline std::string StripComments(const std::string& src) {
 }
 
 // Literal keys in `source` (already comment-free): GetLangValue("k"), GetLangValueParam("k", ...),
-// TextKey("k"), and the label forms SetLangValue(label, "k"), SetLangValueRich(label, "k"),
-// SetLangValueParam(label, "k", ...), FillLabel(label, "k").
+// TextKey("k"), the popup frame's Text("k"), AddButton("k", ...), SetTitleKey("k") and titleKey = "k", and
+// the label forms SetLangValue(label, "k"), SetLangValueRich(label, "k"), SetLangValueParam(label, "k", ...),
+// FillLabel(label, "k"), BindText(label, "k").
 inline std::vector<TextKeyUse> FindTextKeys(const std::string& source, const std::string& file) {
   static const std::regex direct(
-      R"re(\b(?:GetLangValue|GetLangValueParam|TextKey)\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
+      R"re(\b(?:GetLangValue|GetLangValueParam|TextKey|Text|AddButton|SetTitleKey)\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
+  static const std::regex assigned(R"re(\btitleKey\s*=\s*"((?:[^"\\\n]|\\.)*)")re");
   static const std::regex label(
-      R"re(\b(?:SetLangValue|SetLangValueRich|SetLangValueParam|FillLabel)\s*\((?:[^;"]|"(?:[^"\\\n]|\\.)*")*?,\s*"((?:[^"\\\n]|\\.)*)")re");
+      R"re(\b(?:SetLangValue|SetLangValueRich|SetLangValueParam|FillLabel|BindText)\s*\((?:[^;"]|"(?:[^"\\\n]|\\.)*")*?,\s*"((?:[^"\\\n]|\\.)*)")re");
   std::vector<TextKeyUse> uses;
-  for (const auto* re : {&direct, &label}) {
+  for (const auto* re : {&direct, &assigned, &label}) {
     for (auto it = std::sregex_iterator(source.begin(), source.end(), *re); it != std::sregex_iterator();
          ++it) {
+      // A literal followed by "+" is the prefix of a key composed at run time ("Reward_" + name), not a key.
+      auto after =
+          source.find_first_not_of(" \t\n", static_cast<std::size_t>(it->position(0) + it->length(0)));
+      if (after != std::string::npos && source[after] == '+') continue;
       auto line = 1 + std::count(source.begin(), source.begin() + it->position(0), '\n');
       uses.push_back({(*it)[1].str(), file + ":" + std::to_string(line)});
     }

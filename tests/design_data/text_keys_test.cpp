@@ -32,12 +32,20 @@ TEST(TextKeyScanTest, FindsLiteralKeysAtEveryCallFormAndIgnoresComments) {
     auto r = R"raw(// not a comment)raw"; auto c = texts.GetLangValue("After_Raw");
     auto dynamic = texts.GetLangValue(key);
     texts.FillLabel(label, "Self_Filled");
+    titleKey = "Popup_Frame_Title";
+    frame.AddButton("UI_Common_OK", ButtonTone::Primary, close);
+    frame.BindText(*fee, "Popup_Fee");
+    label->SetText(Text("Popup_Body"));
+    label->SetText(Text("Reward_" + name));
+    label->SetText(SetText("Not_A_Key"));
   )src";
   std::vector<std::string> keys;
   for (const auto& use : FindTextKeys(StripComments(source), "f.cpp")) keys.push_back(use.key);
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::string>{"After_Raw", "Button_Ok", "Coins_Count", "Level_{0}_Label",
-                                            "Popup_Notice_Not_Enough_Coin", "Popup_Title", "Self_Filled"}));
+                                            "Popup_Body", "Popup_Fee", "Popup_Frame_Title",
+                                            "Popup_Notice_Not_Enough_Coin", "Popup_Title", "Self_Filled",
+                                            "UI_Common_OK"}));
   EXPECT_EQ(FindTextKeys("\n\nGetLangValue(\"K\")", "g.h")[0].where, "g.h:3");
 }
 

@@ -39,7 +39,7 @@ std::string MoneyText(long long value) {
 // ---- crop complete ----------------------------------------------------------------------------------------
 
 PopupStarBoxCropComplete::PopupStarBoxCropComplete() {
-  titleKey = "Popup_Lobby_StarBox_Complete_Title";
+  titleKey = "Popup_StarBox_CropComplete_Title";
   canBackButtonClose = false;
   useBackBlockClose = false;
 }
@@ -57,7 +57,7 @@ void PopupStarBoxCropComplete::BuildContent(shell::PopupFrame& frame) {
   txtDesc = BodyLabel(frame, "Desc", 44, {0, body.y - 110});
   txtDesc->SetWrap(true);
   btnPickCrops =
-      frame.AddButton("Popup_Lobby_PickGame_Start", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
+      frame.AddButton("UI_Common_Start", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
 }
 
 void PopupStarBoxCropComplete::SetData(const SpecStarBox& box, int boxLevel, int starBoxStar) {
@@ -79,7 +79,7 @@ int PopupStarBoxCropComplete::ShownBasket() const {
 PopupPickGame::PopupPickGame(MetaPopupContext& context)
     : context_(context),
       session_(MakePickGameRandom(context.seed ? context.seed() : std::random_device{}())) {
-  titleKey = "Popup_Lobby_PickGame_Title";
+  titleKey = "Popup_PickGame_Title";
   // The rewards are granted by collecting; the game cannot be left before that.
   canBackButtonClose = false;
   useBackBlockClose = false;
@@ -116,7 +116,7 @@ void PopupPickGame::BuildContent(shell::PopupFrame& frame) {
     goInBasket.push_back(slot);
   }
   txtPickCount = BodyLabel(frame, "PickCount", 56, {0, body.y - 90});
-  btnCollect = frame.AddButton("Popup_Lobby_PickGame_Collect", shell::ButtonTone::Primary,
+  btnCollect = frame.AddButton("Popup_PickGame_Collect", shell::ButtonTone::Primary,
                                [this] { OnClickCollect(); });
 }
 
@@ -213,7 +213,7 @@ void PopupPickGame::Finish() {
 // ---- new crop ---------------------------------------------------------------------------------------------
 
 PopupNewCrop::PopupNewCrop(MetaPopupContext& context) : context_(context) {
-  titleKey = "Popup_Lobby_NewCrop_Title";
+  titleKey = "Popup_NewCrop_Title";
 }
 
 void PopupNewCrop::BuildContent(shell::PopupFrame& frame) {
@@ -222,7 +222,7 @@ void PopupNewCrop::BuildContent(shell::PopupFrame& frame) {
   iconCrop->SetPosition({0, -80});
   txtDesc = BodyLabel(frame, "Desc", 44, {0, frame.BodySize().y - 130});
   txtDesc->SetWrap(true);
-  frame.AddButton("UI_Common_Ok", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
+  frame.AddButton("UI_Common_OK", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
 }
 
 void PopupNewCrop::SetCrop(CropsType type) {
@@ -246,7 +246,7 @@ void PopupNewCrop::OnPopupClose() {
 // ---- harvest ----------------------------------------------------------------------------------------------
 
 PopupInHarvest::PopupInHarvest(MetaPopupContext& context) : context_(context) {
-  titleKey = "Popup_Lobby_Harvest_Title";
+  titleKey = "Popup_InHarvest_Title";
   showCloseButton = true;
 }
 
@@ -259,7 +259,7 @@ void PopupInHarvest::BuildContent(shell::PopupFrame& frame) {
   }
   txtRewardCoin = BodyLabel(frame, "RewardCoin", 72, {0, frame.BodySize().y / 2});
   goTutorialFinger = frame.Body().AddChild<engine::Node>("TutorialFinger");
-  btnCollect = frame.AddButton("Popup_Lobby_Harvest_Collect", shell::ButtonTone::Primary,
+  btnCollect = frame.AddButton("Popup_InHarvest_Collect", shell::ButtonTone::Primary,
                                [this] { OnClickCollect(); });
   adHarvestBtn = frame.AddButton("Popup_Lobby_HarvestBonus_Reward_Per", shell::ButtonTone::Secondary,
                                  [this] { OnClickAdHarvest(); });

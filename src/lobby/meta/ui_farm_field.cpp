@@ -224,7 +224,7 @@ UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupM
   btnHarvest = AddChild<engine::Button>("Harvest");
   btnHarvest->StretchToParent();
   btnHarvest->Style().fill = Color::Rgb(102, 187, 106);
-  btnHarvest->SetLabel(Text("Button_Lobby_Harvest"), 48);
+  btnHarvest->SetLabel(Text("UI_Lobby_Harvest"), 48);
   btnHarvest->SetOnClick([this] {
     if (_canHarvest && onHarvestClick) onHarvestClick();
   });
