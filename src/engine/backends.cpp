@@ -28,6 +28,8 @@ class WindowBackend : public Backend {
   WindowBackend(SDL_Window* window, SDL_Renderer* renderer)
       : window_(window), sdlRenderer_(renderer), renderer_(renderer) {}
   ~WindowBackend() override {
+    // The textures the renderer holds belong to sdlRenderer_: they go before it does.
+    renderer_.ReleaseTextures();
     SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -129,7 +131,10 @@ class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(SurfacePtr surface, SDL_Renderer* renderer)
       : surface_(std::move(surface)), sdlRenderer_(renderer), renderer_(renderer) {}
-  ~HeadlessBackend() override { SDL_DestroyRenderer(sdlRenderer_); }
+  ~HeadlessBackend() override {
+    renderer_.ReleaseTextures();  // textures of sdlRenderer_, see ~WindowBackend
+    SDL_DestroyRenderer(sdlRenderer_);
+  }
   SdlRenderer& GetRenderer() override { return renderer_; }
   void OutputSize(int* width, int* height) const override {
     *width = surface_->w;

@@ -69,6 +69,14 @@ class SdlRenderer : public Renderer {
   bool Caching() const { return caching_; }
   // Drops every kept picture (after the device lost its textures, for instance).
   void ClearCache() { cache_.Clear(); }
+  // Drops every texture the renderer itself holds (cached pictures, the frame lists, targets): called before
+  // the SDL renderer they belong to is destroyed.
+  void ReleaseTextures() {
+    cache_.Clear();
+    ops_.clear();
+    lastOps_.clear();
+    targets_.clear();
+  }
   // The device lost every texture (SDL_RENDER_DEVICE_RESET): drops the kept pictures, makes lasting textures
   // again in place, counts a new device generation (so that owners of other textures make them again) and
   // draws the next frame whatever it holds.
