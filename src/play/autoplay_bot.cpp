@@ -170,9 +170,19 @@ void AutoplayBot::Frame(double dt) {
   } else {
     popupAge_ += dt;
   }
+  lobbyTime_ = GameManager::Instance() ? 0 : lobbyTime_ + dt;
   cooldown_ -= dt;
   if (cooldown_ > 0) return;
   if (seams_.busy && seams_.busy()) return;
+  if (lobbyStartsLevels_ && lobbyTime_ > kLobbyWatchdogSeconds && seams_.startLevel) {
+    // The lobby's own autoplay has started nothing for a long while: a stuck lobby must not stall the run.
+    lobbyTime_ = 0;
+    const int next = std::max(1, player_.GetNextLevel());
+    engine::LogWarn("autoplay: the lobby started no level for {} s; starting level {} directly",
+                    kLobbyWatchdogSeconds, next);
+    StartNext(next);
+    return;
+  }
   if (popups_.GetOpendPopupCount() > 0) {
     lobbyWait_ = 0;
     if (HandlePopup()) cooldown_ = 0.25;
@@ -186,14 +196,17 @@ void AutoplayBot::Frame(double dt) {
   lobbyWait_ += dt;
   if (lobbyWait_ > 1.0 && seams_.startLevel && !lobbyStartsLevels_) {
     lobbyWait_ = 0;
-    const int next = std::max(1, player_.GetNextLevel());
-    cooldown_ = 1.0;
-    if (!seams_.startLevel(next)) {
-      // Not playable or not affordable: trying again would loop for ever.
-      engine::LogError("autoplay: level {} could not be started; stopping after {} levels", next, finished_);
-      config_.levels = finished_;
-      cooldown_ = 0;
-    }
+    StartNext(std::max(1, player_.GetNextLevel()));
+  }
+}
+
+void AutoplayBot::StartNext(int next) {
+  cooldown_ = 1.0;
+  if (!seams_.startLevel(next)) {
+    // Not playable or not affordable: trying again would loop for ever.
+    engine::LogError("autoplay: level {} could not be started; stopping after {} levels", next, finished_);
+    config_.levels = finished_;
+    cooldown_ = 0;
   }
 }
 

@@ -29,6 +29,9 @@ struct AutoplayConfig {
 
 class AutoplayBot {
  public:
+  // Seconds without a game screen after which the bot starts the next level itself, even while a lobby
+  // starts the levels.
+  static constexpr double kLobbyWatchdogSeconds = 30;
   struct Seams {
     // In the lobby: start this level (the level-start popup of the lobby replaces this; until then
     // PlayerDataManager.StartStage directly).
@@ -70,6 +73,7 @@ class AutoplayBot {
   bool PlayMove(GameManager& game);
   bool UseRescueItem(GameManager& game);
   void Tap(engine::Vec2 at);
+  void StartNext(int level);
   void Report(int level, const char* result, int stars, int reward);
   void Shot();
 
@@ -81,6 +85,7 @@ class AutoplayBot {
   engine::Lifetime alive_;
   double cooldown_ = 1.0;
   double lobbyWait_ = 0;
+  double lobbyTime_ = 0;  // since the last game screen ended
   double shotClock_ = 0;
   int shotIndex_ = 0;
   int finished_ = 0;
