@@ -99,6 +99,7 @@ int RunGame(const AppOptions& options) {
   shell::GameSession session(*store, std::move(tableText), language,
                              frameClock ? &*frameClock : nullptr);
   session.deviceId = device.deviceId;
+  session.playSeed = options.seed;
   session.ConnectServer(config, device.deviceId);
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),

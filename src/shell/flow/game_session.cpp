@@ -198,6 +198,7 @@ void GameSession::Attach(Application& app) {
     SceneServices services = scene;
     services.play = [this, &app](play::PlayServices& s) {
       s.player = player_.get();
+      if (playSeed) s.seed = *playSeed + playsStarted_++;
       s.preferences = &store_;
       s.network = network_.get();
       s.loadLobby = [&app] { app.Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve); };

@@ -73,6 +73,9 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void SetHooks(std::unique_ptr<StartupHooks> hooks) { hooks_ = std::move(hooks); }
   // The device's unique identifier, shown by the options popup when the player has no server id.
   std::string deviceId;
+  // --seed: the plays' random sources follow from it (one play after another), so a run repeats exactly;
+  // none: a fresh source per play.
+  std::optional<std::uint64_t> playSeed;
   // Set: the first-load sequence ends in this scene in place of the lobby or level 1 (--scene).
   std::optional<E_SCENE> sceneOverride;
   // Where StartStage hands the chosen level (the play controller's SelectMap); unset, it is only noted.
@@ -116,6 +119,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void QuitApplication() override;
 
  private:
+  std::uint64_t playsStarted_ = 0;  // plays begun, for the seed of the next one
   class Screens;
   class PlayerInfo;
 
