@@ -13,8 +13,9 @@ LobbyMetaHooks::LobbyMetaHooks(LobbyMetaServices services) : s_(services) {
   HarvestRewardedAd& ad = s_.ad ? *s_.ad : noAd_;
   boxes_ = std::make_unique<StarBoxDataManager>(s_.player);
   boxes_->Init(s_.spec.SpecStarBoxes);
+  // The farm index is filled when the first world map opens (OnWorldMapCreated), after the start-up has
+  // loaded the options: its next harvest date is made with the table's harvest interval.
   farms_ = std::make_unique<FarmDataManager>(s_.player, s_.prefs);
-  farms_->Init(s_.spec.specFarms);
   shell::SoundManager* sound = s_.sound;
   auto sfx = [sound](shell::E_SFX key) {
     if (sound) sound->PlaySFX(key);
@@ -34,6 +35,10 @@ std::optional<StarBoxRange> LobbyMetaHooks::Range(const SpecStarBox* box) {
 
 void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
   map_ = &map;
+  if (!farmsStarted_) {
+    farmsStarted_ = true;
+    farms_->Init(s_.spec.specFarms);
+  }
   MetaServerReports& server = s_.server ? *s_.server : logServer_;
   MetaAnalytics& analytics = s_.analytics ? *s_.analytics : logAnalytics_;
   shell::SoundManager* sound = s_.sound;
@@ -58,6 +63,9 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
 }
 
 void LobbyMetaHooks::OpenHarvest() {
+  // The button and the fields learn of a collected harvest on their next one-second tick; until then a tap
+  // would open the popup again and pay the same harvest twice.
+  if (!farms_->IsHarvestReady()) return;
   s_.popups.Open(shell::E_Popup::PopupInHarvest, [this] {
     if (s_.tutorials) s_.tutorials->TutorialStart(LobbyTutorialType::TUTORIAL_CLICK_LEVEL_5);
   });

@@ -79,6 +79,7 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {
   std::unique_ptr<StarBoxViewManager> boxViews_;
   std::unique_ptr<MetaPopupContext> popupContext_;
   WorldMap* map_ = nullptr;
+  bool farmsStarted_ = false;
   UIStarPassGageLobbyTop* gage_ = nullptr;
   UIFarmHarvestButton* harvestButton_ = nullptr;
   engine::Vec2 coinTarget_{140, 90};

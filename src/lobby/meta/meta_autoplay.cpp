@@ -31,7 +31,8 @@ LobbyMetaHooks* MetaAutoplay::Hooks() const {
 }
 
 void MetaAutoplay::Tap(const engine::Node& node, const char* what) {
-  engine::LogInfo("autoplay: {}", what);
+  const engine::Vec2 at = node.LocalToWorld(node.Size() * 0.5f);
+  engine::LogInfo("autoplay: {} (tap {},{} size {},{})", what, at.x, at.y, node.Size().x, node.Size().y);
   engine_.InjectTap(node.LocalToWorld(node.Size() * 0.5f));
   wait_ = kTapInterval;
   ++presses_;
@@ -109,7 +110,8 @@ bool MetaAutoplay::HandleMap(LobbyMetaHooks& hooks) {
   if (!due && !button->CanHarvest()) return false;
   if (!button->CanHarvest() || !Pressable(&button->HarvestButton())) return due;
   if (wait_ > 0) return true;
-  Tap(button->HarvestButton(), "harvest button");
+  // The button fills the harvest view; its centre is the view's.
+  Tap(*button, "harvest button");
   wait_ = 1.0;
   return true;
 }

@@ -187,11 +187,12 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
   const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()),
                  coinTarget_.y + 300};
   icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5);
-  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine).OnComplete([icon, bus, field = Owner()] {
-    icon->Destroy();
-    // A scene change may end the field (and the farm manager's bus with it) while the icon flies.
-    if (field.Alive()) bus->Publish(HarvestCropArriveAtTopMessage{});
-  });
+  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine)
+      .OnComplete([icon, bus, field = Owner()] {
+        icon->Destroy();
+        // A scene change may end the field (and the farm manager's bus with it) while the icon flies.
+        if (field.Alive()) bus->Publish(HarvestCropArriveAtTopMessage{});
+      });
 }
 
 void UIFarmField::Draw(engine::Renderer& r) {
@@ -239,6 +240,13 @@ std::string UIFarmHarvestButton::Text(std::string_view key) const {
 void UIFarmHarvestButton::OnCreated() {
   tutorialFinger->SetActive(false);
   farms_.AddTickListener([this] { Tick(); }, Owner());
+  // A collected harvest disables the button at once, not only on the next tick.
+  farms_.Bus().Subscribe<HarvestStartMessage>(
+      [this](const HarvestStartMessage&) {
+        _canHarvest = false;
+        btnHarvest->SetActive(false);
+      },
+      Owner());
   Tick();
 }
 
