@@ -6,6 +6,7 @@
 #include "lobby/level_start.h"
 #include "lobby/lobby_autoplay.h"
 #include "lobby/lobby_services.h"
+#include "lobby/lobby_tutorial.h"
 #include "lobby/meta/lobby_meta_hooks.h"
 #include "lobby/popup_reward_get.h"
 #include "lobby/world_map.h"
@@ -22,7 +23,8 @@ lobby::CoinMainUI* CoinCounterOf(lobby::WorldMap* map) {
 
 LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
                          const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts)
-    : app_(app), tutorials_(std::make_unique<lobby::LoggingLobbyTutorials>()) {
+    : app_(app),
+      tutorials_(std::make_unique<lobby::LobbyTutorialManager>(prefs, player, [this] { return CurrentMap(); })) {
   auto s = std::make_shared<lobby::LobbyServices>();
   s->player = &player;
   s->popups = &app.Get().popups;

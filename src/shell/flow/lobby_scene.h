@@ -24,7 +24,7 @@ class PlayerDataManager;
 namespace croptangle::lobby {
 struct LobbyServices;
 class LobbyMetaHooks;
-class LoggingLobbyTutorials;
+class LobbyTutorialManager;
 class WorldMap;
 class LobbyAutoplay;
 }  // namespace croptangle::lobby
@@ -45,6 +45,8 @@ class LobbyModule {
   lobby::WorldMap* CurrentMap() const;
   void SetCurrentMap(lobby::WorldMap* map);
   const std::shared_ptr<lobby::LobbyServices>& Services() const { return services_; }
+  // The lobby tutorials (the farm sets its harvest-button command here).
+  lobby::LobbyTutorialManager& Tutorials() { return *tutorials_; }
   // The player record's coin outlets while the lobby is up: flying coins from a viewport point (0-1, y up)
   // into the lobby's coin counter, and the counter set to the purse. False outside the lobby.
   bool PlayCoinEffect(int amount, float x, float y, float delay);
@@ -56,7 +58,7 @@ class LobbyModule {
  private:
   Application& app_;
   engine::MessageBus bus_;
-  std::unique_ptr<lobby::LoggingLobbyTutorials> tutorials_;
+  std::unique_ptr<lobby::LobbyTutorialManager> tutorials_;
   std::shared_ptr<lobby::LobbyServices> services_;
   std::unique_ptr<lobby::LobbyMetaHooks> meta_;
   lobby::WorldMap* map_ = nullptr;
