@@ -13,7 +13,7 @@ LobbyMetaHooks::LobbyMetaHooks(LobbyMetaServices services) : s_(services) {
   HarvestRewardedAd& ad = s_.ad ? *s_.ad : noAd_;
   boxes_ = std::make_unique<StarBoxDataManager>(s_.player);
   boxes_->Init(s_.spec.SpecStarBoxes);
-  // The farm index is filled when the first world map opens (OnWorldMapCreated), after the start-up has
+  // The farm index is filled when the first world map opens (StartFarms), after the start-up has
   // loaded the options: its next harvest date is made with the table's harvest interval.
   farms_ = std::make_unique<FarmDataManager>(s_.player, s_.prefs);
   shell::SoundManager* sound = s_.sound;
@@ -33,12 +33,20 @@ std::optional<StarBoxRange> LobbyMetaHooks::Range(const SpecStarBox* box) {
   return StarBoxRange{box->id, box->startLevel, box->endLevel};
 }
 
+void LobbyMetaHooks::StartFarms() {
+  if (farmsStarted_) return;
+  farmsStarted_ = true;
+  farms_->Init(s_.spec.specFarms);
+}
+
+WorldMap* LobbyMetaHooks::Map() const {
+  return mapLife_.Alive() ? map_ : nullptr;
+}
+
 void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
   map_ = &map;
-  if (!farmsStarted_) {
-    farmsStarted_ = true;
-    farms_->Init(s_.spec.specFarms);
-  }
+  mapLife_ = map.Owner();
+  StartFarms();
   MetaServerReports& server = s_.server ? *s_.server : logServer_;
   MetaAnalytics& analytics = s_.analytics ? *s_.analytics : logAnalytics_;
   shell::SoundManager* sound = s_.sound;
@@ -53,7 +61,7 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
   harvestButton_->SetPosition({-36, -76});
   harvestButton_->onHarvestClick = [this] {
     if (s_.tutorials) s_.tutorials->TutorialHide(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
-    if (map_ && map_->IsLockWorldMapUI()) {
+    if (Map() && Map()->IsLockWorldMapUI()) {
       s_.popups.ShowToastMessageLocalKey(harvestButton_->LocalToWorld(harvestButton_->Size() * 0.5f),
                                          "Toast_Star_Box_Reward");
       return;
@@ -72,6 +80,7 @@ void LobbyMetaHooks::OpenHarvest() {
 }
 
 void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
+  StartFarms();
   const int first = 60 * area.AreaID() - 59, last = 60 * area.AreaID();
   // Each field sits beside the ball of its unlock level.
   for (const auto& [fieldID, field] : farms_->Fields()) {
@@ -83,8 +92,10 @@ void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
     const float side = ball->Position().x < 540 ? 260.0f : -260.0f;
     view->SetPosition(ball->Position() + engine::Vec2{side, 0});
     view->SetSiblingIndex(0);
-    WorldMap* map = map_;
-    view->isInViewport = [map](engine::Vec2 p) { return map == nullptr || map->IsInWorldMapViewPort(p); };
+    // The areas are shown before the new map reports itself: the map is looked up at each call.
+    view->isInViewport = [this](engine::Vec2 p) {
+      return Map() == nullptr || Map()->IsInWorldMapViewPort(p);
+    };
     view->onReadyTap = [this] {
       if (s_.sound) s_.sound->PlaySFX(shell::E_SFX::kw_ui_click);
       OpenHarvest();
@@ -102,7 +113,7 @@ void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
     const int id = box.id;
     view->onRewardTap = [this, id] {
       boxViews_->OnClickBox(id, [this] {
-        if (map_) map_->OnStarBoxWorkComplete();
+        if (WorldMap* map = Map()) map->OnStarBoxWorkComplete();
       });
     };
   }

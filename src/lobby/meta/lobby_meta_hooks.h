@@ -78,7 +78,13 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {
   std::unique_ptr<FarmManager> farmManager_;
   std::unique_ptr<StarBoxViewManager> boxViews_;
   std::unique_ptr<MetaPopupContext> popupContext_;
+  // The farm index is filled at the first lobby, after the start-up has loaded the options.
+  void StartFarms();
+  // The shown world map, or null once it has ended.
+  WorldMap* Map() const;
+
   WorldMap* map_ = nullptr;
+  engine::LifetimeRef mapLife_;
   bool farmsStarted_ = false;
   UIStarPassGageLobbyTop* gage_ = nullptr;
   UIFarmHarvestButton* harvestButton_ = nullptr;

@@ -47,6 +47,9 @@ bool MetaAutoplay::Frame(double dt) {
   if (top != lastPopup_) {
     lastPopup_ = top;
     popupAge_ = 0;
+    // A new popup is answered once it settles, whatever the last tap's pause: the play bot closes dialogs
+    // it does not know with the back key soon after they open.
+    wait_ = 0;
   } else {
     popupAge_ += dt;
   }
