@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "design_data/options/option_data_manager.h"
+
 namespace croptangle::puzzle {
 namespace {
 
@@ -19,10 +21,6 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
     out.push_back(text.substr(start, at - start));
     start = at + 1;
   }
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 // A piece of outside text made safe for a one-line message: printable ASCII kept, the rest as \xNN,
@@ -57,24 +55,8 @@ void AppendInts(std::string& out, const std::vector<int>& list) {
 }  // namespace
 
 std::optional<int> MapDataUtil::ParseInt(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  if (s.empty()) return std::nullopt;
-  bool negative = false;
-  if (s.front() == '+' || s.front() == '-') {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > 2147483648LL) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > 2147483647LL) return std::nullopt;
-  return static_cast<int>(value);
+  // Level texts and option values read integers by the same rule.
+  return design_data::OptionDataManager::ParseInt(s);
 }
 
 void MapDataUtil::Parse_IntList(std::string_view text, std::vector<int>& list) {
