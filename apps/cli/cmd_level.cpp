@@ -82,17 +82,22 @@ void RegisterLevelCommand(CLI::App& app) {
   auto options = std::make_shared<LevelOptions>();
   CLI::App* cmd =
       app.add_subcommand("level", "Read a level text; print its phases and the text written back as JSON");
-  auto* text = cmd->add_option("--level-text", options->levelText, "The level text");
-  auto* file = cmd->add_option("--level-file", options->levelFile, "A file holding the level text");
+  AddLevelInputOptions(*cmd, options->levelText, options->levelFile, [options] { RunLevel(*options); });
+}
+
+void AddLevelInputOptions(CLI::App& cmd, std::string& levelText, std::string& levelFile,
+                          std::function<void()> run) {
+  auto* text = cmd.add_option("--level-text", levelText, "The level text");
+  auto* file = cmd.add_option("--level-file", levelFile, "A file holding the level text");
   text->excludes(file);
   file->excludes(text);
-  cmd->callback([options, text, file]() {
+  cmd.callback([name = cmd.get_name(), text, file, run = std::move(run)]() {
     if (text->count() == 0 && file->count() == 0) {
-      std::cerr << "level: give --level-text or --level-file\n";
+      std::cerr << name << ": give --level-text or --level-file\n";
       SetExitCode(2);
       return;
     }
-    RunLevel(*options);
+    run();
   });
 }
 

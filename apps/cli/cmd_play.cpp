@@ -356,21 +356,10 @@ void RegisterPlayCommand(CLI::App& app) {
   auto options = std::make_shared<PlayOptions>();
   CLI::App* cmd =
       app.add_subcommand("play", "Play a level from a tap script; print engine events as JSON lines");
-  auto* text = cmd->add_option("--level-text", options->levelText, "The level text");
-  auto* file = cmd->add_option("--level-file", options->levelFile, "A file holding the level text");
-  text->excludes(file);
-  file->excludes(text);
   cmd->add_option("--seed", options->seed, "Seed of the play's random source (default 0)");
   cmd->add_option("--flight", options->flight, "Flight time of a tile into the tray, seconds (default 0.8)");
   cmd->add_option("--script", options->scriptFile, "Script file (default: standard input)");
-  cmd->callback([options, text, file]() {
-    if (text->count() == 0 && file->count() == 0) {
-      std::cerr << "play: give --level-text or --level-file\n";
-      SetExitCode(2);
-      return;
-    }
-    RunPlay(*options);
-  });
+  AddLevelInputOptions(*cmd, options->levelText, options->levelFile, [options] { RunPlay(*options); });
 }
 
 }  // namespace croptangle::cli

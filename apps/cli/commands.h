@@ -1,11 +1,13 @@
 // Registration of croptangle-cli's subcommands: each command file adds its own subcommand to the app.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace croptangle::cli {
 
@@ -23,6 +25,12 @@ int ExitCode();
 
 // The level text of --level-text or, when `levelFile` is not empty, the contents of that file (its final
 // line break dropped). False with `error` naming the file when it cannot be read.
+// Adds the two ways of giving a level (--level-text TEXT or --level-file FILE, one of them required) to
+// `cmd`; `run` is the command's callback once one was given, otherwise "<name>: give --level-text or
+// --level-file" goes to stderr with exit code 2.
+void AddLevelInputOptions(CLI::App& cmd, std::string& levelText, std::string& levelFile,
+                          std::function<void()> run);
+
 bool ReadLevelInput(const std::string& levelText, const std::string& levelFile, std::string& text,
                     std::string& error);
 
