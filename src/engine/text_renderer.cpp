@@ -179,6 +179,14 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
         if (t.emoji) {
           TTF_SizeUTF8(emoji, t.text.c_str(), &w, &h);
           t.width = std::round(w * emojiScale);
+        } else if (t.space) {
+          // A lone space has no ink, and its measured box is narrower than the room it takes in a line.
+          int advance = 0;
+          for (char32_t c : DecodeUtf8(t.text)) {
+            int minx, maxx, miny, maxy, adv = 0;
+            if (TTF_GlyphMetrics32(face, c, &minx, &maxx, &miny, &maxy, &adv) == 0) advance += adv;
+          }
+          t.width = static_cast<float>(advance);
         } else {
           TTF_SizeUTF8(face, t.text.c_str(), &w, &h);
           t.width = static_cast<float>(w);
@@ -222,6 +230,40 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
       --line.end;
     }
   }
+  // 3. Runs: consecutive text tokens of one span are rendered together (kerning stays right). A run is
+  // measured whole: the sum of its tokens' widths can fall short of the rendered run and cut its last glyph.
+  struct Run {
+    std::size_t begin = 0, end = 0;
+    bool emoji = false;
+    std::string text;
+    float width = 0;
+  };
+  std::vector<std::vector<Run>> lineRuns(lines.size());
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    Line& line = lines[li];
+    line.width = 0;
+    std::size_t i = line.begin;
+    while (i < line.end) {
+      Run run;
+      run.begin = i;
+      if (tokens[i].emoji) {
+        run.emoji = true;
+        run.text = tokens[i].text;
+        run.width = tokens[i].width;
+        run.end = ++i;
+      } else {
+        std::size_t j = i;
+        while (j < line.end && !tokens[j].emoji && tokens[j].span == tokens[i].span)
+          run.text += tokens[j++].text;
+        int w = 0, h = 0;
+        TTF_SizeUTF8(face, run.text.c_str(), &w, &h);
+        run.width = static_cast<float>(w);
+        run.end = i = j;
+      }
+      line.width += run.width;
+      lineRuns[li].push_back(std::move(run));
+    }
+  }
   float maxWidth = 0;
   for (const Line& line : lines) maxWidth = std::max(maxWidth, line.width);
   if (maxWidth <= 0) return {};
@@ -233,56 +275,42 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
   SurfacePtr out = MakeRgbaSurface(width, height);
   if (!out) return {};
 
-  // 3. Runs: consecutive text tokens of one span are rendered together (kerning stays right).
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const Line& line = lines[li];
     float x = pad;
     if (options.align == TextAlign::Center) x += std::round((maxWidth - line.width) / 2);
     if (options.align == TextAlign::Right) x += maxWidth - line.width;
     const int y = pad + static_cast<int>(lineHeight * li);
-    std::size_t i = line.begin;
-    while (i < line.end) {
-      const Token& t = tokens[i];
-      if (t.emoji) {
+    for (const Run& run : lineRuns[li]) {
+      const Color& c = spans[tokens[run.begin].span].color;
+      if (run.emoji) {
         SDL_Color white{255, 255, 255, 255};
-        SurfacePtr glyph = ToRgba(TTF_RenderUTF8_Blended(emoji, t.text.c_str(), white));
+        SurfacePtr glyph = ToRgba(TTF_RenderUTF8_Blended(emoji, run.text.c_str(), white));
         if (glyph) {
           int gw = std::max(1, static_cast<int>(std::round(glyph->w * emojiScale)));
           int gh = std::max(1, static_cast<int>(std::round(glyph->h * emojiScale)));
           SurfacePtr scaled = MakeRgbaSurface(gw, gh);
           if (scaled) {
             SDL_SoftStretchLinear(glyph.get(), nullptr, scaled.get(), nullptr);
-            const Color& c = spans[t.span].color;
             // Emoji keep their own colours; only the span's alpha applies.
             if (c.a < 1) SDL_SetSurfaceAlphaMod(scaled.get(), c.A8());
             int gy = y + (TTF_FontHeight(face) - gh) / 2;
             BlendOver(out.get(), scaled.get(), static_cast<int>(x), gy);
           }
         }
-        x += t.width;
-        ++i;
+        x += run.width;
         continue;
       }
-      std::string run;
-      float runWidth = 0;
-      std::size_t j = i;
-      while (j < line.end && !tokens[j].emoji && tokens[j].span == t.span) {
-        run += tokens[j].text;
-        runWidth += tokens[j].width;
-        ++j;
-      }
-      const Color& c = spans[t.span].color;
       if (outlineFace) {
         const Color& oc = options.outlineColor;
         SDL_Color sc{oc.R8(), oc.G8(), oc.B8(), static_cast<std::uint8_t>(oc.A8() * c.a)};
-        SurfacePtr o = ToRgba(TTF_RenderUTF8_Blended(outlineFace, run.c_str(), sc));
+        SurfacePtr o = ToRgba(TTF_RenderUTF8_Blended(outlineFace, run.text.c_str(), sc));
         if (o) BlendOver(out.get(), o.get(), static_cast<int>(x) - pad, y - pad);
       }
       SDL_Color sc{c.R8(), c.G8(), c.B8(), c.A8()};
-      SurfacePtr s = ToRgba(TTF_RenderUTF8_Blended(face, run.c_str(), sc));
+      SurfacePtr s = ToRgba(TTF_RenderUTF8_Blended(face, run.text.c_str(), sc));
       if (s) BlendOver(out.get(), s.get(), static_cast<int>(x), y);
-      x += runWidth;
-      i = j;
+      x += run.width;
     }
   }
   ++renderCount_;

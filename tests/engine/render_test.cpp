@@ -1,6 +1,8 @@
 // Headless drawing: shapes, layers, clipping and capture land on the expected pixels; text renders in every
 // language and is not rendered again on idle frames; the tile atlas and background recipes.
 #include <SDL.h>
+#include <SDL_ttf.h>
+#include <cstring>
 
 #include <string>
 
@@ -270,6 +272,26 @@ TEST(BackgroundTest, RecipeLayersLandWhereTheRecipeSays) {
   EXPECT_FALSE(recipes.empty());
   EXPECT_FALSE(ParseBackgroundRecipes("{\"backgrounds\": 3}", &recipes).ok());
   EXPECT_FALSE(recipes.empty()) << "a refused file leaves the recipes as they were";
+}
+
+// Words measured one by one add up to less than the line they make (a lone space measures narrow):
+// the canvas must still hold the whole line, or its last glyph is cut.
+TEST_F(RenderTest, LinesOfSeveralWordsKeepTheirLastGlyph) {
+  TextOptions o;
+  o.pixelSize = 26;
+  TTF_Font* face = engine->Fonts().Face(o.language, o.pixelSize, {false, 0});
+  ASSERT_NE(face, nullptr);
+  for (const char* text : {"Next level entry fee 60", "Moves up to three tiles from the tray"}) {
+    int whole = 0, h = 0;
+    TTF_SizeUTF8(face, text, &whole, &h);
+    RenderedText t = engine->Text().Render(text, o);
+    ASSERT_TRUE(t.surface) << text;
+    EXPECT_GE(t.surface->w, whole) << text;
+    // Wrapped at its own width, the line stays one line.
+    o.wrapWidth = static_cast<float>(t.surface->w);
+    EXPECT_EQ(engine->Text().Render(text, o).lines, 1) << text;
+    o.wrapWidth = 0;
+  }
 }
 
 }  // namespace
