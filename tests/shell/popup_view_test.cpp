@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/base/memory_preference_store.h"
+#include "lobby/currency_ui.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_session.h"
 #include "shell/services/canvas_popup_layer.h"
@@ -54,6 +55,15 @@ class PopupViewTest : public ::testing::Test {
     const int py = static_cast<int>(y * engine->PixelsPerUnit());
     auto* p = static_cast<std::uint8_t*>(s->pixels) + py * s->pitch + px * 4;
     return {p[0], p[1], p[2], p[3]};
+  }
+  // The first node of type T anywhere below `n`.
+  template <typename T>
+  static T* FindOfType(const engine::Node& n) {
+    for (const auto& c : n.Children()) {
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = FindOfType<T>(*c)) return t;
+    }
+    return nullptr;
   }
   static int Brightness(SDL_Color c) { return c.r + c.g + c.b; }
   // The centre of a node in design units.
@@ -232,6 +242,20 @@ TEST_F(PopupViewTest, APlayerWhoClearedALevelGoesToTheLobby) {
     Frames(1);
   EXPECT_EQ(app->Get().scenes.CurrentSceneType(), E_SCENE::Lobby);
   EXPECT_EQ(session->SelectedLevel(), 0);
+
+  // Coins earned with an effect while the lobby is up fly into the lobby's counter, which then counts up.
+  Frames(120);
+  auto* coins = FindOfType<lobby::CoinMainUI>(engine->Root());
+  ASSERT_NE(coins, nullptr);
+  const long long before = coins->ShownCoins();
+  session->Player().GainCoin(50, true, player::EarnedBy::Level, 0.5f, 0.5f, 0.0f);
+  Frames(5);
+  EXPECT_TRUE(coins->IsPlayingAnimation());
+  EXPECT_GT(coins->FlyingCoinCount(), 0);
+  EXPECT_EQ(coins->ShownCoins(), before);
+  Frames(240);
+  EXPECT_FALSE(coins->IsPlayingAnimation());
+  EXPECT_EQ(coins->ShownCoins(), before + 50);
 }
 
 }  // namespace

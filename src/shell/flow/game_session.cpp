@@ -10,16 +10,16 @@
 #include "engine/base/config.h"
 #include "engine/base/curl_http_client.h"
 #include "engine/base/logging.h"
+#include "lobby/popup_reward_get.h"
+#include "play/game_manager.h"
 #include "server/advertising_id_provider.h"
 #include "server/irv_manager.h"
 #include "server/net_requests.h"
 #include "server/network_manager.h"
 #include "server/player_info_source.h"
 #include "server/spec_data_update_handler.h"
-#include "play/game_manager.h"
 #include "shell/flow/application.h"
 #include "shell/flow/lobby_scene.h"
-#include "lobby/popup_reward_get.h"
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
@@ -86,10 +86,16 @@ class GameSession::Screens final : public player::PlayerScreens {
     engine::LogDebug("{} rewards granted (no reward popup)", rewards.size());
     if (closeEvent) closeEvent();
   }
+  // The lobby's coin counter shows coin changes while the lobby is up; elsewhere the screen that changed
+  // the purse shows it itself.
   void PlayCoinEffect(int amount, float x, float y, float delay) override {
+    if (auto lobby = session_.lobby_.lock(); lobby && lobby->PlayCoinEffect(amount, x, y, delay)) return;
     engine::LogDebug("coin effect {} from ({}, {}) after {} s (no coin display)", amount, x, y, delay);
   }
-  void RefreshCoinText() override { engine::LogDebug("coin display refresh (no coin display)"); }
+  void RefreshCoinText() override {
+    if (auto lobby = session_.lobby_.lock(); lobby && lobby->RefreshCoinText()) return;
+    engine::LogDebug("coin display refresh (no coin display)");
+  }
   void SetBackgroundMusicOn(bool on) override {
     if (Application* app = session_.app_) app->Get().sound.SetBGMOn(on);
   }
@@ -191,7 +197,8 @@ void GameSession::Attach(Application& app) {
   // The game screen: the level handed over by StartStage, and the play's services beside the shell.
   if (!selectMap) {
     selectMap = [](int gid, int bettingLevel) {
-      if (auto row = design_data::MapDataManager::GetMapData(gid)) play::GameManager::SelectMap(*row, bettingLevel);
+      if (auto row = design_data::MapDataManager::GetMapData(gid))
+        play::GameManager::SelectMap(*row, bettingLevel);
     };
   }
   app.RegisterScene(E_SCENE::Game, [this, &app](const SceneServices& scene) {
@@ -267,9 +274,8 @@ void GameSession::SaveSpecData() {
 void GameSession::RequestSpecData() {
   if (!network_) return;
   if (!specUpdate_) {
-    specUpdate_ = std::make_unique<ServerSpecDataUpdate>(spec_, texts_, [this] {
-      return app_ && app_->Get().scenes.CurrentSceneType() == E_SCENE::Game;
-    });
+    specUpdate_ = std::make_unique<ServerSpecDataUpdate>(
+        spec_, texts_, [this] { return app_ && app_->Get().scenes.CurrentSceneType() == E_SCENE::Game; });
     specUpdate_->refreshFarms = [this](const std::vector<design_data::SpecFarm>& rows) {
       if (auto lobby = lobby_.lock()) lobby->RefreshFarmSpecData(rows);
     };
