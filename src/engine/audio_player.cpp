@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/base/logging.h"
 
@@ -99,6 +100,7 @@ bool AudioPlayer::LoadMusic(std::string key, const std::filesystem::path& file) 
     return false;
   }
   if (auto it = music_.find(key); it != music_.end()) {
+    if (pending_.music && pending_.music == it->second) pending_.music = m;
     if (it->second) Mix_FreeMusic(it->second);
     it->second = m;
   } else {
@@ -113,7 +115,7 @@ bool AudioPlayer::PlayEffect(std::string_view key) {
     LogDebug("no sound effect named {}", key);
     return false;
   }
-  if (effectsMuted_ || playedThisFrame_.contains(key)) return false;
+  if (effectsMuted_ || paused_ || playedThisFrame_.contains(key)) return false;
   playedThisFrame_.emplace(key);
   ++effectsStarted_;
   if (!open_ || !it->second) return false;
@@ -129,20 +131,52 @@ bool AudioPlayer::PlayMusic(std::string_view key, bool loop, int fadeInMs) {
   if (currentMusic_ == key) return true;
   currentMusic_ = std::string(key);
   if (!open_ || !it->second) return false;
-  int loops = loop ? -1 : 1;
-  int rc = fadeInMs > 0 ? Mix_FadeInMusic(it->second, loops, fadeInMs) : Mix_PlayMusic(it->second, loops);
+  const int loops = loop ? -1 : 1;
+  if (paused_) {
+    // The music paused before goes; this one waits for Resume rather than being heard for a moment.
+    Mix_HaltMusic();
+    pending_ = {it->second, loops, fadeInMs};
+    return true;
+  }
+  return StartMusic(it->second, loops, fadeInMs);
+}
+
+bool AudioPlayer::StartMusic(Mix_Music* music, int loops, int fadeInMs) {
+  int rc = fadeInMs > 0 ? Mix_FadeInMusic(music, loops, fadeInMs) : Mix_PlayMusic(music, loops);
   if (musicMuted_) Mix_VolumeMusic(0);
+  if (rc != 0) LogWarn("could not play music: {}", Mix_GetError());
   return rc == 0;
 }
 
 void AudioPlayer::StopMusic(int fadeOutMs) {
   currentMusic_.clear();
+  pending_ = {};
   if (!open_) return;
-  if (fadeOutMs > 0) {
+  if (fadeOutMs > 0 && !paused_) {
     Mix_FadeOutMusic(fadeOutMs);
   } else {
     Mix_HaltMusic();
   }
+}
+
+void AudioPlayer::Pause() {
+  if (paused_) return;
+  paused_ = true;
+  if (!open_) return;
+  Mix_PauseMusic();
+  Mix_HaltChannel(-1);
+}
+
+void AudioPlayer::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  if (!open_) return;
+  if (pending_.music) {
+    const PendingMusic start = std::exchange(pending_, {});
+    StartMusic(start.music, start.loops, start.fadeInMs);
+    return;
+  }
+  Mix_ResumeMusic();
 }
 
 void AudioPlayer::SetEffectVolume(float volume) {

@@ -1,5 +1,6 @@
 // Music loops and one-shot effects by key over SDL2_mixer. When the audio device cannot be opened the player
-// carries on silently: every call still works and does nothing audible.
+// carries on silently: every call still works and does nothing audible. While paused (the application
+// suspended) nothing plays: music waits where it was, effects are stopped and refused.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +36,19 @@ class AudioPlayer {
   bool HasMusic(std::string_view key) const { return music_.contains(std::string(key)); }
 
   // Plays an effect once; the same key asked twice within one frame plays once. False when it did not
-  // play (unknown key, muted, already played this frame, no device).
+  // play (unknown key, muted, paused, already played this frame, no device).
   bool PlayEffect(std::string_view key);
-  // Starts a music loop (a no-op when that key is already playing).
+  // Starts a music loop (a no-op when that key is already playing). While paused the music becomes the
+  // current one and starts on Resume.
   bool PlayMusic(std::string_view key, bool loop = true, int fadeInMs = 0);
   void StopMusic(int fadeOutMs = 0);
   const std::string& CurrentMusic() const { return currentMusic_; }
+
+  // Pauses the music where it is and stops every effect; effects asked for meanwhile do not play.
+  void Pause();
+  // The music goes on from where it paused (or starts, when it was asked for while paused).
+  void Resume();
+  bool Paused() const { return paused_; }
 
   void SetEffectVolume(float volume);  // 0..1
   void SetMusicVolume(float volume);
@@ -55,6 +63,8 @@ class AudioPlayer {
   std::int64_t EffectsStarted() const { return effectsStarted_; }
 
  private:
+  bool StartMusic(Mix_Music* music, int loops, int fadeInMs);
+
   bool open_ = false;
   std::map<std::string, Mix_Chunk*, std::less<>> effects_;
   std::map<std::string, Mix_Music*, std::less<>> music_;
@@ -64,6 +74,13 @@ class AudioPlayer {
   float musicVolume_ = 1;
   bool effectsMuted_ = false;
   bool musicMuted_ = false;
+  bool paused_ = false;
+  // Music asked for while paused, started on Resume.
+  struct PendingMusic {
+    Mix_Music* music = nullptr;
+    int loops = -1;
+    int fadeInMs = 0;
+  } pending_;
   std::int64_t effectsStarted_ = 0;
 };
 

@@ -11,6 +11,8 @@
 #include "engine/sdl_renderer.h"
 #include "engine/texture.h"
 
+union SDL_Event;
+
 namespace croptangle::engine {
 
 struct BackendConfig {
@@ -37,6 +39,10 @@ class Backend {
   // resized, the device lost its textures): the next frame is drawn whatever it holds.
   virtual bool TakeRedrawRequest() { return false; }
 };
+
+// The Suspend or Resume event an SDL event stands for (the window's focus, minimising and restoring, the
+// application going to the background and back); false for any other event.
+bool ActivityEventFrom(const SDL_Event& e, InputEvent* out);
 
 // Creates a window with an accelerated renderer (software when none is available). Needs a display.
 std::unique_ptr<Backend> CreateWindowBackend(const BackendConfig& config, Status* status);

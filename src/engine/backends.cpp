@@ -95,15 +95,23 @@ class WindowBackend : public Backend {
           break;
         case SDL_WINDOWEVENT:
           redraw_ = true;
+          if (ActivityEventFrom(e, &ev)) break;
+          continue;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+          redraw_ = true;
+          if (ActivityEventFrom(e, &ev)) break;
           continue;
         case SDL_RENDER_TARGETS_RESET:
-          // Render targets lost what was drawn into them (pictures, labels and the atlas are plain
-          // textures and stay): the next frame is drawn in full.
+          // Render targets lost what was drawn into them (plain textures stay): their owners draw them
+          // again, and the next frame is drawn in full.
+          renderer_.TargetsReset();
           redraw_ = true;
           continue;
         case SDL_RENDER_DEVICE_RESET:
-          // Every texture of the renderer is gone: kept pictures are painted again, lasting textures (the
-          // atlas) are made again in place, labels and backgrounds render again on their next draw.
+          // Every texture of the renderer is gone: the renderer makes each one again in place (from kept
+          // pixels, its owner's pixels, or empty for labels and backgrounds, which render again on their
+          // next draw), and kept pictures are painted again.
           renderer_.DeviceReset();
           redraw_ = true;
           continue;
@@ -152,6 +160,40 @@ class HeadlessBackend : public Backend {
 };
 
 }  // namespace
+
+bool ActivityEventFrom(const SDL_Event& e, InputEvent* out) {
+  using Type = InputEvent::Type;
+  using Activity = InputEvent::Activity;
+  auto set = [out](Type type, Activity activity) {
+    out->type = type;
+    out->activity = activity;
+    return true;
+  };
+  switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+      return set(Type::Suspend, Activity::Background);
+    case SDL_APP_DIDENTERFOREGROUND:
+      return set(Type::Resume, Activity::Background);
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return set(Type::Suspend, Activity::Focus);
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          return set(Type::Resume, Activity::Focus);
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          return set(Type::Suspend, Activity::Minimized);
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          return set(Type::Resume, Activity::Minimized);
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
 
 bool DisplayAvailable() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");

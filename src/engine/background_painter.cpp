@@ -279,14 +279,14 @@ void BackgroundImage::Draw(Renderer& r) {
   int h = std::max(1, static_cast<int>(std::lround(Size().y * ppu)));
   if (!texture_ || w != paintedW_ || h != paintedH_ || paintedGeneration_ != r.DeviceGeneration()) {
     SurfacePtr s = PaintBackground(recipe_, w, h);
-    texture_ = s ? r.CreateTexture(s.get()) : nullptr;
+    texture_ = s ? r.CreateVolatileTexture(s.get()) : nullptr;  // painted again after a reset
     paintedW_ = w;
     paintedH_ = h;
     paintedGeneration_ = r.DeviceGeneration();
   }
   if (!texture_) return;
   // The painting is opaque: unless the node is see-through it is copied without blending.
-  SDL_SetTextureBlendMode(texture_->Raw(), r.GetTint().a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  texture_->SetBlending(r.GetTint().a < 1);
   r.DrawTexture(*texture_, {}, LocalRect());
 }
 

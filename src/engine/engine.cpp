@@ -132,7 +132,26 @@ void Engine::Run(std::int64_t maxFrames) {
   }
 }
 
+void Engine::OnActivity(const InputEvent& e) {
+  const unsigned bit = 1u << static_cast<unsigned>(e.activity);
+  const bool was = Suspended();
+  suspendedBy_ = e.type == InputEvent::Type::Suspend ? suspendedBy_ | bit : suspendedBy_ & ~bit;
+  if (Suspended() == was) return;
+  LogInfo("application {}", was ? "resumed" : "suspended");
+  if (Suspended()) {
+    audio_.Pause();
+  } else {
+    audio_.Resume();
+    redraw_ = true;
+  }
+}
+
 void Engine::Dispatch(InputEvent& e) {
+  if (e.type == InputEvent::Type::Suspend || e.type == InputEvent::Type::Resume) {
+    OnActivity(e);
+    if (eventFilter_) eventFilter_(e);
+    return;
+  }
   if (eventFilter_ && eventFilter_(e)) return;
   switch (e.type) {
     case InputEvent::Type::Quit:
@@ -344,7 +363,12 @@ TexturePtr Engine::LoadTexture(const std::filesystem::path& file) {
     LogWarn("could not load the picture {}: {}", key, IMG_GetError());
     return nullptr;
   }
-  TexturePtr t = GetRenderer().CreateTexture(s);
+  // The file is read again when the device loses the texture, rather than its pixels kept meanwhile.
+  TexturePtr t = GetRenderer().CreateLastingTexture(s, [key] {
+    SurfacePtr again(IMG_Load(key.c_str()));
+    if (!again) LogWarn("could not read the picture {} again: {}", key, IMG_GetError());
+    return again;
+  });
   SDL_FreeSurface(s);
   if (t) textures_[key] = t;
   return t;

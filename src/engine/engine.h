@@ -66,6 +66,8 @@ class Engine {
   void InjectEvent(InputEvent event) { injected_.push_back(std::move(event)); }
   void InjectTap(Vec2 position);  // a down and an up at the same point, both in the next Step
   // Per-event hook before routing (true: consumed); the shell uses it for input locks and debug keys.
+  // Suspend and Resume events reach it too (to save on the way to the background, for instance), after the
+  // engine has handled them: they cannot be consumed.
   void SetEventFilter(std::function<bool(const InputEvent&)> filter) { eventFilter_ = std::move(filter); }
 
   const EngineConfig& Config() const { return config_; }
@@ -112,6 +114,11 @@ class Engine {
   // The last drawn frame's pixels (RGBA32, output pixels).
   SurfacePtr ReadFrame();
 
+  // True while the application is suspended for any reason (see InputEvent::Activity): the window lost
+  // its focus or was minimised, or the application is in the background. Music is paused meanwhile and
+  // effects are stopped; both carry on when the last reason ends.
+  bool Suspended() const { return suspendedBy_ != 0; }
+
   // The system clipboard (an in-process one when headless).
   std::string GetClipboardText() const;
   void SetClipboardText(const std::string& text);
@@ -122,6 +129,7 @@ class Engine {
  private:
   void UpdateView();
   void Dispatch(InputEvent& event);
+  void OnActivity(const InputEvent& event);
   void RoutePointer(const InputEvent& event);
   // Draws the tree; false when the frame equals the last one and was not drawn.
   bool Draw(bool force = false);
@@ -151,6 +159,7 @@ class Engine {
   std::int64_t drawnFrames_ = 0;
   bool redraw_ = true;
   bool quit_ = false;
+  unsigned suspendedBy_ = 0;  // one bit per InputEvent::Activity that holds
   bool started_ = false;
   bool sdlStarted_ = false;
   mutable std::string memoryClipboard_;

@@ -1,6 +1,8 @@
-// Input as the engine sees it: pointer, key, text and quit events, with positions in design units.
+// Input as the engine sees it: pointer, key, text, quit and suspend/resume events, with positions in design
+// units.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/vec2.h"
@@ -8,7 +10,13 @@
 namespace croptangle::engine {
 
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, KeyUp, Text, Quit };
+  enum class Type { PointerDown, PointerMove, PointerUp, Wheel, KeyDown, KeyUp, Text, Quit, Suspend, Resume };
+  // What a Suspend or Resume is about. The application is suspended while any of them holds.
+  enum class Activity : std::uint8_t {
+    Focus,       // the window lost or regained the keyboard focus
+    Minimized,   // the window was minimised or hidden, or restored or shown
+    Background,  // the application went to the background or came back to the foreground (phones)
+  };
   Type type = Type::PointerMove;
   Vec2 position;        // design units (pointer events)
   int pointerId = 0;    // 0 for the mouse, 1 + finger index for touches
@@ -17,6 +25,8 @@ struct InputEvent {
   bool repeat = false;  // a key held down
   float wheel = 0;      // wheel steps, positive away from the user
   std::string text;     // UTF-8 (text events)
+  // Suspend and resume events.
+  Activity activity = Activity::Focus;
 };
 
 }  // namespace croptangle::engine

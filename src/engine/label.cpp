@@ -88,7 +88,7 @@ void Label::Refresh(Renderer& r) {
   std::vector<TextSpan> spans = Spans();
   RenderedText rendered = engine->Text().Render(spans, o);
   if (!rendered.surface) return;
-  texture_ = r.CreateTexture(rendered.surface.get());
+  texture_ = r.CreateVolatileTexture(rendered.surface.get());  // rendered again after a reset
   textSize_ = {rendered.surface->w / scale, rendered.surface->h / scale};
   lines_ = rendered.lines;
 }

@@ -109,22 +109,30 @@ class Renderer {
   virtual void PushClip(const Rect& r) = 0;
   virtual void PopClip() = 0;
 
-  // A texture that can be drawn into, `width` x `height` pixels, cleared to transparent.
+  // Every texture outlives a render device reset (the device losing every texture, as a window's renderer
+  // may): holders keep their TexturePtr and it shows the same pixels again, each kind in its own way.
+  //
+  // A texture that can be drawn into, `width` x `height` pixels, cleared to transparent. After a reset it is
+  // made again cleared, with ContentsLost() set until it is drawn into again: its owner draws it again.
   virtual TexturePtr CreateTarget(int width, int height) = 0;
   // Draws into `target` (with `pixelsPerUnit` design scale, design origin at its top-left) until PopTarget.
   virtual void PushTarget(const TexturePtr& target, float pixelsPerUnit) = 0;
   virtual void PopTarget() = 0;
-  // A texture made from a surface's pixels (the surface stays the caller's); null on failure.
+  // A texture made from a surface's pixels (the surface stays the caller's); null on failure. The renderer
+  // keeps a copy of the pixels to make it again after a reset.
   virtual TexturePtr CreateTexture(SDL_Surface* surface) = 0;
-  // The same, for a texture that others hold on to (atlas sprites): when the device loses every texture the
-  // renderer makes it again in place from `remake`'s pixels, so that every holder keeps showing it. `remake`
-  // may return null (the owner is gone; the texture stays empty).
+  // The same without the copy, for a texture whose owner makes it again anyway once DeviceGeneration has
+  // changed (a label's text, a painted background): after a reset it is empty until then.
+  virtual TexturePtr CreateVolatileTexture(SDL_Surface* surface) { return CreateTexture(surface); }
+  // The same without the copy, for a texture whose pixels the owner keeps (an atlas, a picture file): after
+  // a reset the renderer makes it again in place from `remake`'s pixels. `remake` may return null (the owner
+  // is gone; the texture stays empty).
   virtual TexturePtr CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) {
     (void)remake;
     return CreateTexture(surface);
   }
-  // Counts the times the device lost every texture (a window's renderer after a device reset). A texture made
-  // before the count changed shows nothing: its owner makes it again.
+  // Counts the device resets. A volatile texture made before the count changed shows nothing: its owner
+  // makes it again.
   virtual std::uint64_t DeviceGeneration() const { return 0; }
 
   // Pixels per design unit of the current target.

@@ -403,9 +403,7 @@ void SdlRenderer::Copy(const TexturePtr& texture, const int (&src)[4], const flo
   op.color[3] = modulate.A8();
   op.angle = angle;
   op.flip = flip;
-  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(texture->Raw(), &mode);
-  op.opaque = mode == SDL_BLENDMODE_NONE && op.color[3] == 255;
+  op.opaque = !texture->Blending() && op.color[3] == 255;
   Emit(std::move(op));
 }
 
@@ -460,26 +458,41 @@ void SdlRenderer::PopClip() {
   ApplyClip();
 }
 
-TexturePtr SdlRenderer::CreateTarget(int width, int height) {
+namespace {
+
+// A new target texture of `width` x `height`, cleared to transparent; null (logged) on failure.
+SDL_Texture* NewClearTarget(SDL_Renderer* renderer, int width, int height) {
   SDL_Texture* t =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (!t) {
     LogWarn("could not create a {}x{} render target: {}", width, height, SDL_GetError());
     return nullptr;
   }
-  auto tex = std::make_shared<Texture>(t);
-  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, t);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  SDL_SetRenderTarget(renderer_, previous);
-  return tex;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, t);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+  SDL_RenderClear(renderer);
+  SDL_SetRenderTarget(renderer, previous);
+  return t;
+}
+
+}  // namespace
+
+TexturePtr SdlRenderer::CreateTarget(int width, int height) {
+  SDL_Texture* t = NewClearTarget(renderer_, width, height);
+  if (!t) return nullptr;
+  auto texture = std::make_shared<Texture>(t);
+  texture->SetRestore(Texture::Restore::kTarget);
+  return Track(std::move(texture));
 }
 
 void SdlRenderer::PushTarget(const TexturePtr& target, float pixelsPerUnit) {
   // A target is drawn into at once: the frame list so far goes first, in order.
   if (recording_) StopRecording();
-  if (target) target->MarkChanged();
+  if (target) {
+    target->MarkChanged();
+    target->SetContentsLost(false);
+  }
   targets_.push_back({target, view_, clips_});
   SDL_SetRenderTarget(renderer_, target ? target->Raw() : nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -502,22 +515,69 @@ void SdlRenderer::PopTarget() {
   ApplyClip();
 }
 
-TexturePtr SdlRenderer::CreateTexture(SDL_Surface* surface) {
+TexturePtr SdlRenderer::MakeTexture(SDL_Surface* surface, Texture::Restore kind,
+                                    std::function<SurfacePtr()> remake) {
   if (!surface) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
   if (!t) {
     LogWarn("could not create a texture: {}", SDL_GetError());
     return nullptr;
   }
-  return std::make_shared<Texture>(t);
+  auto texture = std::make_shared<Texture>(t);
+  if (kind == Texture::Restore::kPixels) {
+    SurfacePtr copy(SDL_DuplicateSurface(surface));
+    if (!copy) {
+      LogWarn("could not keep a texture's pixels ({}); it stays empty after a device reset", SDL_GetError());
+      kind = Texture::Restore::kByOwner;
+    }
+    texture->SetRestore(kind, std::move(copy));
+  } else {
+    texture->SetRestore(kind, nullptr, std::move(remake));
+  }
+  return Track(std::move(texture));
+}
+
+TexturePtr SdlRenderer::CreateTexture(SDL_Surface* surface) {
+  return MakeTexture(surface, keepsPixels_ ? Texture::Restore::kPixels : Texture::Restore::kByOwner);
+}
+
+TexturePtr SdlRenderer::CreateVolatileTexture(SDL_Surface* surface) {
+  return MakeTexture(surface, Texture::Restore::kByOwner);
 }
 
 TexturePtr SdlRenderer::CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) {
-  TexturePtr texture = CreateTexture(surface);
-  if (!texture || !remake) return texture;
-  std::erase_if(lasting_, [](const Lasting& l) { return l.texture.expired(); });
-  lasting_.push_back({texture, std::move(remake)});
+  if (!remake) return CreateTexture(surface);
+  return MakeTexture(surface, Texture::Restore::kRemake, std::move(remake));
+}
+
+TexturePtr SdlRenderer::Track(TexturePtr texture) {
+  if (live_.size() >= sweepAt_) {
+    SweepLive();
+    sweepAt_ = std::max<std::size_t>(64, 2 * live_.size());
+  }
+  live_.push_back(texture);
   return texture;
+}
+
+void SdlRenderer::SweepLive() {
+  std::erase_if(live_, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
+}
+
+std::size_t SdlRenderer::LiveTextures() {
+  SweepLive();
+  return live_.size();
+}
+
+void SdlRenderer::ReleaseTextures() {
+  cache_.Clear();
+  ops_.clear();
+  lastOps_.clear();
+  lastValid_ = false;
+  targets_.clear();
+  for (const std::weak_ptr<Texture>& weak : live_) {
+    if (TexturePtr texture = weak.lock()) texture->Replace(nullptr);
+  }
+  live_.clear();
 }
 
 void SdlRenderer::DeviceReset() {
@@ -526,17 +586,68 @@ void SdlRenderer::DeviceReset() {
   // The last frame's list names textures that are gone: the next frame is drawn in full.
   lastValid_ = false;
   lastOps_.clear();
-  std::erase_if(lasting_, [](const Lasting& l) { return l.texture.expired(); });
-  int remade = 0;
-  for (const Lasting& l : lasting_) {
-    TexturePtr texture = l.texture.lock();
-    SurfacePtr pixels = l.remake();
-    SDL_Texture* fresh = pixels ? SDL_CreateTextureFromSurface(renderer_, pixels.get()) : nullptr;
-    if (pixels && !fresh) LogWarn("could not make a texture again after a device reset: {}", SDL_GetError());
+  SweepLive();
+  int remade = 0, cleared = 0, failed = 0;
+  for (const std::weak_ptr<Texture>& weak : live_) {
+    TexturePtr texture = weak.lock();
+    if (!texture) continue;
+    SDL_Texture* fresh = nullptr;
+    switch (texture->RestoreKind()) {
+      case Texture::Restore::kByOwner:
+        break;  // its owner makes a new one on its next draw
+      case Texture::Restore::kPixels:
+        if (SDL_Surface* pixels = texture->KeptPixels())
+          fresh = SDL_CreateTextureFromSurface(renderer_, pixels);
+        failed += fresh == nullptr;
+        break;
+      case Texture::Restore::kRemake:
+        if (SurfacePtr pixels = texture->Remake()) {
+          fresh = SDL_CreateTextureFromSurface(renderer_, pixels.get());
+          failed += fresh == nullptr;
+        }
+        break;
+      case Texture::Restore::kTarget: {
+        const int w = texture->Width(), h = texture->Height();
+        fresh = w > 0 && h > 0 ? NewClearTarget(renderer_, w, h) : nullptr;
+        texture->SetContentsLost(true);
+        ++cleared;
+        break;
+      }
+    }
+    remade += fresh != nullptr && texture->RestoreKind() != Texture::Restore::kTarget;
     texture->Replace(fresh);
-    remade += fresh != nullptr;
   }
-  LogInfo("render device reset: {} lasting textures made again", remade);
+  if (failed > 0)
+    LogWarn("{} textures could not be made again after a device reset: {}", failed, SDL_GetError());
+  LogInfo("render device reset: {} textures made again, {} render targets cleared", remade, cleared);
+}
+
+void SdlRenderer::TargetsReset() {
+  lastValid_ = false;
+  lastOps_.clear();
+  SweepLive();
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  for (const std::weak_ptr<Texture>& weak : live_) {
+    TexturePtr texture = weak.lock();
+    if (!texture || texture->RestoreKind() != Texture::Restore::kTarget || !texture->Raw()) continue;
+    SDL_SetRenderTarget(renderer_, texture->Raw());
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    texture->SetContentsLost(true);
+    texture->MarkChanged();
+  }
+  SDL_SetRenderTarget(renderer_, previous);
+}
+
+void SdlRenderer::SimulateDeviceReset() {
+  SweepLive();
+  // What the device takes: every SDL texture and the pixels in it. Targets keep theirs until DeviceReset
+  // makes them again at their size, which drops what was drawn into them just the same.
+  for (const std::weak_ptr<Texture>& weak : live_) {
+    TexturePtr texture = weak.lock();
+    if (texture && texture->RestoreKind() != Texture::Restore::kTarget) texture->Replace(nullptr);
+  }
+  DeviceReset();
 }
 
 // --- cached pictures ---
@@ -620,6 +731,7 @@ TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, flo
     // The same meshes as a direct draw, on a software renderer of their own.
     SdlRenderer painter(software);
     painter.caching_ = false;
+    painter.keepsPixels_ = false;
     painter.SetView(1, {0, 0});
     painter.SetTransform(Affine::Translate({kPicturePad + phaseX, kPicturePad + phaseY}) *
                          Affine::Scale({scale, scale}) * Affine::Translate({-bounds.x, -bounds.y}));
@@ -629,7 +741,8 @@ TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, flo
   SDL_RenderFlush(software);
   SDL_DestroyRenderer(software);
   Unpremultiply(surface.get());
-  return CreateTexture(surface.get());
+  // Kept pictures are dropped and painted again after a device reset.
+  return CreateVolatileTexture(surface.get());
 }
 
 // --- the frame list ---

@@ -48,6 +48,7 @@ class SdlRenderer : public Renderer {
   void PushTarget(const TexturePtr& target, float pixelsPerUnit) override;
   void PopTarget() override;
   TexturePtr CreateTexture(SDL_Surface* surface) override;
+  TexturePtr CreateVolatileTexture(SDL_Surface* surface) override;
   TexturePtr CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) override;
   std::uint64_t DeviceGeneration() const override { return deviceGeneration_; }
   float PixelsPerUnit() const override { return view_.a; }
@@ -69,18 +70,22 @@ class SdlRenderer : public Renderer {
   bool Caching() const { return caching_; }
   // Drops every kept picture (after the device lost its textures, for instance).
   void ClearCache() { cache_.Clear(); }
-  // Drops every texture the renderer itself holds (cached pictures, the frame lists, targets): called before
-  // the SDL renderer they belong to is destroyed.
-  void ReleaseTextures() {
-    cache_.Clear();
-    ops_.clear();
-    lastOps_.clear();
-    targets_.clear();
-  }
-  // The device lost every texture (SDL_RENDER_DEVICE_RESET): drops the kept pictures, makes lasting textures
-  // again in place, counts a new device generation (so that owners of other textures make them again) and
-  // draws the next frame whatever it holds.
+  // Drops every texture the renderer itself holds (cached pictures, the frame lists, targets) and empties
+  // every texture it made that others still hold: called before the SDL renderer they belong to is
+  // destroyed, so that no texture outliving it destroys its SDL texture afterwards.
+  void ReleaseTextures();
+  // The device lost every texture (SDL_RENDER_DEVICE_RESET): drops the kept pictures, makes every live
+  // texture again in place (see Texture::Restore), counts a new device generation (so that owners of
+  // volatile textures make them again) and draws the next frame whatever it holds.
   void DeviceReset();
+  // Render targets lost what was drawn into them (SDL_RENDER_TARGETS_RESET): each is cleared and flagged
+  // ContentsLost for its owner; the next frame is drawn whatever it holds.
+  void TargetsReset();
+  // For tests: does to every live texture what a real device reset does (its SDL texture is destroyed and
+  // its pixels are gone), then handles it as DeviceReset does.
+  void SimulateDeviceReset();
+  // Textures made by this renderer and still held somewhere.
+  std::size_t LiveTextures();
   const PictureCache::Stats& CacheStats() const { return cache_.GetStats(); }
   void SetCacheBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
 
@@ -102,6 +107,11 @@ class SdlRenderer : public Renderer {
   };
   static bool SameOp(const Op& a, const Op& b);
   bool CoveredByFirstCopy() const;
+  // A texture from `surface`'s pixels, recorded to come back as `kind` after a reset.
+  TexturePtr MakeTexture(SDL_Surface* surface, Texture::Restore kind,
+                         std::function<SurfacePtr()> remake = {});
+  TexturePtr Track(TexturePtr texture);
+  void SweepLive();
 
   struct PixelClip {
     bool on = false;
@@ -155,11 +165,12 @@ class SdlRenderer : public Renderer {
   // Scratch buffers reused between calls so that drawing does not allocate once warmed up.
   std::vector<Vec2> path_, pixels_, normals_;
   std::uint64_t deviceGeneration_ = 0;
-  struct Lasting {
-    std::weak_ptr<Texture> texture;
-    std::function<SurfacePtr()> remake;
-  };
-  std::vector<Lasting> lasting_;
+  // Every texture this renderer made, for making them again after a reset; dead entries are swept out
+  // whenever the list has doubled since the last sweep.
+  std::vector<std::weak_ptr<Texture>> live_;
+  std::size_t sweepAt_ = 64;
+  // Off for a painter on a surface of its own, which no device reset reaches: no copies of pixels.
+  bool keepsPixels_ = true;
   std::vector<std::size_t> kept_;  // the path point of each pixel point (repeated points left out)
   std::vector<Color> colors_;
   std::vector<SDL_Vertex> verts_;

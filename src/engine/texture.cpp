@@ -12,38 +12,46 @@ std::atomic<std::uint64_t> nextTextureId{1};
 }  // namespace
 
 Texture::Texture(SDL_Texture* texture) : texture_(texture), id_(nextTextureId++) {
-  if (texture_) {
-    SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-  }
+  if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
+  ApplyModes();
 }
 
 Texture::~Texture() {
   if (texture_) SDL_DestroyTexture(texture_);
 }
 
+void Texture::ApplyModes() {
+  if (!texture_) return;
+  SDL_SetTextureBlendMode(texture_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(texture_, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
 void Texture::SetLinearFiltering(bool linear) {
-  if (texture_) SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  linear_ = linear;
+  ApplyModes();
+  MarkChanged();
+}
+
+void Texture::SetBlending(bool blend) {
+  if (blend == blend_) return;
+  blend_ = blend;
+  ApplyModes();
   MarkChanged();
 }
 
 void Texture::Replace(SDL_Texture* texture) {
-  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-  SDL_ScaleMode scale = SDL_ScaleModeLinear;
-  if (texture_) {
-    SDL_GetTextureBlendMode(texture_, &blend);
-    SDL_GetTextureScaleMode(texture_, &scale);
-    SDL_DestroyTexture(texture_);
-  }
+  if (texture_) SDL_DestroyTexture(texture_);
   texture_ = texture;
   width_ = height_ = 0;
-  if (texture_) {
-    SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
-    SDL_SetTextureBlendMode(texture_, blend);
-    SDL_SetTextureScaleMode(texture_, scale);
-  }
+  if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &width_, &height_);
+  ApplyModes();
   MarkChanged();
+}
+
+void Texture::SetRestore(Restore kind, SurfacePtr pixels, std::function<SurfacePtr()> remake) {
+  restore_ = kind;
+  kept_ = kind == Restore::kPixels ? std::move(pixels) : nullptr;
+  remake_ = kind == Restore::kRemake ? std::move(remake) : nullptr;
 }
 
 void SurfaceDeleter::operator()(SDL_Surface* s) const {

@@ -1,10 +1,12 @@
 // Pointer routing: the button's click guard, hit testing across canvases, drags taking over presses, and the
-// back key stack.
+// back key stack; the window's and the application's suspend and resume events.
+#include <SDL.h>
 #include <SDL_keycode.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/backend.h"
 #include "engine/button.h"
 #include "engine/input_field.h"
 #include "engine/scroll_view.h"
@@ -203,6 +205,84 @@ TEST_F(InputTest, FocusedInputFieldTakesTypingAndEscapeLeavesIt) {
   EXPECT_EQ(field->Text(), "한글abZ");
   EXPECT_FALSE(field->Focused());
   EXPECT_EQ(back, 0);
+}
+
+TEST(ActivityEventTest, WindowAndApplicationEventsBecomeSuspendAndResume) {
+  using Type = InputEvent::Type;
+  using Activity = InputEvent::Activity;
+  struct Case {
+    std::uint32_t type;
+    std::uint8_t windowEvent;
+    Type expected;
+    Activity activity;
+  };
+  const Case cases[] = {
+      {SDL_APP_WILLENTERBACKGROUND, 0, Type::Suspend, Activity::Background},
+      {SDL_APP_DIDENTERFOREGROUND, 0, Type::Resume, Activity::Background},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, Type::Suspend, Activity::Focus},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, Type::Resume, Activity::Focus},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, Type::Suspend, Activity::Minimized},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN, Type::Suspend, Activity::Minimized},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, Type::Resume, Activity::Minimized},
+      {SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, Type::Resume, Activity::Minimized},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    e.window.event = c.windowEvent;
+    InputEvent out;
+    ASSERT_TRUE(ActivityEventFrom(e, &out)) << c.type << "/" << int(c.windowEvent);
+    EXPECT_EQ(out.type, c.expected) << c.type << "/" << int(c.windowEvent);
+    EXPECT_EQ(out.activity, c.activity) << c.type << "/" << int(c.windowEvent);
+  }
+  for (std::uint8_t other : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESIZED, SDL_WINDOWEVENT_ENTER}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = other;
+    InputEvent out;
+    EXPECT_FALSE(ActivityEventFrom(e, &out)) << int(other);
+  }
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  InputEvent out;
+  EXPECT_FALSE(ActivityEventFrom(key, &out));
+}
+
+TEST_F(InputTest, TheEngineStaysSuspendedWhileAnyReasonHoldsAndTheAudioFollows) {
+  using Type = InputEvent::Type;
+  using Activity = InputEvent::Activity;
+  std::vector<Type> seen;
+  // A filter that swallows everything still sees the events but cannot keep the engine from handling them.
+  engine->SetEventFilter([&](const InputEvent& e) {
+    if (e.type == Type::Suspend || e.type == Type::Resume) seen.push_back(e.type);
+    return true;
+  });
+  auto send = [&](Type type, Activity activity) {
+    InputEvent e{type};
+    e.activity = activity;
+    engine->InjectEvent(e);
+    Frames(1);
+  };
+  struct Step {
+    Type type;
+    Activity activity;
+    bool suspended;
+  };
+  const Step steps[] = {
+      {Type::Resume, Activity::Focus, false},  // a resume with nothing suspended changes nothing
+      {Type::Suspend, Activity::Focus, true},      {Type::Suspend, Activity::Minimized, true},
+      {Type::Resume, Activity::Focus, true},       {Type::Suspend, Activity::Minimized, true},
+      {Type::Resume, Activity::Minimized, false},  {Type::Suspend, Activity::Background, true},
+      {Type::Resume, Activity::Background, false},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    send(s.type, s.activity);
+    EXPECT_EQ(engine->Suspended(), s.suspended) << "step " << i;
+    EXPECT_EQ(engine->Audio().Paused(), s.suspended) << "step " << i;
+    ++i;
+  }
+  EXPECT_EQ(seen.size(), std::size(steps));
 }
 
 }  // namespace
