@@ -145,17 +145,26 @@ void GameItemButton::OnScreenStart() {
     }
     if (s.popups) {
       engine::LifetimeRef life = Owner();
-      auto* engine = s.engine;
-      auto* intro = s.popups->Open<PopupTutorial_Item>(shell::E_Popup::PopupResponsiveTutorial_item,
-                                                       [this, life, engine] {
-                                                         engine->GetScheduler().After(
-                                                             0.5,
-                                                             [this, life] {
-                                                               if (life.Alive()) PlayUnlock();
-                                                             },
-                                                             life, engine::TimeKind::Unscaled);
-                                                       });
-      if (intro) intro->SetItem(itemType_);
+      manager_.OpenStartPopup([this, life](std::function<void()> closed) {
+        if (!life.Alive()) return closed();
+        const auto& services = manager_.Services();
+        auto* engine = services.engine;
+        auto* intro = services.popups->Open<PopupTutorial_Item>(shell::E_Popup::PopupResponsiveTutorial_item,
+                                                                [this, life, engine, closed] {
+                                                                  engine->GetScheduler().After(
+                                                                      0.5,
+                                                                      [this, life] {
+                                                                        if (life.Alive()) PlayUnlock();
+                                                                      },
+                                                                      life, engine::TimeKind::Unscaled);
+                                                                  closed();
+                                                                });
+        if (intro) {
+          intro->SetItem(itemType_);
+        } else {
+          closed();
+        }
+      });
     } else {
       PlayUnlock();
     }

@@ -481,6 +481,29 @@ void GameManager::GameExit(bool isFullBlock) {
 // ---- start sequence and phases
 // ------------------------------------------------------------------------------
 
+void GameManager::ReleaseStartPopups() {
+  startPopupsHeld_ = false;
+  OpenNextStartPopup();
+}
+
+void GameManager::OpenStartPopup(StartPopup open) {
+  heldStartPopups_.push_back(std::move(open));
+  OpenNextStartPopup();
+}
+
+void GameManager::OpenNextStartPopup() {
+  if (startPopupsHeld_ || startPopupShown_ || heldStartPopups_.empty()) return;
+  StartPopup open = std::move(heldStartPopups_.front());
+  heldStartPopups_.pop_front();
+  startPopupShown_ = true;
+  engine::LifetimeRef life = alive_.Ref();
+  open([this, life] {
+    if (!life.Alive()) return;
+    startPopupShown_ = false;
+    OpenNextStartPopup();
+  });
+}
+
 void GameManager::Start() {
   SetStockTileDir();
   StartGame();

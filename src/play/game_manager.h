@@ -8,6 +8,7 @@
 // items; items and spending; pause, restart, revive and exit; engine event handlers; per frame.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,6 +107,15 @@ class GameManager {
   // A tray slot's centre in design units.
   engine::Vec2 SlotScreenPos(int slot) const { return tray_->LocalToWorld(SlotPos(slot)); }
 
+  // ---- popups at the screen's start ----
+  // Popups the screen wants at its start open one after another: `open` is called with the call that
+  // its popup must make once it has closed. While held (a scene switch still shows the old scene's
+  // picture) they wait; released, the first opens.
+  using StartPopup = std::function<void(std::function<void()> closed)>;
+  void HoldStartPopups() { startPopupsHeld_ = true; }
+  void ReleaseStartPopups();
+  void OpenStartPopup(StartPopup open);
+
   // ---- items ----
   int GetItemCost(GameItemType itemType) const;
   // Spends one owned item, or buys one for coins; false (and the shop) without enough coins.
@@ -123,6 +133,10 @@ class GameManager {
   int LevelNumber() const { return map_.gid; }
 
  protected:
+  void OpenNextStartPopup();
+  bool startPopupsHeld_ = false;
+  bool startPopupShown_ = false;
+  std::deque<StartPopup> heldStartPopups_;
   // The start sequence (also run by RestartGame).
   void StartGame();
   void SetNextPhase(int phase);

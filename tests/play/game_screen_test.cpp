@@ -261,6 +261,31 @@ TEST_F(PlayFixture, LockedItemsDoNothingAndIntroductionsShowOnce) {
   EXPECT_TRUE(game_->GetItemBtn(GameItemType::UNDO)->ShowsItemLook());
 }
 
+TEST_F(PlayFixture, ItemIntroductionsWaitForTheSceneAndOpenOneAfterAnother) {
+  player_->SetMaxStage(30);
+  auto& game = Open(kTwoSets, 31, 1, 100, /*holdStartPopups=*/true);
+  int unlocked = 0;
+  for (GameItemType t :
+       {GameItemType::UNDO, GameItemType::HINT, GameItemType::SHUFFLE, GameItemType::STOCK_OVER})
+    unlocked += game.GetItemBtn(t)->IsUnlocked() ? 1 : 0;
+  ASSERT_GE(unlocked, 2) << "the case needs several introductions";
+  Seconds(1.0);
+  EXPECT_EQ(popups_.GetOpendPopupCount(), 0) << "held while the scene switch runs";
+
+  game.ReleaseStartPopups();
+  Step();
+  int introductions = 0;
+  for (int i = 0; i < 8 && Top() == E_Popup::PopupResponsiveTutorial_item; ++i) {
+    ++introductions;
+    EXPECT_EQ(popups_.GetOpendPopupCount(), 1) << "one introduction at a time";
+    Seconds(1.5);
+    Press("Close");
+    Seconds(0.5);
+  }
+  EXPECT_EQ(introductions, unlocked);
+  EXPECT_EQ(Top(), E_Popup::Null);
+}
+
 TEST_F(PlayFixture, PauseRestartsAndGiveUpLeavesWithStatusTwo) {
   auto& game = Open(kTwoSets);
   game.PauseGame(true);

@@ -151,18 +151,19 @@ class PlayFixture : public ::testing::Test {
   }
 
   // Opens the game screen on `levelText` as level `gid` at `betting`.
-  GameManager_Normal& Open(const std::string& levelText, int gid = 20, int betting = 1,
-                           int rewardCoin = 100) {
+  // `holdStartPopups`: as the game scene does while its switch still runs.
+  GameManager_Normal& Open(const std::string& levelText, int gid = 20, int betting = 1, int rewardCoin = 100,
+                           bool holdStartPopups = false) {
     puzzle::MapPacketData packet;
     packet.id = packet.gid = gid;
     packet.rewardCoin = rewardCoin;
     packet.maps = levelText;
     packet.exp = "0,0,0";
     GameManager::SelectMap(packet, betting);
-    return OpenSelected();
+    return OpenSelected(holdStartPopups);
   }
 
-  GameManager_Normal& OpenSelected() {
+  GameManager_Normal& OpenSelected(bool holdStartPopups = false) {
     game_.reset();
     if (!root_) {
       root_ = engine_.Root().AddChild<engine::Node>("SceneRoot");
@@ -178,6 +179,7 @@ class PlayFixture : public ::testing::Test {
     s.analytics = &analytics_;
     s.navigation = &navigation_;
     game_ = std::make_unique<GameManager_Normal>(s, *root_, 1);
+    if (holdStartPopups) game_->HoldStartPopups();
     game_->Start();
     Step();
     return *game_;

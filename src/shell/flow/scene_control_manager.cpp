@@ -28,6 +28,8 @@ void SceneControlManager::SetInitialScene(E_SCENE scene) {
 
 void SceneControlManager::Start() {
   if (currentScene) currentScene->OnSceneShow();
+  // Shown without a transition, the first scene has finished loading at once.
+  if (currentScene) currentScene->OnSceneLoadComplete();
 }
 
 void SceneControlManager::LoadSceneAsync(E_SCENE sceneType, LoadingType loadType, double waitTime,

@@ -62,6 +62,12 @@ void SceneGame::OnCreate() {
   if (!s.player) return;
   const std::uint64_t seed = s.seed ? *s.seed : std::random_device{}();
   game_ = std::make_unique<play::GameManager_Normal>(s, *services_.root, seed);
+  // Until the switch has finished, the old scene's picture may still cover the screen.
+  game_->HoldStartPopups();
+}
+
+void SceneGame::OnSceneLoadComplete() {
+  if (game_) game_->ReleaseStartPopups();
 }
 
 void SceneGame::OnStart() {

@@ -64,6 +64,8 @@ class SceneGame : public SceneClass {
   void OnCreate() override;
   void OnStart() override;
   void OnSceneShow() override;
+  // The screen's start popups wait for the end of the switch.
+  void OnSceneLoadComplete() override;
   void OnPressEscapeButton() override;
   play::GameManager* Game() const { return game_.get(); }
 
