@@ -99,6 +99,16 @@ void ReportLoad(const player::PlayerDataManager& manager) {
   }
 }
 
+// Saves the record and prints what was stored; 1 when the store refused it.
+int SaveAndPrint(player::PlayerDataManager& manager, engine::SqlitePreferenceStore& store) {
+  if (!manager.SaveData()) {
+    std::cerr << "player: the record could not be saved: " << store.LastError() << "\n";
+    return 1;
+  }
+  std::cout << store.GetString(player::PlayerDataManager::kUserDataKey, "") << "\n";
+  return 0;
+}
+
 int RunShow(const PlayerArgs& args) {
   fs::path table = args.table.empty() ? DefaultTablePath() : fs::path(args.table);
   std::vector<SpecOption> rows;
@@ -125,12 +135,7 @@ int RunShow(const PlayerArgs& args) {
   ReportLoad(manager);
   design_data::OptionDataManager::InitOption(rows);
   manager.SetFirstOwnData();
-  if (!manager.SaveData()) {
-    std::cerr << "player: the record could not be saved: " << store->LastError() << "\n";
-    return 1;
-  }
-  std::cout << store->GetString(player::PlayerDataManager::kUserDataKey, "") << "\n";
-  return 0;
+  return SaveAndPrint(manager, *store);
 }
 
 // The record's progress set to "levels 1 to N cleared with S stars each": the stage record is rebuilt from
@@ -188,16 +193,11 @@ int RunSetProgress(const PlayerArgs& args) {
     manager.SaveGetStarBoxHarvestdHistory(starBox.id);
     manager.SavePickGameRewardHistory(starBox.id);
   }
-  // The area holding the next level (the last area once every level is cleared); areas hold 60 levels.
-  constexpr int kAreaLevels = 60;
+  // The area holding the next level (the last area once every level is cleared).
+  constexpr int kAreaLevels = player::PlayerDataManager::kWorldAreaLevelCount;
   const int next = std::min(args.cleared + 1, std::max(1, maxLevel));
   manager.ChangeCurrentWorldMapID((next - 1) / kAreaLevels + 1);
-  if (!manager.SaveData()) {
-    std::cerr << "player: the record could not be saved: " << store->LastError() << "\n";
-    return 1;
-  }
-  std::cout << store->GetString(player::PlayerDataManager::kUserDataKey, "") << "\n";
-  return 0;
+  return SaveAndPrint(manager, *store);
 }
 
 int RunSoak(const PlayerArgs& args) {
