@@ -1,12 +1,14 @@
-// The lobby tutorial manager, the tutorial blocker and the level-5 command.
+// The lobby tutorial manager, the tutorial blocker and finger, and the harvest-button and level-5 commands.
 #include "lobby/lobby_tutorial.h"
 
 #include <array>
 #include <cassert>
 
 #include "engine/base/logging.h"
+#include "engine/engine.h"
 #include "engine/renderer.h"
 #include "lobby/level_ball.h"
+#include "lobby/meta/ui_farm_field.h"
 #include "lobby/world_map.h"
 
 namespace croptangle::lobby {
@@ -28,30 +30,29 @@ std::string LobbyTutorialKey(LobbyTutorialType kind) {
   return {};
 }
 
-// ---- blocker ----------------------------------------------------------------------------------------------
+// ---- finger and blocker -----------------------------------------------------------------------------------
 
-namespace {
+TutorialFinger::TutorialFinger() : Node("TutorialFinger") {
+  SetAnchor({0, 0});
+  SetPivot({0, 0});
+}
 
-// A pointing hand whose fingertip is the node's origin; unturned it points up.
-class TutorialFinger : public engine::Node {
- public:
-  TutorialFinger() : Node("TutorialFinger") {
-    SetAnchor({0, 0});
-    SetPivot({0, 0});
-  }
-  void Draw(engine::Renderer& r) override {
-    const Color skin = Color::Rgb(255, 224, 189), line = Color::Rgb(120, 72, 40);
-    // Forefinger from the tip down, then the fist below it.
-    r.FillRoundedRect({-16, 0, 32, 86}, 16, line);
-    r.FillRoundedRect({-12, 4, 24, 80}, 12, skin);
-    r.FillRoundedRect({-30, 62, 78, 74}, 26, line);
-    r.FillRoundedRect({-26, 66, 70, 66}, 22, skin);
-    r.FillRoundedRect({-12, 4, 24, 70}, 12, skin);  // the finger over the fist's outline
-    r.FillRoundedRect({-20, 136, 60, 26}, 8, Color::Rgb(66, 165, 245));
-  }
-};
+void TutorialFinger::StartPulse() {
+  KillTweens();
+  SetScale(1);
+  ScaleTo({0.86f, 0.86f}, 0.45, engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
+}
 
-}  // namespace
+void TutorialFinger::Draw(engine::Renderer& r) {
+  const Color skin = Color::Rgb(255, 224, 189), line = Color::Rgb(120, 72, 40);
+  // Forefinger from the tip down, then the fist below it.
+  r.FillRoundedRect({-16, 0, 32, 86}, 16, line);
+  r.FillRoundedRect({-12, 4, 24, 80}, 12, skin);
+  r.FillRoundedRect({-30, 62, 78, 74}, 26, line);
+  r.FillRoundedRect({-26, 66, 70, 66}, 22, skin);
+  r.FillRoundedRect({-12, 4, 24, 70}, 12, skin);  // the finger over the fist's outline
+  r.FillRoundedRect({-20, 136, 60, 26}, 8, Color::Rgb(66, 165, 245));
+}
 
 TutorialBlocker::TutorialBlocker() : Canvas("TutorialBlocker", 0) {
   SetAnchor({0, 0});
@@ -65,16 +66,11 @@ void TutorialBlocker::SetTarget(Vec2 localPosition, float rotation) {
   finger_->SetRotation(rotation);
   finger_->SetActive(true);
   finger_->SetAsLastSibling();
-  // Pulses toward what it points at.
-  finger_->KillTweens();
-  finger_->SetScale(1);
-  finger_->ScaleTo({0.86f, 0.86f}, 0.45, engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
+  finger_->StartPulse();
 }
 
 void TutorialBlocker::DestroyCanvas() {
   canvasOn_ = false;
-  receiverOn_ = false;
-  SetRaycastTarget(false);
 }
 
 void TutorialBlocker::HideFinger() {
@@ -88,37 +84,27 @@ void TutorialBlocker::SetCanvasOrder(const std::string& layerName, int order) {
 
 bool TutorialBlocker::HitTest(Vec2) const {
   // Everything the children (the copied ball) do not take is swallowed, wherever it lands.
-  return receiverOn_;
+  return true;
 }
 
 void TutorialBlocker::Draw(engine::Renderer& r) {
-  if (!receiverOn_) return;
   r.FillRoundedRect(LocalRect(), 0, Color{0, 0, 0, 0.6f});
 }
 
-// ---- level-5 command --------------------------------------------------------------------------------------
+// ---- shared command steps ---------------------------------------------------------------------------------
 
-void ClickLevel5Command::SetTouches(bool on) {
+void LobbyTutorialCommandBase::Begin(const LobbyTutorialData& data) {
+  assert(data.map);
+  data_ = data;
+  mapLife_ = data.map->Owner();
+}
+
+void LobbyTutorialCommandBase::SetTouches(bool on) {
   for (engine::Node* group : {data_.coinTouchGroup, data_.lobbyTouchGroup, data_.bottomTouchGroup})
     if (group) group->SetBlocksInput(!on);
 }
 
-void ClickLevel5Command::Execute(const LobbyTutorialData& data) {
-  assert(data.map);
-  data_ = data;
-  mapLife_ = data.map->Owner();
-  blocker_ = data.map->AddChild<TutorialBlocker>();
-  blocker_->SetActive(false);
-  SetTouches(false);
-  std::weak_ptr<int> token = token_;
-  data.map->After(kPrepareSeconds, [this, token] {
-    if (!token.expired()) Place();
-  });
-}
-
-void ClickLevel5Command::Place() {
-  if (!Alive()) return;
-  WorldMap& map = *data_.map;
+void LobbyTutorialCommandBase::SlideOut() {
   slidOut_ = true;
   for (auto [panel, rest] :
        {std::pair{data_.coinPanel, &coinRestY_}, std::pair{data_.topPanel, &topRestY_}}) {
@@ -128,6 +114,129 @@ void ClickLevel5Command::Place() {
     panel->MoveTo({panel->Position().x, *rest - WorldMap::kDesignHeight * 0.3f}, kSlideOutSeconds,
                   engine::Ease::InOutQuad);
   }
+}
+
+void LobbyTutorialCommandBase::SlideBackIn() {
+  if (!slidOut_) return;
+  slidOut_ = false;
+  for (auto [panel, rest] : {std::pair{data_.coinPanel, coinRestY_}, std::pair{data_.topPanel, topRestY_}}) {
+    if (!panel) continue;
+    panel->KillTweens();
+    panel->MoveTo({panel->Position().x, rest}, kSlideInSeconds, engine::Ease::OutQuad);
+  }
+}
+
+void LobbyTutorialCommandBase::Later(double seconds, std::function<void()> fn) {
+  if (!Alive()) return;
+  std::weak_ptr<int> token = token_;
+  data_.map->After(seconds, [token, fn = std::move(fn)] {
+    if (!token.expired()) fn();
+  });
+}
+
+void LobbyTutorialCommandBase::NextFrame(std::function<void()> fn) {
+  engine::Engine* engine = Alive() ? data_.map->GetEngine() : nullptr;
+  if (engine == nullptr) {
+    fn();  // a map outside a running engine has no frames: the step happens at once
+    return;
+  }
+  std::weak_ptr<int> token = token_;
+  engine->GetScheduler().AfterFrames(
+      1,
+      [token, fn = std::move(fn)] {
+        if (!token.expired()) fn();
+      },
+      mapLife_);
+}
+
+// ---- harvest-button command -------------------------------------------------------------------------------
+
+Vec2 ClickHarvestButtonCommand::FingerTipInButton(Vec2 fingerPosition, Vec2 buttonSize) {
+  return {fingerPosition.x, buttonSize.y - fingerPosition.y};
+}
+
+UIFarmHarvestButton* ClickHarvestButtonCommand::Target() const {
+  return Alive() && targetLife_.Alive() ? dynamic_cast<UIFarmHarvestButton*>(data_.targetTransform) : nullptr;
+}
+
+void ClickHarvestButtonCommand::Execute(const LobbyTutorialData& data) {
+  Begin(data);
+  if (data.targetTransform) targetLife_ = data.targetTransform->Owner();
+  // The whole lobby dims at once and answers nothing while the tutorial prepares.
+  blocker_ = data.map->AddChild<TutorialBlocker>();
+  blocker_->SetSize(data.map->Size());
+  blocker_->HideFinger();
+  SetTouches(false);
+  Later(kPrepareSeconds, [this] { Place(); });
+}
+
+void ClickHarvestButtonCommand::GiveLobbyBack(const char* why) {
+  engine::LogWarn("harvest-button tutorial: {}; the lobby is given back", why);
+  if (blocker_) blocker_->Destroy();
+  blocker_ = nullptr;
+  SetTouches(true);
+  SlideBackIn();
+}
+
+void ClickHarvestButtonCommand::Place() {
+  if (!Alive()) return;
+  UIFarmHarvestButton* button = Target();
+  if (button == nullptr || button->Parent() == nullptr)
+    return GiveLobbyBack("the lobby has no harvest button");
+  // The new-crop popup made the harvest ready; the button shows it from its next one-second tick on.
+  if (!button->CanHarvest()) button->Tick();
+  if (!button->CanHarvest()) return GiveLobbyBack("the harvest is not ready");
+  SlideOut();
+  button->PointTutorialFinger(FingerTipInButton(data_.fingerLocalPositionInBlocker, button->Size()),
+                              data_.rotation);
+  // Into the button's group, just below the button; the button goes last so nothing of the group but the
+  // button is drawn above the dimming or answers a touch.
+  engine::Node& parent = *button->Parent();
+  blocker_->SetParent(parent, button->SiblingIndex());
+  button->SetAsLastSibling();
+  blocker_->SetPosition({0, 0});
+  blocker_->SetScale(1);
+  blocker_->SetSize(parent.Size());
+  blocker_->DestroyCanvas();
+  blocker_->HideFinger();
+  // Hidden for one frame while it changes layers, then shown again with the lobby's touches back.
+  blocker_->SetActive(false);
+  NextFrame([this] {
+    if (!Alive() || blocker_ == nullptr) return;
+    blocker_->SetActive(true);
+    SetTouches(true);
+    placed_ = true;
+  });
+}
+
+void ClickHarvestButtonCommand::Hide() {
+  if (Blocker()) blocker_->SetActive(false);
+  if (UIFarmHarvestButton* button = Target()) button->ShowTutorialFinger(false);
+}
+
+void ClickHarvestButtonCommand::Complete() {
+  if (!Alive()) return;
+  SetTouches(true);
+  if (blocker_) blocker_->Destroy();
+  blocker_ = nullptr;
+  if (UIFarmHarvestButton* button = Target()) button->ShowTutorialFinger(false);
+  SlideBackIn();
+}
+
+// ---- level-5 command --------------------------------------------------------------------------------------
+
+void ClickLevel5Command::Execute(const LobbyTutorialData& data) {
+  Begin(data);
+  blocker_ = data.map->AddChild<TutorialBlocker>();
+  blocker_->SetActive(false);
+  SetTouches(false);
+  Later(kPrepareSeconds, [this] { Place(); });
+}
+
+void ClickLevel5Command::Place() {
+  if (!Alive()) return;
+  WorldMap& map = *data_.map;
+  SlideOut();
   LevelBall* ball = map.GetLevelBall(5);
   if (!ball || !ball->Parent()) {
     // The shown area has no level 5: nothing to point at, the lobby is given back.
@@ -171,12 +280,7 @@ void ClickLevel5Command::Complete() {
   if (blocker_) blocker_->Destroy();
   blocker_ = nullptr;
   copy_ = nullptr;
-  if (!slidOut_) return;
-  for (auto [panel, rest] : {std::pair{data_.coinPanel, coinRestY_}, std::pair{data_.topPanel, topRestY_}}) {
-    if (!panel) continue;
-    panel->KillTweens();
-    panel->MoveTo({panel->Position().x, rest}, kSlideInSeconds, engine::Ease::OutQuad);
-  }
+  SlideBackIn();
 }
 
 // ---- manager ----------------------------------------------------------------------------------------------
@@ -185,6 +289,9 @@ LobbyTutorialManager::LobbyTutorialManager(engine::PreferenceStore& prefs,
                                            const player::PlayerDataManager& player,
                                            std::function<WorldMap*()> currentMap)
     : prefs_(prefs), player_(player), currentMap_(std::move(currentMap)) {
+  factories_[LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON] = [] {
+    return std::make_unique<ClickHarvestButtonCommand>();
+  };
   factories_[LobbyTutorialType::TUTORIAL_CLICK_LEVEL_5] = [] {
     return std::make_unique<ClickLevel5Command>();
   };

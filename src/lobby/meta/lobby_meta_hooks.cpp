@@ -1,7 +1,12 @@
 // The meta game's side of the world map.
 #include "lobby/meta/lobby_meta_hooks.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "design_data/localizing_string_manager.h"
 #include "lobby/level_ball.h"
+#include "lobby/meta/map_spots.h"
 #include "lobby/world_map.h"
 #include "lobby/world_map_area.h"
 
@@ -79,10 +84,41 @@ void LobbyMetaHooks::OpenHarvest() {
   });
 }
 
+namespace {
+
+// The rectangle a child of the track covers, in track units.
+engine::Rect TrackRect(const engine::Node& n) {
+  const engine::Affine t = n.LocalTransform();
+  const engine::Vec2 a = t.Apply({0, 0}), b = t.Apply(n.Size());
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+}  // namespace
+
 void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
   StartFarms();
   const int first = 60 * area.AreaID() - 59, last = 60 * area.AreaID();
-  // Each field sits beside the ball of its unlock level.
+  // The fields and the star box find room beside their balls, clear of every ball, its stars and badge, of
+  // the road and of each other.
+  MapSpots spots(area.Track().Size().x);
+  const LevelBall* previous = nullptr;
+  for (int level = first; level <= last; ++level) {
+    const LevelBall* ball = area.GetLevelBall(level);
+    if (ball == nullptr) continue;
+    spots.AddBall(ball->Position());
+    if (previous) spots.AddRoad(previous->Position(), ball->Position());
+    previous = ball;
+  }
+  for (const char* sign : {"PrevWorld", "NextWorld", "Sign", "ComingSoonFlag"})
+    if (const engine::Node* n = area.Track().Find(sign); n && n->ActiveSelf()) spots.AddTaken(TrackRect(*n));
+  auto place = [&spots](engine::Node& view, engine::Vec2 preferred) {
+    const engine::Vec2 at = spots.FindSpot(preferred, view.Size()).value_or(preferred);
+    view.SetPosition(at);
+    spots.Take(at, view.Size());
+  };
+
+  const engine::TextLanguage language = shell::LabelLanguage(s_.popups.Services().texts);
+  // Each field beside the ball of its unlock level.
   for (const auto& [fieldID, field] : farms_->Fields()) {
     if (field.unlockLevel < first || field.unlockLevel > last) continue;
     LevelBall* ball = area.GetLevelBall(field.unlockLevel);
@@ -90,8 +126,11 @@ void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
     auto* view = area.Track().AddChild<UIFarmField>(*farmManager_, fieldID, coinTarget_);
     view->SetAnchor({0, 0});
     const float side = ball->Position().x < 540 ? 260.0f : -260.0f;
-    view->SetPosition(ball->Position() + engine::Vec2{side, 0});
+    place(*view, ball->Position() + engine::Vec2{side, 0});
     view->SetSiblingIndex(0);
+    view->SetLockCaption(design_data::FormatTextParam(s_.popups.Text("UI_Common_Unlock_Level"),
+                                                      std::to_string(field.unlockLevel)),
+                         language);
     // The areas are shown before the new map reports itself: the map is looked up at each call.
     view->isInViewport = [this](engine::Vec2 p) {
       return Map() == nullptr || Map()->IsInWorldMapViewPort(p);
@@ -109,7 +148,7 @@ void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
     auto* view = area.Track().AddChild<UIStarBox>(box.id, *boxViews_, *boxes_, s_.player);
     view->SetAnchor({0, 0});
     const float side = ball->Position().x < 540 ? 250.0f : -250.0f;
-    view->SetPosition(ball->Position() + engine::Vec2{side, -40});
+    place(*view, ball->Position() + engine::Vec2{side, -40});
     const int id = box.id;
     view->onRewardTap = [this, id] {
       boxViews_->OnClickBox(id, [this] {

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/renderer.h"
+#include "lobby/lobby_art.h"
 #include "lobby/meta/meta_messages.h"
 
 namespace croptangle::lobby {
@@ -139,6 +140,20 @@ UIFarmField::UIFarmField(FarmManager& farms, int fieldID, Vec2 coinTarget)
     crop->SetPosition({60 + 90.0f * static_cast<float>(i), 70});
     crops_.push_back(crop);
   }
+  // What a locked field shows: the padlock and, on a plank under it, the level that opens it.
+  lock_ = AddChild<LockIcon>("Lock");
+  lock_->SetAnchor({0, 0});
+  lock_->SetSize({58, 66});
+  lock_->SetPosition({Size().x / 2, Size().y / 2 - 20});
+  const engine::Rect plank = LockPlankRect();
+  lockCaption_ = AddChild<engine::Label>("LockLevel", "", 30);
+  lockCaption_->SetAnchor({0, 0});
+  lockCaption_->SetPivot({0, 0});
+  lockCaption_->SetPosition({plank.x + 8, plank.y + 2});
+  lockCaption_->SetSize({plank.w - 16, plank.h - 4});
+  lockCaption_->SetBold(true);
+  lockCaption_->SetOutline(3, Color::Rgb(78, 46, 22));
+  lockCaption_->SetShrinkToFit(true);
 }
 
 void UIFarmField::OnCreated() {
@@ -146,6 +161,8 @@ void UIFarmField::OnCreated() {
   for (Crop* crop : crops_) crop->SetData(model_.Crop(), model_.GrowLevel());
   _isOpen = model_.IsOpen();
   for (Crop* crop : crops_) crop->SetActive(_isOpen);
+  lock_->SetActive(!_isOpen);
+  lockCaption_->SetActive(!_isOpen);
   SetRaycastTarget(_isOpen);
 }
 
@@ -195,15 +212,84 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
       });
 }
 
+void UIFarmField::SetLockCaption(std::string text, engine::TextLanguage language) {
+  lockCaption_->SetText(std::move(text));
+  lockCaption_->SetLanguage(language);
+}
+
 void UIFarmField::Draw(engine::Renderer& r) {
+  if (_isOpen)
+    DrawTilled(r);
+  else
+    DrawLocked(r);
+}
+
+void UIFarmField::DrawTilled(engine::Renderer& r) const {
   const engine::Rect rect = LocalRect();
-  r.FillRoundedRect(rect, 40, _isOpen ? Color::Rgb(141, 110, 99) : Color::Rgb(120, 120, 110));
+  r.FillRoundedRect(rect, 40, Color::Rgb(141, 110, 99));
   r.StrokeRoundedRect(rect, 40, 6, Color::Rgb(93, 64, 55));
-  if (!_isOpen) return;
   for (int i = 0; i < 3; ++i) {
     const float y = 40 + 35 * static_cast<float>(i);
     r.DrawLine({24, y}, {rect.w - 24, y}, 4, Color::Rgb(109, 76, 65));
   }
+}
+
+void UIFarmField::DrawLocked(engine::Renderer& r) const {
+  const float w = Size().x, h = Size().y;
+  const Color wood = Color::Rgb(188, 134, 82), woodDark = Color::Rgb(121, 80, 46);
+  const Color soil = Color::Rgb(190, 150, 106), soilDark = Color::Rgb(158, 118, 80);
+  constexpr float kInset = 16;
+  // The untilled plot: dry, lumpy soil with a few tufts of grass.
+  const engine::Rect plot{kInset, kInset + 6, w - 2 * kInset, h - 2 * kInset - 6};
+  r.FillRoundedRect({plot.x, plot.y + 6, plot.w, plot.h}, 26, Color{0, 0, 0, 0.18f});
+  r.FillRoundedRectGradient(plot, 26, soil, soilDark);
+  std::uint32_t seed = 2166136261u ^ static_cast<std::uint32_t>(model_.FieldID()) * 16777619u;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 9; ++i) {
+    const engine::Vec2 at{next(plot.x + 18, plot.Right() - 18), next(plot.y + 14, plot.Bottom() - 14)};
+    const float radius = next(4, 9);
+    r.FillCircle(at + engine::Vec2{0, 2}, radius, Color::Rgb(135, 98, 66));
+    r.FillCircle(at, radius, Color::Rgb(204, 168, 124));
+  }
+  for (int i = 0; i < 4; ++i) {
+    const engine::Vec2 at{next(plot.x + 20, plot.Right() - 20), next(plot.y + 20, plot.Bottom() - 12)};
+    for (float lean : {-5.0f, 0.0f, 5.0f})
+      r.DrawLine(at, at + engine::Vec2{lean, -12}, 3, Color::Rgb(104, 159, 56));
+  }
+  // The fence around it: posts at the corners and along the long sides, two rails between them.
+  auto rails = [&](engine::Vec2 a, engine::Vec2 b) {
+    for (float dy : {-14.0f, 0.0f}) {
+      r.DrawLine(a + engine::Vec2{0, dy + 2}, b + engine::Vec2{0, dy + 2}, 7, woodDark);
+      r.DrawLine(a + engine::Vec2{0, dy}, b + engine::Vec2{0, dy}, 6, wood);
+    }
+  };
+  auto post = [&](float x, float y) {
+    r.FillRoundedRect({x - 7, y - 30, 14, 36}, 4, woodDark);
+    r.FillRoundedRect({x - 5, y - 29, 10, 32}, 3, wood);
+  };
+  const float top = kInset + 8, bottom = h - 6;
+  rails({kInset, top}, {w - kInset, top});
+  r.DrawLine({kInset, top}, {kInset, bottom}, 6, woodDark);
+  r.DrawLine({w - kInset, top}, {w - kInset, bottom}, 6, woodDark);
+  rails({kInset, bottom}, {w - kInset, bottom});
+  const int posts = 5;
+  for (int i = 0; i < posts; ++i) {
+    const float x = kInset + (w - 2 * kInset) * static_cast<float>(i) / static_cast<float>(posts - 1);
+    post(x, top);
+    post(x, bottom);
+  }
+  // The sign plank under the padlock, for the unlock level.
+  const engine::Rect plank = LockPlankRect();
+  r.FillRoundedRect({plank.x, plank.y + 4, plank.w, plank.h}, 10, woodDark);
+  r.FillRoundedRect(plank, 10, Color::Rgb(141, 96, 58));
+  r.StrokeRoundedRect(plank, 10, 3, Color::Rgb(93, 60, 34));
+}
+
+engine::Rect UIFarmField::LockPlankRect() const {
+  return {Size().x / 2 - 110, Size().y / 2 + 6, 220, 44};
 }
 
 void UIFarmField::OnClick(const engine::PointerEvent&) {
@@ -215,13 +301,19 @@ void UIFarmField::OnClick(const engine::PointerEvent&) {
 // ---- harvest button ---------------------------------------------------------------------------------------
 
 UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupManager* texts)
-    : Node("HarvestButton"), farms_(farms), texts_(texts) {
+    : Node("UIFarmHarvestButton"), farms_(farms), texts_(texts) {
   SetSize({300, 140});
   goDisable = AddChild<engine::Panel>("Disable");
   goDisable->StretchToParent();
   goDisable->Style().fill = Color::Rgb(158, 158, 158);
+  // The countdown and the locked texts ("Harvest from Lv.5") wrap inside the button and shrink when two
+  // lines are still too wide.
   txtTime = AddChild<engine::Label>("Time", "", 44);
-  txtTime->StretchToParent();
+  txtTime->SetAnchor({0.5f, 0.5f});
+  txtTime->SetPivot({0.5f, 0.5f});
+  txtTime->SetSize({Size().x - 2 * kTextPadding, Size().y - 2 * kTextPadding});
+  txtTime->SetWrap(true);
+  txtTime->SetShrinkToFit(true);
   btnHarvest = AddChild<engine::Button>("Harvest");
   btnHarvest->StretchToParent();
   btnHarvest->Style().fill = Color::Rgb(102, 187, 106);
@@ -229,8 +321,16 @@ UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupM
   btnHarvest->SetOnClick([this] {
     if (_canHarvest && onHarvestClick) onHarvestClick();
   });
-  tutorialFinger = AddChild<engine::Node>("TutorialFinger");
+  tutorialFinger = AddChild<TutorialFinger>();
   tutorialFinger->SetActive(false);
+}
+
+void UIFarmHarvestButton::PointTutorialFinger(Vec2 tip, float rotation) {
+  tutorialFinger->SetPosition(tip);
+  tutorialFinger->SetRotation(rotation);
+  tutorialFinger->SetActive(true);
+  tutorialFinger->SetAsLastSibling();
+  tutorialFinger->StartPulse();
 }
 
 std::string UIFarmHarvestButton::Text(std::string_view key) const {

@@ -9,6 +9,7 @@
 #include "engine/label.h"
 #include "engine/node.h"
 #include "engine/panel.h"
+#include "lobby/lobby_tutorial.h"
 #include "lobby/meta/farm_manager.h"
 #include "shell/services/popup_manager.h"
 
@@ -51,6 +52,10 @@ class UIFarmField : public engine::Node, public FarmFieldHandle {
   bool IsOutOfView() const override;
   bool IsOpen() const { return _isOpen; }
   const std::vector<Crop*>& Crops() const { return crops_; }
+  // The text a locked field shows under its padlock (the unlock level), in the lobby's language.
+  void SetLockCaption(std::string text, engine::TextLanguage language);
+  const engine::Label& LockCaption() const { return *lockCaption_; }
+  const engine::Node& LockPicture() const { return *lock_; }
   // Whether a point of the screen lies in the visible map (set by the lobby; unset: always).
   std::function<bool(engine::Vec2)> isInViewport;
   // A tap on an open, owned, ready field (the harvest popup opens).
@@ -64,11 +69,17 @@ class UIFarmField : public engine::Node, public FarmFieldHandle {
 
  private:
   void FlyIcon(engine::Vec2 worldStart);
+  void DrawTilled(engine::Renderer& r) const;
+  // Untilled soil behind a fence, with the padlock's sign plank.
+  void DrawLocked(engine::Renderer& r) const;
+  engine::Rect LockPlankRect() const;
 
   FarmManager& farms_;
   FarmFieldModel model_;
   engine::Vec2 coinTarget_;
   std::vector<Crop*> crops_;
+  engine::Node* lock_ = nullptr;
+  engine::Label* lockCaption_ = nullptr;
   bool _isOpen = false;
 };
 
@@ -76,17 +87,22 @@ class UIFarmField : public engine::Node, public FarmFieldHandle {
 class UIFarmHarvestButton : public engine::Node {
  public:
   enum class Mode { NoFarm, Next, Counting, Ready };
+  static constexpr float kTextPadding = 14;
 
   UIFarmHarvestButton(FarmManager& farms, const shell::PopupManager* texts);
   Mode CurrentMode() const { return mode_; }
   const std::string& TimeText() const { return txtTime->Text(); }
+  const engine::Label& TimeLabel() const { return *txtTime; }
   bool CanHarvest() const { return _canHarvest; }
   engine::Button& HarvestButton() { return *btnHarvest; }
   // One second passed (the farm manager's tick).
   void Tick();
   // The click after the checks of the button (ready, first within 5 frames).
   std::function<void()> onHarvestClick;
+  // The tutorial's finger: its tip at `tip` (local units), turned by `rotation` degrees, pulsing.
+  void PointTutorialFinger(engine::Vec2 tip, float rotation);
   void ShowTutorialFinger(bool on) { tutorialFinger->SetActive(on); }
+  const TutorialFinger& Finger() const { return *tutorialFinger; }
 
  protected:
   void OnCreated() override;
@@ -99,7 +115,7 @@ class UIFarmHarvestButton : public engine::Node {
   engine::Button* btnHarvest = nullptr;
   engine::Label* txtTime = nullptr;
   engine::Panel* goDisable = nullptr;
-  engine::Node* tutorialFinger = nullptr;
+  TutorialFinger* tutorialFinger = nullptr;
   bool _canHarvest = false;
   bool _hasFarm = false;
   Mode mode_ = Mode::NoFarm;

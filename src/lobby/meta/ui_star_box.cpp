@@ -14,10 +14,16 @@ UIStarBox::UIStarBox(int id, StarBoxViewManager& manager, const StarBoxDataManag
     : Button("StarBox" + std::to_string(id)), id_(id), manager_(manager), boxes_(boxes), player_(player) {
   SetSize({260, 240});
   Style().fill = Color::Clear();
-  txtAmount = AddChild<engine::Label>("Amount", "", 42);
-  txtAmount->SetSize({260, 60});
-  txtAmount->SetPosition({0, 95});
-  txtAmount->SetOutline(4, Color::Rgb(93, 64, 55));
+  // "{0}/{1}" sits on the slider under the basket, white on the dark track, so it reads over any ground.
+  const engine::Rect track = SliderRect();
+  txtAmount = AddChild<engine::Label>("Amount", "", 36);
+  txtAmount->SetAnchor({0, 0});
+  txtAmount->SetPivot({0, 0});
+  txtAmount->SetPosition({track.x + 10, track.y});
+  txtAmount->SetSize({track.w - 20, track.h});
+  txtAmount->SetBold(true);
+  txtAmount->SetOutline(4, Color::Rgb(62, 39, 35));
+  txtAmount->SetShrinkToFit(true);
   SetOnClick([this] {
     if (_isRewardState && onRewardTap) onRewardTap();
   });
@@ -59,11 +65,18 @@ void UIStarBox::Draw(engine::Renderer& r) {
     r.DrawLine({x, body.y + 8}, {x, body.y + body.h - 8}, 4, Color::Rgb(140, 90, 45));
   }
   if (_isRewardState) r.StrokeRoundedRect(body, 26, 8, Color::Rgb(255, 235, 59));
-  // The slider under the basket.
-  const engine::Rect track{20, s.y - 40, s.x - 40, 28};
-  r.FillRoundedRect(track, 14, Color::Rgb(78, 52, 46));
+  // The slider under the basket, with a rim so that it stands out from the map.
+  const engine::Rect track = SliderRect();
+  r.FillRoundedRect({track.x - 4, track.y - 4, track.w + 8, track.h + 8}, track.h / 2 + 4,
+                    Color::Rgb(255, 248, 225));
+  r.FillRoundedRect(track, track.h / 2, Color::Rgb(78, 52, 46));
   if (slider_ > 0)
-    r.FillRoundedRect({track.x, track.y, track.w * slider_, track.h}, 14, Color::Rgb(255, 202, 40));
+    r.FillRoundedRect({track.x, track.y, std::max(track.h, track.w * slider_), track.h}, track.h / 2,
+                      Color::Rgb(255, 179, 0));
+}
+
+engine::Rect UIStarBox::SliderRect() const {
+  return {24, Size().y - 58, Size().x - 48, 46};
 }
 
 }  // namespace croptangle::lobby

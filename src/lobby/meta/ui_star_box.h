@@ -32,6 +32,7 @@ class UIStarBox : public engine::Button, public StarBoxView {
 
  private:
   void RefreshAmount();
+  engine::Rect SliderRect() const;
 
   int id_;
   StarBoxViewManager& manager_;
