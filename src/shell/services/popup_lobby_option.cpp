@@ -13,6 +13,8 @@ using design_data::Language;
 using engine::Color;
 
 constexpr float kRowHeight = 130;
+// The language row's name stands above its buttons, in a row of its own.
+constexpr float kLanguageLabelHeight = 100;
 // The languages offered, each named in its own language.
 constexpr Language kLanguages[3] = {Language::en, Language::kr, Language::ja};
 constexpr const char* kLanguageNames[3] = {"English", "한국어", "日本語"};
@@ -28,10 +30,10 @@ engine::TextLanguage TextLanguageOf(Language language) {
   }
 }
 
-engine::Label* AddRowLabel(PopupFrame& frame, float y, std::string_view key) {
+engine::Label* AddRowLabel(PopupFrame& frame, float y, std::string_view key, float height = kRowHeight) {
   auto* label = frame.Body().AddChild<engine::Label>(std::string(key), "", 54);
   label->SetAlignment({0, 0});
-  label->SetSize({frame.BodySize().x * 0.6f, kRowHeight});
+  label->SetSize({frame.BodySize().x * 0.6f, height});
   label->SetPosition({20, y});
   label->SetAlign(engine::TextAlign::Left);
   label->SetBold(true);
@@ -78,9 +80,14 @@ void PopupLobbyOption::BuildContent(PopupFrame& frame) {
   effect_->SetOnValueChanged([this](bool on) {
     if (services_.player) services_.player->SetSFXOn(on);
   });
-  y += kRowHeight + 20;
+  y += kRowHeight;
 
-  if (services_.texts) {
+  if (!services_.texts) {
+    y += 20;
+  } else {
+    // The language row: its name, then one button per language under it.
+    AddRowLabel(frame, y, design_data::TextKey("Popup_Lobby_Option_Language"), kLanguageLabelHeight);
+    y += kLanguageLabelHeight;
     const float w = (width - 2 * 24) / 3;
     for (int i = 0; i < 3; ++i) {
       auto* b = frame.Body().AddChild<engine::Button>(kLanguageNames[i], ButtonStyle(ButtonTone::Neutral));
