@@ -1,0 +1,199 @@
+// The lobby tutorial toward the harvest button: when it starts and its flag, the dimmed lobby in which only
+// the harvest button answers, the harvest popup it leads to, and a lobby given back when nothing can be
+// harvested.
+#include <gtest/gtest.h>
+
+#include "design_data/spec_data.h"
+#include "lobby/lobby_tutorial.h"
+#include "lobby/meta/lobby_meta_hooks.h"
+#include "lobby_fixture.h"
+
+namespace croptangle::lobby::testing {
+namespace {
+
+constexpr const char* kHarvestKey = "TUTORIAL_CLICK_HARVEST_BUTTON";
+constexpr LobbyTutorialType kHarvest = LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON;
+
+class HarvestTutorialTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    // One farm of levels 1 to 4: a record that cleared 4 owns it and plays level 5 next.
+    design_data::SpecFarm farm;
+    farm.id = 1;
+    farm.cropsType = 1;
+    farm.startLevel = 1;
+    farm.endLevel = 4;
+    farm.fieldCount = 3;
+    farm.fieldIds = "1,2,3";
+    farm.fieldUnlockLevel = "1,3,4";
+    farm.rewardCoin = 40;
+    spec.specFarms.push_back(farm);
+    tutorials = std::make_unique<LobbyTutorialManager>(store, *manager, [this] { return map; });
+    services->tutorials = tutorials.get();
+    LobbyMetaServices meta{*manager, store, bus, *popups, spec};
+    meta.tutorials = tutorials.get();
+    hooks = std::make_unique<LobbyMetaHooks>(meta);
+    hooks->StartTimer(engine->GetScheduler());
+    services->meta = hooks.get();
+  }
+  void TearDown() override {
+    LobbyTest::TearDown();
+    hooks.reset();
+    tutorials.reset();
+  }
+  // The lobby of a record that cleared `cleared` levels, its harvest ready when `ready`.
+  void OpenLobby(int cleared, bool ready) {
+    Cleared(cleared);
+    OpenMap();
+    if (ready) hooks->Farms().HarvestTimeReachImmedate();
+    Seconds(1.1);  // the harvest button's next tick
+  }
+  ClickHarvestButtonCommand* Command() const {
+    return dynamic_cast<ClickHarvestButtonCommand*>(tutorials->CurrentCommand());
+  }
+  UIFarmHarvestButton& Button() const { return *hooks->HarvestButton(); }
+  void WaitForPlacement() {
+    Seconds(ClickHarvestButtonCommand::kPrepareSeconds + ClickHarvestButtonCommand::kSlideOutSeconds + 0.1);
+  }
+
+  design_data::SpecData spec;
+  std::unique_ptr<LobbyTutorialManager> tutorials;
+  std::unique_ptr<LobbyMetaHooks> hooks;
+};
+
+TEST_F(HarvestTutorialTest, StartsOnlyBeforeLevelFiveAndOnlyOnce) {
+  struct Case {
+    int cleared;
+    bool flagSet;
+    bool starts;
+  };
+  for (const Case c :
+       {Case{5, false, false}, Case{3, false, false}, Case{4, true, false}, Case{4, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "cleared " << c.cleared << " flag " << c.flagSet);
+    store.DeleteKey(kHarvestKey);
+    if (c.flagSet) store.SetInt(kHarvestKey, 1);
+    Cleared(c.cleared);
+    if (!map) OpenMap();
+    EXPECT_EQ(tutorials->TutorialStart(kHarvest), c.starts);
+    // Stored as it starts, and only then.
+    EXPECT_EQ(store.HasKey(kHarvestKey), c.starts || c.flagSet);
+    EXPECT_EQ(tutorials->CurrentTutorialType(), c.starts ? kHarvest : LobbyTutorialType::NONE);
+  }
+  tutorials->TutorialComplete(kHarvest);
+  EXPECT_FALSE(tutorials->TutorialStart(kHarvest)) << "a later visit shows it no more";
+}
+
+TEST_F(HarvestTutorialTest, OnlyTheHarvestButtonAnswersAndItLeadsToTheHarvestPopup) {
+  OpenLobby(4, true);
+  ASSERT_TRUE(Button().CanHarvest());
+  const float topY = map->TopUI().Position().y, coinY = map->CoinUI().Position().y;
+  const int coins = manager->GetCoinAmount();
+  ASSERT_TRUE(tutorials->TutorialStart(kHarvest));
+  ClickHarvestButtonCommand* command = Command();
+  ASSERT_NE(command, nullptr);
+
+  // While it prepares the lobby is dimmed and nothing answers, the button neither.
+  ASSERT_NE(command->Blocker(), nullptr);
+  EXPECT_TRUE(command->Blocker()->ActiveInHierarchy());
+  Tap(Button());
+  EXPECT_EQ(popups->GetCurrentPopup(), nullptr);
+  EXPECT_FALSE(command->Placed());
+
+  WaitForPlacement();
+  ASSERT_TRUE(command->Placed());
+  TutorialBlocker* blocker = command->Blocker();
+  ASSERT_NE(blocker, nullptr);
+  // Beside the button, below it, drawn in the bottom UI's layer and covering the whole lobby.
+  EXPECT_EQ(blocker->Parent(), Button().Parent());
+  EXPECT_LT(blocker->SiblingIndex(), Button().SiblingIndex());
+  EXPECT_EQ(Button().Parent()->Children().back().get(), &Button());
+  EXPECT_FALSE(blocker->CanvasOn());
+  EXPECT_TRUE(blocker->ActiveInHierarchy());
+  EXPECT_EQ(blocker->Size(), map->BottomUI().Size());
+  EXPECT_FALSE(blocker->Finger().ActiveSelf());
+  // The button's own finger points down at it from above its middle.
+  const TutorialFinger& finger = Button().Finger();
+  EXPECT_TRUE(finger.ActiveInHierarchy());
+  EXPECT_FLOAT_EQ(finger.Rotation(), 180);
+  EXPECT_EQ(finger.Position(), ClickHarvestButtonCommand::FingerTipInButton({147, 229}, Button().Size()));
+  EXPECT_LT(finger.Position().y, 0);
+  EXPECT_GT(finger.Position().x, Button().Size().x * 0.25f);
+  EXPECT_LT(finger.Position().x, Button().Size().x * 0.75f);
+  EXPECT_LT(map->TopUI().Position().y, topY - 100);
+  EXPECT_LT(map->CoinUI().Position().y, coinY - 100);
+
+  // Quick play, a level ball and a field are under the dimming; the map does not scroll.
+  auto* quick = map->BottomUI().Find("UIQuickPlayButton");
+  ASSERT_NE(quick, nullptr);
+  Tap(*quick);
+  ASSERT_NE(map->GetLevelBall(5), nullptr);
+  Tap(*map->GetLevelBall(5));
+  EXPECT_EQ(popups->GetCurrentPopup(), nullptr);
+  const float scrolled = map->Scroller().ScrollRect().VerticalNormalized();
+  engine::InputEvent wheel;
+  wheel.type = engine::InputEvent::Type::Wheel;
+  wheel.position = {540, 900};
+  wheel.wheel = 5;
+  engine->InjectEvent(wheel);
+  Frames(10);
+  EXPECT_FLOAT_EQ(map->Scroller().ScrollRect().VerticalNormalized(), scrolled);
+
+  // The button opens the harvest popup in its tutorial form; the dimming and the finger go.
+  Tap(Button());
+  auto* harvest = dynamic_cast<PopupInHarvest*>(popups->GetCurrentPopup());
+  ASSERT_NE(harvest, nullptr);
+  EXPECT_FALSE(blocker->ActiveInHierarchy());
+  EXPECT_FALSE(finger.ActiveInHierarchy());
+  ASSERT_NE(harvest->Frame().CloseButton(), nullptr);
+  EXPECT_FALSE(harvest->Frame().CloseButton()->ActiveSelf());
+  EXPECT_EQ(popups->OnBackKey(), shell::PopupManager::BackKey::Blocked);
+  EXPECT_EQ(tutorials->CurrentTutorialType(), kHarvest);
+
+  // Collecting completes it: the blocker is gone, the top comes back, and the level-5 tutorial follows
+  // when the popup has closed.
+  Seconds(0.5);
+  Tap(harvest->CollectButton());
+  Seconds(ClickHarvestButtonCommand::kSlideInSeconds + 0.2);
+  EXPECT_EQ(Button().Parent()->Find("TutorialBlocker"), nullptr);
+  EXPECT_FLOAT_EQ(map->TopUI().Position().y, topY);
+  EXPECT_FLOAT_EQ(map->CoinUI().Position().y, coinY);
+  EXPECT_EQ(tutorials->CurrentTutorialType(), LobbyTutorialType::TUTORIAL_CLICK_LEVEL_5);
+  auto* level5 = dynamic_cast<ClickLevel5Command*>(tutorials->CurrentCommand());
+  ASSERT_NE(level5, nullptr);
+  EXPECT_EQ(map->Find("TutorialBlocker"), level5->Blocker()) << "only the level-5 tutorial's blocker is left";
+  EXPECT_EQ(manager->GetCoinAmount(), coins + 40);
+}
+
+TEST_F(HarvestTutorialTest, ALobbyWithNothingToHarvestIsGivenBack) {
+  OpenLobby(4, false);
+  ASSERT_FALSE(Button().CanHarvest());
+  ASSERT_TRUE(tutorials->TutorialStart(kHarvest));
+  WaitForPlacement();
+  // The button would never answer: the dimming goes and the lobby answers again.
+  EXPECT_EQ(map->Find("TutorialBlocker"), nullptr);
+  EXPECT_EQ(map->BottomUI().Find("TutorialBlocker"), nullptr);
+  EXPECT_FALSE(Button().Finger().ActiveSelf());
+  auto* quick = map->BottomUI().Find("UIQuickPlayButton");
+  ASSERT_NE(quick, nullptr);
+  Tap(*quick);
+  EXPECT_NE(popups->GetCurrentPopup(), nullptr);
+  EXPECT_EQ(store.GetInt(kHarvestKey).value_or(0), 1) << "it does not come back";
+}
+
+TEST_F(HarvestTutorialTest, ALobbyLeftWhileItPreparesEndsIt) {
+  OpenLobby(4, true);
+  ASSERT_TRUE(tutorials->TutorialStart(kHarvest));
+  map->Destroy();
+  map = nullptr;
+  Frames(2);
+  EXPECT_EQ(tutorials->CurrentTutorialType(), LobbyTutorialType::NONE);
+  // The pending placement must not reach the ended lobby (the sanitizer build checks it).
+  WaitForPlacement();
+  tutorials->TutorialHide(kHarvest);
+  tutorials->TutorialComplete(kHarvest);
+  EXPECT_EQ(tutorials->CurrentTutorialType(), LobbyTutorialType::NONE);
+}
+
+}  // namespace
+}  // namespace croptangle::lobby::testing
