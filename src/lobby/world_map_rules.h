@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "lobby/lobby_seams.h"
+#include "player/player_data_manager.h"
 
 namespace croptangle::lobby {
 
-inline constexpr int kWorldAreaLevelCount = 60;
+inline constexpr int kWorldAreaLevelCount = player::PlayerDataManager::kWorldAreaLevelCount;
 inline constexpr double kLevelBallCursorMoveDuration = 0.5;
 inline constexpr double kLevelCursorMoveTweenDuration = 0.5;
 inline constexpr double kHarvestCropTweenDuration = 1.5;

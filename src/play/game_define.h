@@ -6,12 +6,13 @@
 #include <string>
 
 #include "engine/base/vec2.h"
+#include "player/player_data_manager.h"
 #include "puzzle/tile_pos.h"
 
 namespace croptangle::play {
 
 struct GameDefine {
-  static constexpr int WorldAreaLevelCount = 60;
+  static constexpr int WorldAreaLevelCount = player::PlayerDataManager::kWorldAreaLevelCount;
   static constexpr float matchMoveDelay = 0.2f;
   static constexpr float kMinTileSize = 35;
   static constexpr float kMaxTileSize = 125;
