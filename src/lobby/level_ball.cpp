@@ -195,10 +195,12 @@ void LevelBall::OnClick(const engine::PointerEvent& e) {
 }
 
 void LevelBall::Draw(engine::Renderer& r) {
-  const Vec2 c{Size().x / 2, Size().y / 2};
-  const float radius = Size().x / 2;
+  DrawLevelBallFace(r, {Size().x / 2, Size().y / 2}, Size().x / 2, currentState);
+}
+
+void DrawLevelBallFace(engine::Renderer& r, Vec2 c, float radius, LevelBallState state) {
   Color face, faceLight, rim;
-  switch (currentState) {
+  switch (state) {
     case LevelBallState::Lock:
       face = Color::Rgb(144, 164, 174);
       faceLight = Color::Rgb(207, 216, 220);

@@ -18,6 +18,10 @@ namespace croptangle::lobby {
 
 struct LobbyServices;
 
+// The face of a level ball in a state (grey locked, orange playable, green finished), centred on `centre`;
+// the world map's balls and the level list's rows share it.
+void DrawLevelBallFace(engine::Renderer& r, engine::Vec2 centre, float radius, LevelBallState state);
+
 class LevelBall : public engine::Node {
  public:
   static constexpr float kDiameter = 132;

@@ -642,11 +642,19 @@ ButtonPlayGame::ButtonPlayGame(std::shared_ptr<const LobbyServices> services, bo
   Style().fill = Color::Rgb(124, 214, 79);
   Style().fillBottom = Color::Rgb(56, 162, 46);
   Style().radius = 40;
+  Style().depth = 10;
+  Style().depthColor = Color::Rgb(33, 110, 38);
   if (isQuickPlay) gid = services_->player->GetMaxStage() + 1;
   SetOnClick([this] {
-    const int target = std::min(services_->player->Design().GetLastGID(), gid);
-    if (!services_->popups) return;
-    if (auto* popup = services_->popups->Open<PopupLevelBetStart>(E_Popup::PopupLevelBetStart))
+    const LobbyServices& s = *services_;
+    if (isWorldMapUILocked && isWorldMapUILocked()) {
+      s.Toast(LocalToWorld(Size() * 0.5f), design_data::TextKey("Toast_Star_Box_Reward"));
+      return;
+    }
+    const int target = std::min(s.player->Design().GetLastGID(), gid);
+    if (!s.popups) return;
+    s.PlaySfx(shell::E_SFX::kw_ui_click);
+    if (auto* popup = s.popups->Open<PopupLevelBetStart>(E_Popup::PopupLevelBetStart))
       popup->SetLevel(target, false);
   });
 }
@@ -657,8 +665,12 @@ void ButtonPlayGame::OnCreated() {
 
 void ButtonPlayGame::SetGID(int newGid) {
   gid = newGid;
-  engine::Label* l = SetLabel(FormatLevel3(gid), 50);
-  l->SetBold(true);
+  if (!textLevel) {
+    textLevel = SetLabel(FormatLevel3(gid), 50);
+    textLevel->SetBold(true);
+  } else {
+    textLevel->SetText(FormatLevel3(gid));
+  }
   SetInteractable(services_->player->CanPlayStage(gid));
 }
 

@@ -242,8 +242,16 @@ class UIQuickPlayButton : public engine::Button {
 class ButtonPlayGame : public engine::Button {
  public:
   ButtonPlayGame(std::shared_ptr<const LobbyServices> services, bool isQuickPlay = false);
+  // Stores the level, shows it in `textLevel` as "000" and lets the button be pressed exactly when the level
+  // can be played.
   void SetGID(int gid);
   int GID() const { return gid; }
+
+  // The label that shows the level; the button's own label unless set before the first SetGID.
+  engine::Label* textLevel = nullptr;
+  // True while the world map UI is locked: a click then shows the toast "Toast_Star_Box_Reward" at the
+  // button and opens nothing. Unset: never locked.
+  std::function<bool()> isWorldMapUILocked;
 
  protected:
   void OnCreated() override;

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "lobby/betting_rules.h"
 #include "lobby/currency_ui.h"
+#include "lobby/level_list.h"
 #include "lobby/level_start.h"
 #include "lobby/lobby_seams.h"
 #include "lobby/meta/meta_messages.h"
@@ -116,6 +117,11 @@ void WorldMap::BuildUI() {
   quick->SetAnchor({0.5f, 1});
   quick->SetPivot({0.5f, 1});
   quick->SetPosition({-150, -56});
+  // The level list's round button sits at the left, just above quick play.
+  auto* list = uiBottomMoveToInOutOfScreen->AddChild<UILevelListButton>(services_);
+  list->SetAnchor({0, 1});
+  list->SetPivot({0, 1});
+  list->SetPosition({40, -56 - quick->Size().y - 30});
   topRestY_ = uiTopMoveToInOutOfScreen->Position().y;
   bottomRestY_ = uiBottomMoveToInOutOfScreen->Position().y;
   coinRestY_ = uiCoinMoveOutScreen->Position().y;

@@ -3,6 +3,7 @@
 
 #include "design_data/spec_data.h"
 #include "lobby/currency_ui.h"
+#include "lobby/level_list.h"
 #include "lobby/level_start.h"
 #include "lobby/lobby_autoplay.h"
 #include "lobby/lobby_services.h"
@@ -50,6 +51,10 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   lobby::RegisterLevelStartPopups(app.Get().popups, services_);
   lobby::RegisterRewardPopup(app.Get().popups, services_,
                              [this]() -> lobby::CoinMainUI* { return CoinCounterOf(CurrentMap()); });
+  lobby::RegisterLevelListPopup(app.Get().popups, services_, [this] {
+    lobby::WorldMap* map = CurrentMap();
+    return map && map->IsLockWorldMapUI();
+  });
 }
 
 LobbyModule::~LobbyModule() {
