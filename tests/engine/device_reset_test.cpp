@@ -1,7 +1,8 @@
 // Textures after the render device lost them: pictures made from surfaces and picture files come back with
 // their pixels, render targets come back cleared and flagged for their owner, volatile ones stay empty for
 // their owner to make again; only textures made from surfaces keep a copy of their pixels; textures held
-// past the renderer's end hold no SDL texture.
+// past the renderer's end hold no SDL texture; a window's reset and focus events reach the renderer and the
+// engine.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -239,6 +240,45 @@ TEST_F(DeviceResetTest, ATextureHeldPastTheEngineHoldsNoSdlTextureOfTheGoneRende
   EXPECT_EQ(target->Raw(), nullptr);
   held.reset();
   target.reset();
+}
+
+TEST(WindowBackendTest, AWindowsDeviceResetAndFocusEventsReachTheRendererAndTheEngine) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The video driver's libraries keep allocations for the life of the process, some from modules unloaded
+  // before the leak report; the same code runs here in the plain build.
+  GTEST_SKIP() << "no window under the address sanitizer";
+#endif
+  EngineConfig config;
+  config.audio = false;
+  config.windowWidth = 270;
+  config.windowHeight = 480;
+  Engine window(config);
+  if (Status s = window.Start(); !s.ok()) GTEST_SKIP() << "no window here: " << s.error();
+  SurfacePtr pixels = Quarters();
+  TexturePtr picture = window.GetRenderer().CreateTexture(pixels.get());
+  ASSERT_TRUE(picture);
+  for (int i = 0; i < 3; ++i) window.Step(Engine::kFixedStep);  // whatever the window said on opening
+  const std::uint64_t generation = window.GetRenderer().DeviceGeneration();
+  const bool suspended = window.Suspended();
+
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  ASSERT_EQ(SDL_PushEvent(&reset), 1) << SDL_GetError();
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  ASSERT_EQ(SDL_PushEvent(&focus), 1) << SDL_GetError();
+  window.Step(Engine::kFixedStep);
+  EXPECT_EQ(window.GetRenderer().DeviceGeneration(), generation + 1);
+  EXPECT_NE(picture->Raw(), nullptr);
+  EXPECT_EQ(picture->Width(), 4);
+  EXPECT_TRUE(window.Suspended());
+  EXPECT_TRUE(window.Audio().Paused());
+
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  ASSERT_EQ(SDL_PushEvent(&focus), 1) << SDL_GetError();
+  window.Step(Engine::kFixedStep);
+  EXPECT_EQ(window.Suspended(), suspended);
 }
 
 }  // namespace
