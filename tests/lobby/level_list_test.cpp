@@ -15,6 +15,7 @@
 #include "design_data/spec_data_json.h"
 #include "lobby/level_list.h"
 #include "lobby/lobby_fixture.h"
+#include "lobby/meta/lobby_meta_hooks.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -266,7 +267,8 @@ class LevelListOnScreenTest : public LevelListTest {
     text << in.rdbuf();
     auto spec = design_data::ParseSpecDataJson(text.str());
     ASSERT_TRUE(spec) << spec.error();
-    texts.InitLocalizing(spec.value().specLocalize);
+    specData = spec.value();
+    texts.InitLocalizing(specData.specLocalize);
     popups = std::make_unique<shell::PopupManager>(
         shell::PopupServices{engine->GetScheduler(), engine->GetTweens(), nullptr, &texts},
         shell::MakeCanvasPopupLayerFactory(*popupRoot));
@@ -274,12 +276,21 @@ class LevelListOnScreenTest : public LevelListTest {
     services->texts = &texts;
     RegisterLevelStartPopups(*popups, services);
     RegisterList();
+    // The built-in farms, so that the rows show their crops.
+    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, specData});
+    services->meta = hooks.get();
+  }
+  void TearDown() override {
+    LevelListTest::TearDown();
+    hooks.reset();
   }
   void Shot(const char* name) {
     if (const char* dir = std::getenv("CROPTANGLE_SHOT_DIR"))
       (void)engine->SaveScreenshot(std::string(dir) + "/" + name + ".png");
   }
   design_data::LocalizingStringManager texts{design_data::Language::en};
+  design_data::SpecData specData;
+  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 TEST_F(LevelListOnScreenTest, RowsLieInsideTheFrameAndTheListButtonClearsTheBottomBar) {
