@@ -1,9 +1,17 @@
-// The crop-complete, pick-game, new-crop and harvest popups.
+// The crop-complete, pick-game, new-crop and harvest popups, and the pictures they draw: woven baskets, the
+// turning cards of the pick game, sunbursts behind what was won.
 #include "lobby/meta/meta_popups.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
 #include <random>
 
+#include "engine/renderer.h"
+#include "lobby/lobby_art.h"
 #include "lobby/meta/meta_messages.h"
+#include "lobby/reward_rules.h"
 
 namespace croptangle::lobby {
 
@@ -12,21 +20,301 @@ using engine::Vec2;
 
 namespace {
 
+// Texts on the frame's cream body use the frame's own body-text brown; amounts a darker one, headings an
+// orange brown.
+const Color kBodyText = Color::Rgb(96, 66, 40);
+const Color kAmountText = Color::Rgb(93, 64, 55);
+const Color kHeadingText = Color::Rgb(200, 90, 30);
+const Color kNameText = Color::Rgb(121, 85, 72);
+
 std::string FillFirst(std::string text, const std::string& value) {
   if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, value);
   return text;
 }
 
-engine::Label* BodyLabel(shell::PopupFrame& frame, const char* name, float size, Vec2 at) {
+// A text line across the whole body, its top edge `top` units below the body's top, `height` high.
+engine::Label* BodyLabel(shell::PopupFrame& frame, const char* name, float size, float top, float height) {
   auto* label = frame.Body().AddChild<engine::Label>(name, "", size);
-  label->SetAnchor({0, 0});
-  label->SetSize({frame.BodySize().x, size * 1.6f});
-  label->SetPosition(at);
+  label->SetAlignment({0, 0});
+  label->SetSize({frame.BodySize().x, height});
+  label->SetPosition({0, top});
+  label->SetColor(kBodyText);
+  label->SetShrinkToFit(true);
   label->SetLanguage(frame.Language());
   return label;
 }
 
+// A position in the body for a centre-anchored child whose centre lies at `at` (body units from the
+// top-left).
+Vec2 BodyPoint(const shell::PopupFrame& frame, Vec2 at) {
+  return at - frame.BodySize() * 0.5f;
+}
+
+// The gold pill a count sits in (the star count, the harvest's coins).
+engine::PanelStyle PillStyle(float height) {
+  engine::PanelStyle s;
+  s.fill = Color::Rgb(255, 240, 196);
+  s.fillBottom = Color::Rgb(255, 214, 130);
+  s.radius = height / 2;
+  s.border = Color::White();
+  s.borderWidth = 6;
+  s.depth = 8;
+  s.depthColor = Color::Rgb(214, 150, 60);
+  s.shadowOffset = {0, 8};
+  return s;
+}
+
+// A round cream plate a picture sits on.
+engine::PanelStyle PlateStyle(float size, Color rim) {
+  engine::PanelStyle s;
+  s.fill = Color::Rgb(255, 252, 242);
+  s.fillBottom = Color::Rgb(250, 234, 204);
+  s.radius = size / 2;
+  s.border = rim;
+  s.borderWidth = 6;
+  s.depth = 6;
+  s.depthColor = Color::Rgb(214, 170, 110);
+  s.shadowOffset = {0, 6};
+  s.shadowSpread = 6;
+  return s;
+}
+
+// An emoji picture (a crop, a reward); emoji keep their own colours under the label's white.
+engine::Label* AddPicture(engine::Node& parent, const char* name, float size) {
+  auto* picture = parent.AddChild<engine::Label>(name, "", size);
+  picture->SetSize({size * 1.3f, size * 1.2f});
+  return picture;
+}
+
+void FillEllipse(engine::Renderer& r, Vec2 c, float rx, float ry, const Color& color) {
+  std::array<Vec2, 28> points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(points.size());
+    points[i] = {c.x + rx * std::cos(a), c.y + ry * std::sin(a)};
+  }
+  r.FillConvexPolygon(points, color);
+}
+
+// A woven basket filling a w x h box, in two halves: the back (shadow, handle, the dark inside) is drawn
+// before what lies in the basket, the front (the woven side and the rim) after it.
+constexpr float kBasketRim = 0.42f;  // the rim's height, as a share of the box
+const Color kWicker = Color::Rgb(205, 142, 74), kWickerDark = Color::Rgb(150, 94, 44),
+            kWickerLight = Color::Rgb(236, 186, 116);
+
+void DrawBasketBack(engine::Renderer& r, Vec2 size) {
+  const float w = size.x, h = size.y, rim = h * kBasketRim;
+  FillEllipse(r, {w / 2, h * 0.97f}, w * 0.36f, h * 0.05f, Color{0, 0, 0, 0.18f});
+  const Vec2 c{w / 2, rim};
+  const float rx = w * 0.34f, ry = rim * 0.92f;
+  constexpr int kSteps = 18;
+  for (int i = 0; i < kSteps; ++i) {
+    const float a0 = std::numbers::pi_v<float> * (1 + static_cast<float>(i) / kSteps);
+    const float a1 = std::numbers::pi_v<float> * (1 + static_cast<float>(i + 1) / kSteps);
+    const Vec2 p0{c.x + rx * std::cos(a0), c.y + ry * std::sin(a0)};
+    const Vec2 p1{c.x + rx * std::cos(a1), c.y + ry * std::sin(a1)};
+    r.DrawLine(p0, p1, w * 0.05f, kWickerDark);
+    r.DrawLine(p0 + Vec2{0, -1}, p1 + Vec2{0, -1}, w * 0.025f, kWickerLight);
+  }
+  FillEllipse(r, c, w * 0.46f, h * 0.09f, Color::Rgb(110, 66, 30));
+}
+
+void DrawBasketFront(engine::Renderer& r, Vec2 size) {
+  const float w = size.x, h = size.y, rim = h * kBasketRim, bottom = h * 0.95f;
+  auto left = [&](float y) { return w * (0.05f + 0.11f * (y - rim) / (bottom - rim)); };
+  const std::array<Vec2, 4> side = {Vec2{left(rim), rim}, Vec2{w - left(rim), rim},
+                                    Vec2{w - left(bottom), bottom}, Vec2{left(bottom), bottom}};
+  r.FillConvexPolygon(side, kWicker);
+  // The weave: bands with short upright strokes, every other band shifted by half a stroke.
+  constexpr int kBands = 4;
+  const float band = (bottom - rim) / kBands, step = w * 0.07f;
+  for (int b = 0; b < kBands; ++b) {
+    const float y0 = rim + band * static_cast<float>(b), y1 = y0 + band;
+    r.DrawLine({left(y1), y1}, {w - left(y1), y1}, std::max(2.0f, h * 0.012f), kWickerDark);
+    const float from = left(y1) + step * (b % 2 == 0 ? 0.5f : 1.0f);
+    for (float x = from; x < w - left(y1) - step * 0.4f; x += step)
+      r.DrawLine({x, y0 + band * 0.22f}, {x, y1 - band * 0.22f}, step * 0.4f, kWickerLight);
+  }
+  const engine::Rect rimBar{w * 0.02f, rim - h * 0.055f, w * 0.96f, h * 0.11f};
+  r.FillRoundedRect({rimBar.x, rimBar.y + 4, rimBar.w, rimBar.h}, rimBar.h / 2, kWickerDark);
+  r.FillRoundedRect(rimBar, rimBar.h / 2, kWickerLight);
+  r.StrokeRoundedRect(rimBar, rimBar.h / 2, 3, kWickerDark);
+}
+
+// Rays turning slowly around a soft glow, behind something won.
+class Sunburst : public engine::Node {
+ public:
+  explicit Sunburst(std::string name, Color ray = Color::Rgb(255, 214, 90, 120))
+      : Node(std::move(name)), ray_(ray) {}
+  void Draw(engine::Renderer& r) override {
+    const Vec2 c = Size() * 0.5f;
+    const float radius = std::min(Size().x, Size().y) / 2;
+    constexpr int kRays = 12;
+    for (int i = 0; i < kRays; ++i) {
+      const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / kRays;
+      const float half = std::numbers::pi_v<float> / kRays * 0.55f;
+      const std::array<Vec2, 3> ray = {c, c + Vec2{std::cos(a - half), std::sin(a - half)} * radius,
+                                       c + Vec2{std::cos(a + half), std::sin(a + half)} * radius};
+      r.FillConvexPolygon(ray, ray_);
+    }
+    r.FillRadialGradient(c, radius * 0.75f, Color::Rgb(255, 246, 200, 230), Color::Rgb(255, 246, 200, 0));
+  }
+
+ protected:
+  void OnUpdate(double dt) override { SetRotation(Rotation() + static_cast<float>(dt * 18)); }
+
+ private:
+  Color ray_;
+};
+
+// The crop-complete popup's basket for one box level: a heap of stars, higher for higher levels.
+class StarBasket : public engine::Node {
+ public:
+  StarBasket(std::string name, int level) : Node(std::move(name)), level_(level) {}
+  void Draw(engine::Renderer& r) override {
+    const Vec2 size = Size();
+    DrawBasketBack(r, size);
+    // Rows of stars from the rim up: 4, 3, 2, 1, as many as the level fills (5, 7, 9, 10 stars).
+    const int stars = std::min(10, 3 + 2 * level_);
+    const float radius = size.x * 0.085f, rim = size.y * kBasketRim;
+    int drawn = 0;
+    for (int row = 0, inRow = 4; inRow > 0 && drawn < stars; ++row, --inRow) {
+      const int n = std::min(inRow, stars - drawn);
+      for (int i = 0; i < n; ++i) {
+        const float x =
+            size.x / 2 + (static_cast<float>(i) - (static_cast<float>(n) - 1) / 2) * radius * 1.9f;
+        const Vec2 at{x, rim - radius * 0.7f - static_cast<float>(row) * radius * 1.35f};
+        DrawStar(r, at + Vec2{0, radius * 0.1f}, radius, Color::Rgb(176, 96, 20));
+        DrawStar(r, at, radius * 0.9f, Color::Rgb(255, 200, 40));
+        DrawStar(r, at - Vec2{radius * 0.06f, radius * 0.1f}, radius * 0.5f, Color::Rgb(255, 236, 130));
+      }
+      drawn += n;
+    }
+    DrawBasketFront(r, size);
+  }
+
+ private:
+  int level_;
+};
+
+// The pick game's basket: its back under the slot pictures, its front over them.
+class PickBasket : public engine::Node {
+ public:
+  class Front : public engine::Node {
+   public:
+    Front() : Node("BasketFront") {}
+    void Draw(engine::Renderer& r) override { DrawBasketFront(r, Size()); }
+  };
+  PickBasket() : Node("Basket") {}
+  void Draw(engine::Renderer& r) override { DrawBasketBack(r, Size()); }
+};
+
+// Where slot i of the pick basket lies, from the basket's centre: the bottom row fills from the middle
+// out, then a row above it, then the top.
+Vec2 BasketSlotPosition(int slot, Vec2 basket) {
+  static constexpr std::array<Vec2, kPickGameMaxPickCount + 1> kSlots = {{{0, 0},
+                                                                          {-0.16f, 0},
+                                                                          {0.16f, 0},
+                                                                          {-0.32f, 0.01f},
+                                                                          {0.32f, 0.01f},
+                                                                          {0, -0.18f},
+                                                                          {-0.18f, -0.15f},
+                                                                          {0.18f, -0.15f},
+                                                                          {0, -0.34f}}};
+  // Each picture's middle a little over the rim, so that the front hides only its lower part.
+  const float rim = basket.y * (kBasketRim - 0.5f - 0.08f);
+  const Vec2 at = kSlots[static_cast<std::size_t>(std::clamp(slot, 0, kPickGameMaxPickCount))];
+  return {at.x * basket.x, rim + at.y * basket.y};
+}
+
+// The face-down card's look.
+engine::PanelStyle CardBackStyle() {
+  engine::PanelStyle s;
+  s.fill = Color::Rgb(139, 208, 92);
+  s.fillBottom = Color::Rgb(86, 170, 58);
+  s.radius = 34;
+  s.border = Color::White();
+  s.borderWidth = 6;
+  s.depth = 12;
+  s.depthColor = Color::Rgb(52, 124, 30);
+  s.gloss = 0.22f;
+  return s;
+}
+
+// A face-down card's decoration: an inner line and the crop on a cream plate. Returns the crop picture.
+engine::Label* DecorateCardBack(engine::Node& card, Vec2 size) {
+  engine::PanelStyle line;
+  line.fill = Color::Clear();
+  line.border = Color::Rgb(255, 255, 255, 120);
+  line.borderWidth = 4;
+  line.radius = 26;
+  line.shadow = Color::Clear();
+  line.gloss = 0;
+  auto* inner = card.AddChild<engine::Panel>("Line", line);
+  inner->SetSize({size.x - 30, size.y - 42});
+  inner->SetPosition({0, -6});
+  const float plate = std::min(size.x, size.y) * 0.62f;
+  auto* disc = card.AddChild<engine::Panel>("Plate", PlateStyle(plate, Color::Rgb(255, 255, 255)));
+  disc->SetSize({plate, plate});
+  disc->SetPosition({0, -8});
+  return AddPicture(*disc, "Crop", plate * 0.62f);
+}
+
+constexpr Vec2 kCardSize{256, 250};
+
 }  // namespace
+
+// One reward view of the pick game: a card face with the reward's picture, name and amount, over a
+// sunburst while it is a picked one.
+class UIPickGameRewardItem : public engine::Node {
+ public:
+  explicit UIPickGameRewardItem(std::string name) : Node(std::move(name)) {
+    SetSize(kCardSize);
+    goEffect = AddChild<Sunburst>("Effect");
+    goEffect->SetSize({300, 300});
+    engine::PanelStyle face;
+    face.fill = Color::Rgb(255, 253, 245);
+    face.fillBottom = Color::Rgb(255, 238, 204);
+    face.radius = 34;
+    face.border = Color::Rgb(255, 196, 64);
+    face.borderWidth = 6;
+    face.depth = 10;
+    face.depthColor = Color::Rgb(214, 150, 60);
+    auto* card = AddChild<engine::Panel>("Face", face);
+    card->SetSize(kCardSize);
+    iconReward = AddPicture(*card, "Icon", 96);
+    iconReward->SetPosition({0, -42});
+    txtName = card->AddChild<engine::Label>("Name", "", 30);
+    txtName->SetSize({kCardSize.x - 28, 40});
+    txtName->SetPosition({0, 36});
+    txtName->SetColor(kNameText);
+    txtName->SetShrinkToFit(true);
+    txtAmount = card->AddChild<engine::Label>("Amount", "", 48);
+    txtAmount->SetSize({kCardSize.x - 28, 56});
+    txtAmount->SetPosition({0, 80});
+    txtAmount->SetBold(true);
+    txtAmount->SetColor(kAmountText);
+    txtAmount->SetShrinkToFit(true);
+  }
+
+  void SetData(const RewardData& reward, const std::string& name, engine::TextLanguage language,
+               bool picked) {
+    iconReward->SetText(RewardEmoji(RewardPictureName(reward.type)));
+    txtName->SetLanguage(language);
+    txtName->SetText(name);
+    txtAmount->SetText(RewardAmountText(reward));
+    // A reward without an amount shows its name where the amount goes.
+    txtName->SetPosition({0, txtAmount->Text().empty() ? 70.0f : 36.0f});
+    goEffect->SetActive(picked);
+    SetAlpha(picked ? 1.0f : 0.5f);
+  }
+  engine::Label& Icon() { return *iconReward; }
+
+ private:
+  engine::Node* goEffect = nullptr;
+  engine::Label* iconReward = nullptr;
+  engine::Label* txtName = nullptr;
+  engine::Label* txtAmount = nullptr;
+};
 
 std::string MoneyText(long long value) {
   const bool negative = value < 0;
@@ -46,18 +334,33 @@ PopupStarBoxCropComplete::PopupStarBoxCropComplete() {
 
 void PopupStarBoxCropComplete::BuildContent(shell::PopupFrame& frame) {
   const Vec2 body = frame.BodySize();
-  txtStar = BodyLabel(frame, "Star", 72, {0, 20});
+  // The stars the box gathered, in a pill at the top.
+  constexpr Vec2 kPill{320, 116};
+  auto* pill = frame.Body().AddChild<engine::Panel>("StarPill", PillStyle(kPill.y));
+  pill->SetSize(kPill);
+  pill->SetPosition(BodyPoint(frame, {body.x / 2, 8 + kPill.y / 2}));
+  auto* star = pill->AddChild<StarIcon>("StarIcon");
+  star->SetSize({100, 100});
+  star->SetAnchor({0, 0.5f});
+  star->SetPosition({66, -2});
+  txtStar = pill->AddChild<engine::Label>("Star", "", 76);
+  txtStar->SetAlignment({0, 0.5f});
+  txtStar->SetPosition({124, -4});
+  txtStar->SetSize({kPill.x - 148, kPill.y - 24});
+  txtStar->SetBold(true);
+  txtStar->SetColor(kAmountText);
+  txtStar->SetShrinkToFit(true);
+  // One basket per box level, larger and fuller with each.
   for (int i = 0; i < 4; ++i) {
-    auto* basket = frame.Body().AddChild<engine::Panel>("Basket" + std::to_string(i + 1));
-    basket->SetSize({180.0f + 30.0f * static_cast<float>(i), 140.0f + 20.0f * static_cast<float>(i)});
-    basket->SetPosition({0, 0});
-    basket->Style().fill = Color::Rgb(161 + 20 * i, 110 + 10 * i, 60);
+    auto* basket = frame.Body().AddChild<StarBasket>("Basket" + std::to_string(i + 1), i + 1);
+    const float grow = static_cast<float>(i);
+    basket->SetSize({300.0f + 30.0f * grow, 250.0f + 16.0f * grow});
+    basket->SetPosition(BodyPoint(frame, {body.x / 2, 290}));
     goBaskets.push_back(basket);
   }
-  txtDesc = BodyLabel(frame, "Desc", 44, {0, body.y - 110});
+  txtDesc = BodyLabel(frame, "Desc", 42, body.y - 150, 150);
   txtDesc->SetWrap(true);
-  btnPickCrops =
-      frame.AddButton("UI_Common_Start", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
+  btnPickCrops = frame.AddButton("UI_Common_Start", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
 }
 
 void PopupStarBoxCropComplete::SetData(const SpecStarBox& box, int boxLevel, int starBoxStar) {
@@ -87,37 +390,70 @@ PopupPickGame::PopupPickGame(MetaPopupContext& context)
 
 void PopupPickGame::BuildContent(shell::PopupFrame& frame) {
   const Vec2 body = frame.BodySize();
+  // The picks left in a round badge, beside the hint.
+  constexpr float kBadge = 112;
+  auto* badge =
+      frame.Body().AddChild<engine::Panel>("PickCountBadge", PlateStyle(kBadge, Color::Rgb(255, 196, 64)));
+  badge->SetSize({kBadge, kBadge});
+  badge->SetPosition(BodyPoint(frame, {kBadge / 2 + 6, kBadge / 2 + 2}));
+  txtPickCount = badge->AddChild<engine::Label>("PickCount", "", 64);
+  txtPickCount->SetSize({kBadge - 20, kBadge - 24});
+  txtPickCount->SetPosition({0, -3});
+  txtPickCount->SetBold(true);
+  txtPickCount->SetColor(kAmountText);
+  txtPickCount->SetShrinkToFit(true);
+  auto* hint = frame.Body().AddChild<engine::Label>("Desc", "", 42);
+  hint->SetAlignment({0, 0});
+  hint->SetPosition({kBadge + 30, 6});
+  hint->SetSize({body.x - kBadge - 36, kBadge - 8});
+  hint->SetWrap(true);
+  hint->SetShrinkToFit(true);
+  hint->SetColor(kBodyText);
+  frame.BindText(*hint, "Popup_PickGame_Desc");
+
+  // Two rows of cards: the reward view under each face-down crop.
   const float cell = body.x / 3;
   for (int i = 0; i < kItemCount; ++i) {
-    const Vec2 at{cell * static_cast<float>(i % 3) + cell / 2, 120.0f + 230.0f * static_cast<float>(i / 3)};
-    auto* reward = frame.Body().AddChild<engine::Label>("Reward" + std::to_string(i), "", 40);
-    reward->SetSize({cell - 20, 180});
-    reward->SetPosition(at - body * 0.5f);
-    reward->SetWrap(true);
+    const Vec2 at = BodyPoint(
+        frame, {cell * static_cast<float>(i % 3) + cell / 2, 252.0f + 272.0f * static_cast<float>(i / 3)});
+    auto* reward = frame.Body().AddChild<UIPickGameRewardItem>("Reward" + std::to_string(i));
+    reward->SetPosition(at);
     uiRewardItems.push_back(reward);
-    auto* item = frame.Body().AddChild<engine::Button>("Pick" + std::to_string(i));
-    item->SetSize({cell - 30, 200});
-    item->SetPosition(at - body * 0.5f);
-    item->Style().fill = Color::Rgb(255, 224, 178);
+    auto* item = frame.Body().AddChild<engine::Button>("Pick" + std::to_string(i), CardBackStyle());
+    item->SetSize(kCardSize);
+    item->SetPosition(at);
     item->SetClickGuard(frame.Guard());
     item->SetOnClick([this, i] { TapItem(i); });
-    auto* crop = item->AddChild<Crop>(CropsType::None);
     uiPickItems.push_back(item);
-    pickCrops_.push_back(crop);
+    pickCrops_.push_back(DecorateCardBack(*item, kCardSize));
   }
-  basket = frame.Body().AddChild<engine::Panel>("Basket");
-  basket->SetSize({420, 150});
-  basket->SetPosition({0, body.y / 2 - 190});
-  static_cast<engine::Panel*>(basket)->Style().fill = Color::Rgb(188, 128, 70);
+
+  // The basket the picked crops drop into, at the bottom.
+  constexpr Vec2 kBasket{500, 250};
+  basket = frame.Body().AddChild<PickBasket>();
+  basket->SetSize(kBasket);
+  basket->SetPosition(BodyPoint(frame, {body.x / 2, body.y - kBasket.y / 2}));
   for (int i = 0; i <= kPickGameMaxPickCount; ++i) {
-    auto* slot = basket->AddChild<Crop>(CropsType::None);
-    slot->SetPosition({-160.0f + 40.0f * static_cast<float>(i), -30});
-    slot->SetScale(0.6f);
+    engine::Label* slot = AddPicture(*basket, "Slot", 80);
+    slot->SetName("Slot" + std::to_string(i));
+    slot->SetPosition(BasketSlotPosition(i, kBasket));
     goInBasket.push_back(slot);
   }
-  txtPickCount = BodyLabel(frame, "PickCount", 56, {0, body.y - 90});
-  btnCollect = frame.AddButton("Popup_PickGame_Collect", shell::ButtonTone::Primary,
-                               [this] { OnClickCollect(); });
+  // The slots of the upper rows lie behind the lower ones.
+  for (int i = kPickGameMaxPickCount; i >= 0; --i)
+    goInBasket[static_cast<std::size_t>(i)]->SetAsLastSibling();
+  basket->AddChild<PickBasket::Front>()->StretchToParent();
+
+  btnCollect =
+      frame.AddButton("Popup_PickGame_Collect", shell::ButtonTone::Primary, [this] { OnClickCollect(); });
+}
+
+bool PopupPickGame::RewardShown(int i) const {
+  return uiRewardItems[static_cast<std::size_t>(i)]->ActiveSelf();
+}
+
+float PopupPickGame::RewardAlpha(int i) const {
+  return uiRewardItems[static_cast<std::size_t>(i)]->Alpha();
 }
 
 void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cropType, int pickCount,
@@ -125,13 +461,18 @@ void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cro
   finished_ = false;
   btnCollect->SetInteractable(true);
   btnCollect->SetActive(false);
-  for (auto* r : uiRewardItems) r->SetActive(false);
+  const std::string crop = CropEmoji(CropsTypeName(cropType));
+  for (auto* r : uiRewardItems) {
+    r->SetActive(false);
+    r->KillTweens();
+    r->SetScale(1);
+  }
   for (auto* p : uiPickItems) p->SetActive(true);
   for (auto* b : goInBasket) {
     b->SetActive(false);
-    b->SetData(cropType, kCropMaxCrowPhase);
+    b->SetText(crop);
   }
-  for (auto* c : pickCrops_) c->SetData(cropType, kCropMaxCrowPhase);
+  for (auto* c : pickCrops_) c->SetText(crop);
   session_.SetData(data, cropType, pickCount, boxLevel, kItemCount, boxID);
   txtPickCount->SetText(std::to_string(session_.PickCount()));
   btnCollect->SetActive(session_.CanCollect());
@@ -139,62 +480,111 @@ void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cro
 }
 
 void PopupPickGame::ShowReward(int view, const RewardData& reward, bool picked) {
-  engine::Label* label = uiRewardItems[static_cast<std::size_t>(view)];
-  label->SetText(Text("Reward_" + std::string(design_data::RewardTypeName(reward.type))) + "\n" +
-                 (reward.type == RewardType::NoAds ? std::string() : MoneyText(reward.amount)));
-  label->SetActive(true);
-  label->SetAlpha(picked ? 1.0f : 0.5f);
+  UIPickGameRewardItem* item = uiRewardItems[static_cast<std::size_t>(view)];
+  item->SetData(reward, Text(RewardNameKey(reward.type)), Frame().Language(), picked);
+  item->SetActive(true);
+}
+
+void PopupPickGame::FlipToReward(int view, double delay) {
+  engine::Button* card = uiPickItems[static_cast<std::size_t>(view)];
+  UIPickGameRewardItem* face = uiRewardItems[static_cast<std::size_t>(view)];
+  if (card->GetEngine() == nullptr) return;
+  constexpr double kHalfTurn = 0.14;
+  // A copy of the card back narrows to its edge, then the reward face widens from it.
+  auto* back = card->Parent()->AddChild<engine::Panel>("Turning", CardBackStyle());
+  back->SetSize(card->Size());
+  back->SetPosition(card->Position());
+  AddPicture(*back, "Crop", pickCrops_[static_cast<std::size_t>(view)]->FontSize())
+      ->SetText(pickCrops_[static_cast<std::size_t>(view)]->Text());
+  back->ScaleTo({0, 1}, kHalfTurn, engine::Ease::InQuad).SetDelay(delay).SetUnscaled().OnComplete([back] {
+    back->Destroy();
+  });
+  face->KillTweens();
+  face->SetScale({0, 1});
+  face->ScaleTo({1, 1}, kHalfTurn * 1.6, engine::Ease::OutBack).SetDelay(delay + kHalfTurn).SetUnscaled();
 }
 
 void PopupPickGame::TapItem(int item) {
-  const int slotsBefore = static_cast<int>(session_.Results().size());
   auto pick = session_.TapItem(item);
   if (!pick) return;
   engine::Button* button = uiPickItems[static_cast<std::size_t>(item)];
   button->SetActive(false);
   // A copy of the crop jumps into the basket; the slot picture shows when it lands.
-  Crop* slot = goInBasket[static_cast<std::size_t>(pick->basketSlot)];
+  engine::Label* slot = goInBasket[static_cast<std::size_t>(pick->basketSlot)];
   if (button->GetEngine() != nullptr) {
-    auto* copy = basket->Parent()->AddChild<Crop>(session_.Crop());
-    copy->SetData(session_.Crop(), kCropMaxCrowPhase);
-    copy->SetPosition(button->Position());
+    engine::Node& body = *basket->Parent();
+    engine::Label* copy = AddPicture(body, "JumpCrop", slot->FontSize() * 1.3f);
+    copy->SetText(slot->Text());
+    copy->SetPosition(button->Position() + Vec2{0, -8});
     const Vec2 target = basket->Position() + slot->Position();
     const float height = std::min(std::abs(target.y - copy->Position().y), 300.0f);
     const double duration = std::min(height * 0.005, 0.7);
+    copy->ScaleTo({1 / 1.3f, 1 / 1.3f}, std::max(duration, 0.2)).SetUnscaled();
     copy->JumpTo(target, height, 1, std::max(duration, 0.2), engine::Ease::InOutSine)
+        .SetUnscaled()
         .OnComplete([this, copy, slot] {
           slot->SetActive(true);
-          basket->ScaleTo({0.97f, 0.97f}, 0.2).OnComplete([this] { basket->ScaleTo({1, 1}, 0.2); });
+          basket->ScaleTo({0.97f, 0.97f}, 0.2).SetUnscaled().OnComplete([this] {
+            basket->ScaleTo({1, 1}, 0.2).SetUnscaled();
+          });
           copy->Destroy();
         });
   } else {
     slot->SetActive(true);
   }
-  (void)slotsBefore;
   ShowReward(item, pick->reward, true);
+  FlipToReward(item, 0);
   btnCollect->SetActive(session_.CanCollect());
   Frame().LayoutButtons();
   txtPickCount->SetText(std::to_string(session_.PickCount()));
   if (context_.playSfx) context_.playSfx(shell::E_SFX::kw_ui_click);
 }
 
+void PopupPickGame::FlyToCollect(int view) {
+  UIPickGameRewardItem* item = uiRewardItems[static_cast<std::size_t>(view)];
+  if (item->GetEngine() == nullptr) return;
+  engine::Node& body = *item->Parent();
+  const Vec2 centre = body.Size() * 0.5f;
+  const Vec2 from = body.WorldToLocal(item->Icon().LocalToWorld(item->Icon().Size() * 0.5f)) - centre;
+  const Vec2 to = body.WorldToLocal(btnCollect->LocalToWorld(btnCollect->Size() * 0.5f)) - centre;
+  engine::Label* flying = AddPicture(body, "Obtain", item->Icon().FontSize());
+  flying->SetText(item->Icon().Text());
+  flying->SetPosition(from);
+  flying->ScaleTo({0.6f, 0.6f}, 0.5, engine::Ease::InQuad).SetUnscaled();
+  flying->MoveTo(to, 0.5, engine::Ease::InQuad).SetUnscaled().OnComplete([this, flying] {
+    flying->Destroy();
+    btnCollect->KillTweens();
+    btnCollect->SetScale(1.08f);
+    btnCollect->ScaleTo({1, 1}, 0.15).SetUnscaled();
+  });
+}
+
 void PopupPickGame::OnClickCollect() {
   if (!session_.CanCollect()) return;
   btnCollect->SetInteractable(false);
+  double turn = 0;
   for (const auto& reveal : session_.Collect()) {
     uiPickItems[static_cast<std::size_t>(reveal.viewIndex)]->SetActive(false);
     ShowReward(reveal.viewIndex, reveal.reward, false);
+    FlipToReward(reveal.viewIndex, turn);
+    turn += 0.08;
   }
   // The picked rewards fly to the collect button one after another, then the popup closes.
   const auto& picked = session_.PickedViews();
   engine::Scheduler& scheduler = Manager().Services().scheduler;
   double at = 0;
   for (std::size_t i = 0; i < picked.size(); ++i) {
-    engine::Label* view = uiRewardItems[static_cast<std::size_t>(picked[i])];
+    const int view = picked[i];
+    UIPickGameRewardItem* item = uiRewardItems[static_cast<std::size_t>(view)];
     if (i > 0) at += 0.3;
-    if (view->GetEngine() != nullptr)
+    if (item->GetEngine() != nullptr)
       scheduler.After(
-          at, [view] { view->FadeTo(0, 0.5).SetUnscaled(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
+          at,
+          [this, item, view] {
+            FlyToCollect(view);
+            item->FadeTo(0, 0.3).SetUnscaled();
+          },
+          OpeningLifetime(), engine::TimeKind::Unscaled);
   }
   scheduler.After(
       at + 0.5 + 0.7, [this] { Finish(); }, OpeningLifetime(), engine::TimeKind::Unscaled);
@@ -217,18 +607,32 @@ PopupNewCrop::PopupNewCrop(MetaPopupContext& context) : context_(context) {
 }
 
 void PopupNewCrop::BuildContent(shell::PopupFrame& frame) {
-  iconCrop = frame.Body().AddChild<Crop>(CropsType::None);
-  iconCrop->SetScale(2.2f);
-  iconCrop->SetPosition({0, -80});
-  txtDesc = BodyLabel(frame, "Desc", 44, {0, frame.BodySize().y - 130});
+  const Vec2 body = frame.BodySize();
+  // The crop large in the middle of a sunburst, its name under it, then the text.
+  constexpr float kBurst = 330;
+  const Vec2 centre = BodyPoint(frame, {body.x / 2, kBurst / 2 + 4});
+  auto* burst = frame.Body().AddChild<Sunburst>("Burst");
+  burst->SetSize({kBurst, kBurst});
+  burst->SetPosition(centre);
+  iconCrop = AddPicture(frame.Body(), "Crop", 180);
+  iconCrop->SetPosition(centre);
+  txtCropName = BodyLabel(frame, "CropName", 60, kBurst + 4, 84);
+  txtCropName->SetBold(true);
+  txtCropName->SetColor(kHeadingText);
+  const float descTop = kBurst + 96;
+  txtDesc = BodyLabel(frame, "Desc", 40, descTop, body.y - descTop);
   txtDesc->SetWrap(true);
   frame.AddButton("UI_Common_OK", shell::ButtonTone::Primary, [this] { OnPopupClose(); });
 }
 
 void PopupNewCrop::SetCrop(CropsType type) {
   crop_ = type;
-  iconCrop->SetData(type, kCropMaxCrowPhase);
-  txtDesc->SetText(FillFirst(Text("Popup_Lobby_PickGame_Result_Desc"), Text(CropsTypeName(type))));
+  iconCrop->SetText(CropEmoji(CropsTypeName(type)));
+  const std::string name = Text(CropsTypeName(type));
+  txtCropName->SetLanguage(Frame().Language());
+  txtCropName->SetText(name);
+  txtDesc->SetLanguage(Frame().Language());
+  txtDesc->SetText(FillFirst(Text("Popup_Lobby_PickGame_Result_Desc"), name));
   if (type == CropsType::Pumpkin && context_.player.GetMaxStage() <= 12)
     context_.analytics.FunnelClearPumpkinFarm();
 }
@@ -236,6 +640,12 @@ void PopupNewCrop::SetCrop(CropsType type) {
 void PopupNewCrop::OnPopupShow() {
   FramedPopup::OnPopupShow();
   if (context_.playSfx) context_.playSfx(shell::E_SFX::kw_lobby_harvest_new_crop_popup);
+  // The crop pops in once the dialog is up.
+  if (iconCrop->GetEngine() != nullptr) {
+    iconCrop->KillTweens();
+    iconCrop->SetScale(0.3f);
+    iconCrop->ScaleTo({1, 1}, 0.45, engine::Ease::OutBack).SetDelay(0.15).SetUnscaled();
+  }
 }
 
 void PopupNewCrop::OnPopupClose() {
@@ -245,24 +655,71 @@ void PopupNewCrop::OnPopupClose() {
 
 // ---- harvest ----------------------------------------------------------------------------------------------
 
+namespace {
+constexpr float kHarvestCrop = 190;  // the plate of one harvested crop
+constexpr float kHarvestGap = 24;    // between two plates
+constexpr float kHarvestRowY = 245;  // the row's middle, from the body's top
+}  // namespace
+
 PopupInHarvest::PopupInHarvest(MetaPopupContext& context) : context_(context) {
   titleKey = "Popup_InHarvest_Title";
   showCloseButton = true;
 }
 
 void PopupInHarvest::BuildContent(shell::PopupFrame& frame) {
+  const Vec2 body = frame.BodySize();
+  txtDesc = BodyLabel(frame, "Desc", 44, 4, 110);
+  txtDesc->SetWrap(true);
+  frame.BindText(*txtDesc, "Popup_InHarvest_Desc");
+  // The harvested crops, each on a plate; OnPopupOpen shows the owned ones in a centred row.
   for (int t = 0; t < kCropsTypeCount; ++t) {
-    auto* icon = frame.Body().AddChild<Crop>(CropsTypeFromInt(t));
-    icon->SetData(CropsTypeFromInt(t), kCropMaxCrowPhase);
-    icon->SetPosition({-300.0f + 100.0f * static_cast<float>(t), -120});
-    dicIconCrops.push_back(icon);
+    const CropsType type = CropsTypeFromInt(t);
+    auto* plate = frame.Body().AddChild<engine::Panel>("Crop" + std::string(CropsTypeName(type)),
+                                                       PlateStyle(kHarvestCrop, Color::Rgb(124, 179, 66)));
+    plate->SetSize({kHarvestCrop, kHarvestCrop});
+    AddPicture(*plate, "Icon", kHarvestCrop * 0.6f)->SetText(CropEmoji(CropsTypeName(type)));
+    dicIconCrops.push_back(plate);
   }
-  txtRewardCoin = BodyLabel(frame, "RewardCoin", 72, {0, frame.BodySize().y / 2});
-  goTutorialFinger = frame.Body().AddChild<engine::Node>("TutorialFinger");
-  btnCollect = frame.AddButton("Popup_InHarvest_Collect", shell::ButtonTone::Primary,
-                               [this] { OnClickCollect(); });
+  // The total coins beside a coin, in a pill under the crops.
+  constexpr Vec2 kPill{460, 132};
+  auto* pill = frame.Body().AddChild<engine::Panel>("CoinPill", PillStyle(kPill.y));
+  pill->SetSize(kPill);
+  pill->SetPosition(BodyPoint(frame, {body.x / 2, std::min(body.y - kPill.y / 2 - 8, 450.0f)}));
+  auto* coin = pill->AddChild<CoinIcon>("CoinIcon");
+  coin->SetSize({96, 96});
+  coin->SetAnchor({0, 0.5f});
+  coin->SetPosition({74, -4});
+  txtRewardCoin = pill->AddChild<engine::Label>("RewardCoin", "", 76);
+  txtRewardCoin->SetAlignment({0, 0.5f});
+  txtRewardCoin->SetPosition({136, -4});
+  txtRewardCoin->SetSize({kPill.x - 160, kPill.y - 24});
+  txtRewardCoin->SetBold(true);
+  txtRewardCoin->SetColor(kAmountText);
+  txtRewardCoin->SetShrinkToFit(true);
+  btnCollect =
+      frame.AddButton("Popup_InHarvest_Collect", shell::ButtonTone::Primary, [this] { OnClickCollect(); });
   adHarvestBtn = frame.AddButton("Popup_Lobby_HarvestBonus_Reward_Per", shell::ButtonTone::Secondary,
                                  [this] { OnClickAdHarvest(); });
+  // The harvest tutorial's finger points at the collect button, over everything else of the frame.
+  goTutorialFinger = frame.AddChild<TutorialFinger>();
+  goTutorialFinger->SetActive(false);
+}
+
+void PopupInHarvest::LayoutCrops() {
+  std::vector<engine::Node*> shown;
+  for (auto* plate : dicIconCrops)
+    if (plate->ActiveSelf()) shown.push_back(plate);
+  if (shown.empty()) return;
+  const float width = Frame().BodySize().x;
+  const float n = static_cast<float>(shown.size());
+  // Full-size plates while they fit, else smaller ones filling the width.
+  const float pitch = std::min(kHarvestCrop + kHarvestGap, width / n);
+  const float scale = std::min(1.0f, (pitch - kHarvestGap * 0.5f) / kHarvestCrop);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    shown[i]->SetScale(scale);
+    const float x = width / 2 + (static_cast<float>(i) - (n - 1) / 2) * pitch;
+    shown[i]->SetPosition(BodyPoint(Frame(), {x, kHarvestRowY}));
+  }
 }
 
 void PopupInHarvest::OnPopupOpen() {
@@ -272,12 +729,12 @@ void PopupInHarvest::OnPopupOpen() {
   if (Frame().CloseButton()) Frame().CloseButton()->SetActive(!tutorial);
   canBackButtonClose = !tutorial;
   useBackBlockClose = !tutorial;
-  goTutorialFinger->SetActive(tutorial);
   FarmDataManager& farms = context_.farms.Farms();
   const int level = context_.player.GetMaxStage();
   for (auto* icon : dicIconCrops) icon->SetActive(false);
   for (CropsType t : farms.GetCropsTypeByLevel(level))
     dicIconCrops[static_cast<std::size_t>(t)]->SetActive(true);
+  LayoutCrops();
   txtRewardCoin->SetText(MoneyText(farms.GetRewardCoinTotalAmountByLevel(level)));
   // The rewarded ad comes with the ad network; until then the offer stays hidden.
   const bool offer = farms.IsAdHarvestOffered() && context_.ad.IsAvailable();
@@ -286,6 +743,17 @@ void PopupInHarvest::OnPopupOpen() {
     adHarvestBtn->SetLabel(
         FillFirst(Text("Popup_Lobby_HarvestBonus_Reward_Per"), std::to_string(farms.AdHarvestCostPer())), 40);
   Frame().LayoutButtons();
+  goTutorialFinger->SetActive(tutorial);
+  if (tutorial) {
+    // The tip on the button's lower right, the hand hanging below it.
+    const Vec2 button = btnCollect->Size();
+    const Vec2 tip = Frame().WorldToLocal(btnCollect->LocalToWorld({button.x * 0.72f, button.y * 0.7f}));
+    goTutorialFinger->SetPosition(tip);
+    goTutorialFinger->SetRotation(-18);
+    goTutorialFinger->SetAsLastSibling();
+    if (goTutorialFinger->GetEngine() != nullptr)
+      static_cast<TutorialFinger*>(goTutorialFinger)->StartPulse();
+  }
 }
 
 std::vector<CropsType> PopupInHarvest::ShownCrops() const {

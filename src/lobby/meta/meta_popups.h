@@ -19,6 +19,8 @@
 
 namespace croptangle::lobby {
 
+class UIPickGameRewardItem;
+
 // What the meta game's popups use. Everything but the tutorials must outlive the popups.
 struct MetaPopupContext {
   player::PlayerDataManager& player;
@@ -45,7 +47,7 @@ class PopupStarBoxCropComplete : public shell::FramedPopup {
 
  private:
   engine::Button* btnPickCrops = nullptr;
-  std::vector<engine::Panel*> goBaskets;
+  std::vector<engine::Node*> goBaskets;  // one basket picture per box level
   engine::Label* txtStar = nullptr;
   engine::Label* txtDesc = nullptr;
 };
@@ -66,22 +68,26 @@ class PopupPickGame : public shell::FramedPopup {
   engine::Button& PickItem(int i) { return *uiPickItems[static_cast<std::size_t>(i)]; }
   const std::string& PickCountText() const { return txtPickCount->Text(); }
   // The reward view of item i: shown, and at full or half opacity.
-  bool RewardShown(int i) const { return uiRewardItems[static_cast<std::size_t>(i)]->ActiveSelf(); }
-  float RewardAlpha(int i) const { return uiRewardItems[static_cast<std::size_t>(i)]->Alpha(); }
+  bool RewardShown(int i) const;
+  float RewardAlpha(int i) const;
 
  protected:
   void BuildContent(shell::PopupFrame& frame) override;
 
  private:
   void ShowReward(int view, const RewardData& reward, bool picked);
+  // The face-down card of item `view` turns over to its reward, after `delay` seconds (a drawn tree only).
+  void FlipToReward(int view, double delay);
+  // A picked reward's picture flies from its card into the collect button.
+  void FlyToCollect(int view);
   void Finish();
 
   MetaPopupContext& context_;
   PickGameSession session_;
   std::vector<engine::Button*> uiPickItems;
-  std::vector<Crop*> pickCrops_;
-  std::vector<engine::Label*> uiRewardItems;
-  std::vector<Crop*> goInBasket;
+  std::vector<engine::Label*> pickCrops_;  // the crop picture on each face-down card
+  std::vector<UIPickGameRewardItem*> uiRewardItems;
+  std::vector<engine::Label*> goInBasket;  // the basket's slot pictures, filled one per pick
   engine::Node* basket = nullptr;
   engine::Button* btnCollect = nullptr;
   engine::Label* txtPickCount = nullptr;
@@ -103,7 +109,8 @@ class PopupNewCrop : public shell::FramedPopup {
  private:
   MetaPopupContext& context_;
   engine::Label* txtDesc = nullptr;
-  Crop* iconCrop = nullptr;
+  engine::Label* txtCropName = nullptr;
+  engine::Label* iconCrop = nullptr;
   CropsType crop_ = CropsType::None;
 };
 
@@ -123,8 +130,12 @@ class PopupInHarvest : public shell::FramedPopup {
   void BuildContent(shell::PopupFrame& frame) override;
 
  private:
+  // Places the shown crops in one centred row.
+  void LayoutCrops();
+
   MetaPopupContext& context_;
-  std::vector<Crop*> dicIconCrops;  // index: crop kind
+  std::vector<engine::Node*> dicIconCrops;  // index: crop kind
+  engine::Label* txtDesc = nullptr;
   engine::Label* txtRewardCoin = nullptr;
   engine::Node* goTutorialFinger = nullptr;
   engine::Button* btnCollect = nullptr;
