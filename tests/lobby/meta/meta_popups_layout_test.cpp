@@ -252,5 +252,33 @@ TEST_F(MetaPopupsLayoutTest, HarvestCropsFormACentredRowAboveTheCoins) {
   }
 }
 
+struct HarvestTutorialRunning final : LobbyTutorials {
+  LobbyTutorialType CurrentTutorialType() const override {
+    return LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON;
+  }
+  bool TutorialStart(LobbyTutorialType) override { return false; }
+  void TutorialComplete(LobbyTutorialType) override {}
+  void TutorialHide(LobbyTutorialType) override {}
+};
+
+TEST_F(MetaPopupsLayoutTest, HarvestTutorialFingerPointsAtTheCollectButton) {
+  Make();
+  ClearUpTo(5);
+  Build({Farm(1, 1, 1, 5, "11", "1", 100)});
+  HarvestTutorialRunning tutorial;
+  context->tutorials = &tutorial;
+  auto* popup = popups.Open<PopupInHarvest>(shell::E_Popup::PopupInHarvest);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->TutorialMode());
+  const engine::Node* finger = popup->Frame().Find("TutorialFinger");
+  ASSERT_NE(finger, nullptr);
+  const Vec2 tip = finger->LocalToWorld({0, 0});
+  EXPECT_TRUE(WorldBox(popup->CollectButton()).Contains(tip)) << tip.x << "," << tip.y;
+  // Drawn after the buttons, so that the hand lies over the button it points at.
+  EXPECT_EQ(finger->SiblingIndex(), static_cast<int>(popup->Frame().Children().size()) - 1);
+  CloseAll();
+  context->tutorials = nullptr;
+}
+
 }  // namespace
 }  // namespace croptangle::lobby
