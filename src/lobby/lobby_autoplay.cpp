@@ -7,6 +7,7 @@
 #include "lobby/betting_rules.h"
 #include "lobby/level_start.h"
 #include "lobby/world_map.h"
+#include "play/autoplay_bot.h"
 
 namespace croptangle::lobby {
 
@@ -34,6 +35,12 @@ void LobbyAutoplay::Tap(const engine::Node& node) {
 void LobbyAutoplay::Stop(const std::string& why) {
   state_ = State::Stopped;
   engine::LogError("autoplay: {}", why);
+  // The run's last line on standard output says why it ended early.
+  const player::PlayerDataManager& player = *map_.Services().player;
+  const int price = player.CanPlayStage(requestedLevel_)
+                        ? player.CalBettingPrice(requestedLevel_, player.CalBettingLevelWithFreeTicket(1))
+                        : -1;
+  play::AutoplayBot::ReportStopped(requestedLevel_, price, player.GetCoinAmount(), why);
   if (stop_) stop_(why);
 }
 
@@ -57,6 +64,11 @@ void LobbyAutoplay::Frame(double dt) {
       requestedLevel_ = s.player->GetNextLevel();
       if (!s.player->CanPlayStage(requestedLevel_)) {
         Stop("level " + std::to_string(requestedLevel_) + " cannot be played");
+        return;
+      }
+      // Even betting level 1 (a free ticket counted) is more than the purse holds: the run cannot go on.
+      if (!s.player->CheckLevelStartCondition(requestedLevel_, 1)) {
+        Stop("not enough coins for the entry fee of level " + std::to_string(requestedLevel_));
         return;
       }
       if (LevelBall* ball = map_.GetLevelBall(requestedLevel_); ball && !ball->IsLock()) {

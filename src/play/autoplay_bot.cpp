@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <map>
+#include <unordered_map>
 
 #include "engine/base/logging.h"
 #include "play/game_item_button.h"
@@ -21,54 +21,296 @@ using shell::E_Popup;
 
 namespace {
 
-struct Candidate {
-  bool fromRow = false;
-  TilePos pos;
-  int rowIndex = -1;
-  int score = 0;
-  bool safe = false;
-};
-
-// Every takeable board tile and every row tile, scored: completing a set first, then a set in sight that
-// the free slots can hold, then the tile that opens the most of the board.
-std::vector<Candidate> Score(const GameManager& game) {
-  const auto& core = game.Core();
-  std::map<int, int> inTray, avail;
-  for (const auto& e : core.GetStockedTiles()) ++inTray[e.group()];
-  for (const auto& p : core.GetRemoveAblePosList()) ++avail[core.GetTileData(p).group];
-  for (const auto& e : core.GetTableOverTileDatas()) ++avail[e.group()];
-  const int free = puzzle::GameSettings::gameOverStockCount - core.GetStockedTileCount();
-  std::vector<Candidate> out;
-  auto rate = [&](Candidate c, int group, int opens) {
-    const int after = inTray[group] + 1;
-    const int need = 3 - after;
-    if (need <= 0) {
-      c.score = 10000;
-      c.safe = true;
-    } else if (avail[group] - 1 >= need && free - 1 >= need) {
-      c.score = 5000 - need * 1000 + opens;
-      c.safe = true;
-    } else {
-      c.score = 1000 + inTray[group] * 200 + opens;
+// The look-ahead over a BotView: board tiles with the tiles each one covers, the tray as counts per group
+// and the row. Takes are applied and taken back in place, so a search costs no copies.
+class TakeSearch {
+ public:
+  explicit TakeSearch(const BotView& view) : capacity_(view.capacity), goldGroup_(view.goldGroup) {
+    const int n = static_cast<int>(view.board.size());
+    tiles_.resize(static_cast<std::size_t>(n));
+    std::unordered_map<TilePos, int, puzzle::TilePosHash> at;
+    for (int i = 0; i < n; ++i) {
+      const auto& t = view.board[static_cast<std::size_t>(i)];
+      Tile& s = tiles_[static_cast<std::size_t>(i)];
+      s.pos = t.pos;
+      s.known = t.faceShown || t.takeable;
+      s.group = s.known ? GroupIndex(t.group) : -1;
+      s.takeableNow = t.takeable;
+      at.emplace(t.pos, i);
     }
-    out.push_back(c);
+    // The covering rule: the next tile up its pile, and any pile base of a higher floor within one
+    // half-tile step in x and in y.
+    std::vector<int> floors;
+    for (const auto& t : tiles_) floors.push_back(t.pos.floor);
+    std::sort(floors.begin(), floors.end());
+    floors.erase(std::unique(floors.begin(), floors.end()), floors.end());
+    for (int i = 0; i < n; ++i) {
+      const TilePos p = tiles_[static_cast<std::size_t>(i)].pos;
+      auto cover = [&](const TilePos& q) {
+        if (auto it = at.find(q); it != at.end() && it->second != i) {
+          tiles_[static_cast<std::size_t>(it->second)].covers.push_back(i);
+          ++tiles_[static_cast<std::size_t>(i)].coveredBy;
+        }
+      };
+      cover(TilePos(p.floor, p.x, p.y, p.stack + 1));
+      for (auto f = std::upper_bound(floors.begin(), floors.end(), p.floor); f != floors.end(); ++f) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          for (int dy = -1; dy <= 1; ++dy) cover(TilePos(*f, p.x + dx, p.y + dy));
+        }
+      }
+    }
+    // What the engine says is takeable wins over the rebuilt rule (forced takes can leave odd piles).
+    for (auto& t : tiles_) {
+      if (t.takeableNow) t.coveredBy = 0;
+      if (!t.takeableNow && t.coveredBy == 0) t.coveredBy = 1;
+    }
+    for (int g : view.row) row_.push_back({GroupIndex(g), true});
+    counts_.resize(groups_.size() + 1, 0);
+    for (int g : view.tray) Add(GroupIndex(g));
+  }
+
+  std::optional<BotTake> Best() {
+    std::vector<Move> moves = Moves();
+    if (moves.empty()) return std::nullopt;
+    Order(moves);
+    // Deeper looks while the budget lasts; a depth that ran out of budget is not used.
+    std::vector<Value> best(moves.size(), Value{kDead, 0});
+    for (int depth = 1; depth <= kMaxDepth; ++depth) {
+      std::vector<Value> values(moves.size());
+      nodes_ = 0;
+      bool complete = true;
+      for (std::size_t m = 0; m < moves.size() && complete; ++m) {
+        Undo undo = Apply(moves[m]);
+        values[m] = Search(depth - 1, undo.set ? 1 : 0);
+        Revert(moves[m], undo);
+        complete = nodes_ <= kNodeBudget;
+      }
+      if (!complete) break;
+      best = values;
+    }
+    std::size_t pick = 0;
+    for (std::size_t m = 1; m < moves.size(); ++m) {
+      if (best[m].v > best[pick].v) pick = m;
+    }
+    BotTake take;
+    take.fromRow = moves[pick].row >= 0;
+    take.rowIndex = moves[pick].row;
+    if (!take.fromRow) take.pos = tiles_[static_cast<std::size_t>(moves[pick].tile)].pos;
+    take.doomed = best[pick].v <= kDead / 2;
+    take.completesSet = !take.doomed && best[pick].sets > 0;
+    return take;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 5;
+  static constexpr int kNodeBudget = 6000;
+  static constexpr double kDead = -1e9;
+  static constexpr double kSetValue = 1000;
+
+  struct Tile {
+    TilePos pos;
+    int group = -1;  // dense index; -1 unknown
+    bool known = false;
+    bool takeableNow = false;
+    bool taken = false;
+    int coveredBy = 0;
+    std::vector<int> covers;
   };
-  for (const auto& p : core.GetRemoveAblePosList()) {
-    Candidate c;
-    c.pos = p;
-    rate(c, core.GetTileData(p).group, p.floor * 20 + p.stack * 30);
+  struct RowTile {
+    int group;
+    bool present;
+  };
+  struct Move {
+    int tile = -1;
+    int row = -1;
+    int group = 0;
+    int score = 0;
+  };
+  struct Undo {
+    bool set = false;
+    bool dead = false;
+  };
+  // A line's value and the sets it empties from the tray.
+  struct Value {
+    double v = kDead;
+    int sets = 0;
+  };
+  static Value Better(const Value& a, const Value& b) { return b.v > a.v ? b : a; }
+
+  int GroupIndex(int group) {
+    auto [it, added] = groupIndex_.emplace(group, static_cast<int>(groups_.size()));
+    if (added) groups_.push_back(group);
+    return it->second;
   }
-  const auto& row = core.GetTableOverTileDatas();
-  for (int i = 0; i < static_cast<int>(row.size()); ++i) {
-    Candidate c;
-    c.fromRow = true;
-    c.rowIndex = i;
-    rate(c, row[static_cast<std::size_t>(i)].group(), 50);
+
+  // A tile into the tray; true when it makes a set, which vanishes.
+  bool Add(int g) {
+    if (g < 0) return false;
+    if (static_cast<std::size_t>(g) >= counts_.size()) counts_.resize(static_cast<std::size_t>(g) + 1, 0);
+    ++counts_[static_cast<std::size_t>(g)];
+    ++trayCount_;
+    if (counts_[static_cast<std::size_t>(g)] >= 3) {
+      counts_[static_cast<std::size_t>(g)] -= 3;
+      trayCount_ -= 3;
+      return true;
+    }
+    return false;
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  return out;
-}
+  void Remove(int g, bool madeSet) {
+    if (madeSet) {
+      counts_[static_cast<std::size_t>(g)] += 3;
+      trayCount_ += 3;
+    }
+    --counts_[static_cast<std::size_t>(g)];
+    --trayCount_;
+  }
+
+  bool Open(const Tile& t) const { return !t.taken && t.coveredBy == 0; }
+
+  std::vector<Move> Moves() const {
+    std::vector<Move> out;
+    for (int i = 0; i < static_cast<int>(tiles_.size()); ++i) {
+      const Tile& t = tiles_[static_cast<std::size_t>(i)];
+      if (Open(t) && t.group >= 0) out.push_back({i, -1, t.group, 0});
+    }
+    for (int r = 0; r < static_cast<int>(row_.size()); ++r) {
+      if (row_[static_cast<std::size_t>(r)].present)
+        out.push_back({-1, r, row_[static_cast<std::size_t>(r)].group, 0});
+    }
+    return out;
+  }
+
+  int Count(int g) const {
+    return static_cast<std::size_t>(g) < counts_.size() ? counts_[static_cast<std::size_t>(g)] : 0;
+  }
+
+  // Promising takes first, so that a search cut short has seen them: a set's last tile, a tile joining
+  // the tray's pictures, then the tile that opens most.
+  void Order(std::vector<Move>& moves) const {
+    for (Move& m : moves) {
+      const int have = Count(m.group);
+      m.score = have == 2 ? 1000 : have * 300;
+      if (m.tile >= 0)
+        m.score += static_cast<int>(tiles_[static_cast<std::size_t>(m.tile)].covers.size()) * 10;
+      if (goldGroup_ > 0 && m.group >= 0 && groups_[static_cast<std::size_t>(m.group)] == goldGroup_)
+        m.score += 5;
+    }
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const Move& a, const Move& b) { return a.score > b.score; });
+  }
+
+  Undo Apply(const Move& m) {
+    ++nodes_;
+    if (m.tile >= 0) {
+      Tile& t = tiles_[static_cast<std::size_t>(m.tile)];
+      t.taken = true;
+      for (int c : t.covers) --tiles_[static_cast<std::size_t>(c)].coveredBy;
+    } else {
+      row_[static_cast<std::size_t>(m.row)].present = false;
+    }
+    Undo u;
+    u.set = Add(m.group);
+    u.dead = !u.set && trayCount_ >= capacity_;
+    if (u.set) ++sets_;
+    if (u.set && goldGroup_ > 0 && groups_[static_cast<std::size_t>(m.group)] == goldGroup_) ++goldSets_;
+    return u;
+  }
+
+  void Revert(const Move& m, const Undo& u) {
+    if (u.set) --sets_;
+    if (u.set && goldGroup_ > 0 && groups_[static_cast<std::size_t>(m.group)] == goldGroup_) --goldSets_;
+    Remove(m.group, u.set);
+    if (m.tile >= 0) {
+      Tile& t = tiles_[static_cast<std::size_t>(m.tile)];
+      t.taken = false;
+      for (int c : t.covers) ++tiles_[static_cast<std::size_t>(c)].coveredBy;
+    } else {
+      row_[static_cast<std::size_t>(m.row)].present = true;
+    }
+  }
+
+  // The best value reachable from here within `depth` more takes (a take that makes a set is free); a
+  // line may stop at any point.
+  Value Search(int depth, int extension) {
+    if (trayCount_ >= capacity_) return {kDead + depthReached_, sets_};
+    const Value best{Evaluate(), sets_};
+    if (depth <= 0 || nodes_ > kNodeBudget) return best;
+    std::vector<Move> moves = Moves();
+    // When a set can be finished now, finishing it is never worse than anything else: look at nothing more.
+    for (const Move& m : moves) {
+      if (Count(m.group) == 2) {
+        Undo u = Apply(m);
+        const Value v = Search(extension < 4 ? depth : depth - 1, extension + 1);
+        Revert(m, u);
+        return Better(best, v);
+      }
+    }
+    Order(moves);
+    bool anyAlive = false;
+    Value bestChild{kDead, 0};
+    for (const Move& m : moves) {
+      Undo u = Apply(m);
+      ++depthReached_;
+      const Value v = u.dead ? Value{kDead + depthReached_, sets_} : Search(depth - 1, extension);
+      --depthReached_;
+      Revert(m, u);
+      bestChild = Better(bestChild, v);
+      anyAlive = anyAlive || v.v > kDead / 2;
+      if (nodes_ > kNodeBudget) break;
+    }
+    // Stopping is only a real choice while some take keeps the play alive.
+    if (!anyAlive && free() <= 1) return bestChild;
+    return Better(best, bestChild);
+  }
+
+  int free() const { return capacity_ - trayCount_; }
+
+  double Evaluate() const {
+    double v = kSetValue * sets_ + 20.0 * goldSets_ - 60.0 * trayCount_;
+    std::vector<int> open(counts_.size(), 0);
+    int openKnown = 0, openHidden = 0;
+    for (const Tile& t : tiles_) {
+      if (!Open(t)) continue;
+      if (t.group < 0) {
+        ++openHidden;
+        continue;
+      }
+      ++openKnown;
+      ++open[static_cast<std::size_t>(t.group)];
+    }
+    for (const RowTile& r : row_) {
+      if (r.present && r.group >= 0) ++open[static_cast<std::size_t>(r.group)];
+    }
+    int stranded = 0;
+    for (std::size_t g = 0; g < counts_.size(); ++g) {
+      const int have = counts_[g];
+      if (have == 0) continue;
+      if (open[g] >= 3 - have && free() >= 3 - have) {
+        v += 25.0 * have;
+      } else {
+        ++stranded;
+      }
+    }
+    v -= 30.0 * stranded;
+    v += 4.0 * openKnown + 2.0 * openHidden;
+    if (free() <= 1) v -= 400;
+    if (free() == 2) v -= 150;
+    return v;
+  }
+
+  int capacity_;
+  int goldGroup_;
+  std::vector<Tile> tiles_;
+  std::vector<RowTile> row_;
+  std::vector<int> counts_;
+  std::vector<int> groups_;
+  std::unordered_map<int, int> groupIndex_;
+  int trayCount_ = 0;
+  int sets_ = 0;
+  int goldSets_ = 0;
+  int nodes_ = 0;
+  int depthReached_ = 0;
+};
 
 }  // namespace
 
@@ -109,10 +351,53 @@ AutoplayBot::~AutoplayBot() {
 }
 
 std::optional<TilePos> AutoplayBot::ChooseTile(const GameManager& game) {
-  for (const auto& c : Score(game)) {
-    if (!c.fromRow) return c.pos;
+  auto take = PlanTake(ViewOf(game));
+  if (!take || take->fromRow) return std::nullopt;
+  return take->pos;
+}
+
+BotView AutoplayBot::ViewOf(const GameManager& game) {
+  const auto& core = game.Core();
+  BotView view;
+  for (const auto& [pos, data] : core.GetMap()) {
+    const bool takeable = core.IsRemoveAbleTile(pos);
+    // As the board draws it: a covered pile tile shows its back.
+    const bool face = takeable || data.direction == 0;
+    view.board.push_back({pos, face ? data.group : 0, face, takeable});
   }
-  return std::nullopt;
+  for (const auto& e : core.GetStockedTiles()) view.tray.push_back(e.group());
+  for (const auto& e : core.GetTableOverTileDatas()) view.row.push_back(e.group());
+  view.goldGroup = core.GetGoldIndex();
+  return view;
+}
+
+std::optional<BotTake> AutoplayBot::PlanTake(const BotView& view) {
+  return TakeSearch(view).Best();
+}
+
+int AutoplayBot::EntryReserve(const player::PlayerDataManager& player) {
+  const int next = std::max(1, player.GetNextLevel());
+  const int units = player.CalBettingLevelWithFreeTicket(1);
+  return std::max(player.CalBettingPrice(next, units), player.CalBettingPrice(next + 1, units));
+}
+
+bool AutoplayBot::MayBuy(const player::PlayerDataManager& player, GameItemType type, int price, int reserve) {
+  if (player.GetItemCount(type) > 0) return false;
+  return player.GetCoinAmount() - price >= reserve;
+}
+
+void AutoplayBot::ReportStopped(int level, int price, int coin, std::string_view reason) {
+  const int finished = running_ ? running_->finished_ : 0;
+  char line[512];
+  std::snprintf(line, sizeof line,
+                R"({"autoplay":"stopped","reason":"%.*s","level":%d,"price":%d,"coin":%d,"finished":%d})",
+                static_cast<int>(std::min<std::size_t>(reason.size(), 300)), reason.data(), level, price,
+                coin, finished);
+  if (running_ && running_->seams_.output) {
+    running_->seams_.output(line);
+  } else {
+    std::cout << line << std::endl;
+  }
 }
 
 void AutoplayBot::Tap(engine::Vec2 at) {
@@ -202,12 +487,23 @@ void AutoplayBot::Frame(double dt) {
 
 void AutoplayBot::StartNext(int next) {
   cooldown_ = 1.0;
-  if (!seams_.startLevel(next)) {
-    // Not playable or not affordable: trying again would loop for ever.
-    engine::LogError("autoplay: level {} could not be started; stopping after {} levels", next, finished_);
-    config_.levels = finished_;
-    cooldown_ = 0;
+  const int coin = player_.GetCoinAmount();
+  const int price = player_.CalBettingPrice(next, player_.CalBettingLevelWithFreeTicket(1));
+  std::string why;
+  if (!player_.CanPlayStage(next)) {
+    why = "the level cannot be played";
+  } else if (!player_.CheckLevelStartCondition(next, 1)) {
+    why = "not enough coins for the entry fee";
+  } else if (!seams_.startLevel(next)) {
+    why = "the level could not be started";
+  } else {
+    return;
   }
+  // Trying again would loop for ever: the run ends here, saying why.
+  engine::LogError("autoplay: level {}: {}; stopping after {} levels", next, why, finished_);
+  ReportStopped(next, why == "the level cannot be played" ? -1 : price, coin, why);
+  config_.levels = finished_;
+  cooldown_ = 0;
 }
 
 bool AutoplayBot::HandlePopup() {
@@ -229,9 +525,10 @@ bool AutoplayBot::HandlePopup() {
       auto* fail = dynamic_cast<PopupInGameFail*>(popup);
       GameManager* game = GameManager::Instance();
       if (!fail || !game || popupAge_ < 1.2) return false;
-      const bool canRevive =
-          player_.GetItemCount(GameItemType::STOCK_OVER) > 0 ||
-          player_.HasEnoughCoin(game->GetItemCost(GameItemType::STOCK_OVER) + 2 * game->GetBattingCoin());
+      // A revive costs a stock-over: an owned one, or one bought while the purse keeps the next entry fee.
+      const bool canRevive = player_.GetItemCount(GameItemType::STOCK_OVER) > 0 ||
+                             MayBuy(player_, GameItemType::STOCK_OVER,
+                                    game->GetItemCost(GameItemType::STOCK_OVER), EntryReserve(player_));
       if (canRevive && revivesThisLevel_ < 3) {
         ++revivesThisLevel_;
         return press(fail, "Revive");
@@ -272,22 +569,56 @@ bool AutoplayBot::HandlePopup() {
   }
 }
 
-bool AutoplayBot::UseRescueItem(GameManager& game) {
-  for (GameItemType type : {GameItemType::STOCK_OVER, GameItemType::HINT, GameItemType::SHUFFLE}) {
-    GameItemButton* button = game.GetItemBtn(type);
-    if (!button || !button->IsUnlocked() || !button->ShowsItemLook()) continue;
-    auto item = puzzle::GameItemFactory::CreateGameItem(type);
-    if (!item || !item->CanUseItem(game.Core())) continue;
-    // Buying keeps two stakes in the purse, so that the next level can still be entered.
-    if (player_.GetItemCount(type) <= 0 &&
-        !player_.HasEnoughCoin(game.GetItemCost(type) + 2 * game.GetBattingCoin())) {
-      continue;
+bool AutoplayBot::UseRescueItem(GameManager& game, bool mayBuy) {
+  const auto& core = game.Core();
+  const int free = puzzle::GameSettings::gameOverStockCount - core.GetStockedTileCount();
+  // Whether the item would do something now: the hint finishes a tray picture only when the free slots hold
+  // the rest of its set; the stock-over needs tray tiles and room in the row.
+  auto helps = [&](GameItemType type) {
+    switch (type) {
+      case GameItemType::HINT:
+        for (const auto& e : core.GetStockedTiles()) {
+          const int have = core.GetStockedTileGroupCount(e.group());
+          if (have <= 2 && free >= 3 - have) return true;
+        }
+        return false;
+      case GameItemType::STOCK_OVER:
+        return core.GetStockedTileCount() > 0 && core.GetTableOverTileDatas().size() <= 3;
+      case GameItemType::SHUFFLE:
+        return !core.GetMap().empty();
+      default:
+        return false;
     }
-    if (type == GameItemType::STOCK_OVER && game.Core().GetTableOverTileDatas().size() >= 6) continue;
-    Tap(button->LocalToWorld(button->Size() * 0.5f));
-    return true;
+  };
+  struct Option {
+    GameItemType type;
+    GameItemButton* button;
+    int price;
+  };
+  std::vector<Option> owned, buyable;
+  const int reserve = EntryReserve(player_);
+  for (GameItemType type : {GameItemType::HINT, GameItemType::STOCK_OVER, GameItemType::SHUFFLE}) {
+    GameItemButton* button = game.GetItemBtn(type);
+    if (!button || !button->IsUnlocked() || !button->ShowsItemLook() || !button->ActiveInHierarchy())
+      continue;
+    auto item = puzzle::GameItemFactory::CreateGameItem(type);
+    if (!item || !item->CanUseItem(core) || !helps(type)) continue;
+    const int price = game.GetItemCost(type);
+    if (player_.GetItemCount(type) > 0) {
+      owned.push_back({type, button, price});
+    } else if (mayBuy && MayBuy(player_, type, price, reserve)) {
+      buyable.push_back({type, button, price});
+    }
   }
-  return false;
+  // Owned items first; a purchase only as the last resort, the cheapest one.
+  std::stable_sort(buyable.begin(), buyable.end(),
+                   [](const Option& a, const Option& b) { return a.price < b.price; });
+  const Option* use = !owned.empty() ? &owned.front() : (!buyable.empty() ? &buyable.front() : nullptr);
+  if (!use) return false;
+  engine::LogDebug("autoplay: item {} ({}, price {})", static_cast<int>(use->type),
+                   owned.empty() ? "bought" : "owned", use->price);
+  Tap(use->button->LocalToWorld(use->button->Size() * 0.5f));
+  return true;
 }
 
 bool AutoplayBot::PlayMove(GameManager& game) {
@@ -295,18 +626,21 @@ bool AutoplayBot::PlayMove(GameManager& game) {
   if (!game.TouchEnabled() || core.IsGameEnd() || core.IsPause() || core.HasPendingMagicMatch()) return false;
   const int free = puzzle::GameSettings::gameOverStockCount - core.GetStockedTileCount();
   if (free <= 0) return false;
-  std::vector<Candidate> candidates = Score(game);
-  if (candidates.empty()) return false;
-  const Candidate& best = candidates.front();
-  if (!best.safe && free < 3 && UseRescueItem(game)) return true;
-  if (best.fromRow) {
+  const std::optional<BotTake> take = PlanTake(ViewOf(game));
+  if (!take) return false;
+  // Short of room with no set in sight: an owned item; about to fail: a bought one, if the purse allows.
+  if (free <= 2 && !take->completesSet) {
+    const bool aboutToFail = take->doomed || free <= 1;
+    if (UseRescueItem(game, aboutToFail)) return true;
+  }
+  if (take->fromRow) {
     const auto& views = game.TableOverTiles();
-    if (best.rowIndex >= static_cast<int>(views.size())) return false;
-    auto* v = views[static_cast<std::size_t>(best.rowIndex)];
+    if (take->rowIndex < 0 || take->rowIndex >= static_cast<int>(views.size())) return false;
+    auto* v = views[static_cast<std::size_t>(take->rowIndex)];
     Tap(v->LocalToWorld(v->Size() * 0.5f));
     return true;
   }
-  auto at = game.GetTileScreenPos(best.pos);
+  auto at = game.GetTileScreenPos(take->pos);
   if (!at) return false;
   Tap(*at);
   return true;

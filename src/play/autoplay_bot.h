@@ -1,8 +1,11 @@
-// AutoplayBot: plays levels through the real game screen as a player would: it taps tiles at their screen
-// positions, uses items when the tray runs full, and presses the popups' buttons; in the lobby it starts the
-// next level. One JSON line per finished level:
+// AutoplayBot: plays levels through the real game screen as a player would: it plans its takes from what
+// the screen shows, uses owned items when the tray runs short, buys one only when the tray is about to fail
+// and the purse keeps the next entry fee, and presses the popups' buttons; in the lobby it starts the next
+// level. One JSON line per finished level:
 //   {"level":..,"result":"clear"|"fail"|"giveup","stars":..,"reward":..,"coin":..}
-// (`coin` is the player's purse after the level). Optionally writes a frame every few seconds.
+// (`coin` is the player's purse after the level), and one line when the run has to end early:
+//   {"autoplay":"stopped","reason":"..","level":..,"price":..,"coin":..,"finished":..}
+// Optionally writes a frame every few seconds.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +13,45 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/base/lifetime.h"
 #include "engine/engine.h"
 #include "player/player_data_manager.h"
+#include "puzzle/game_item_type.h"
+#include "puzzle/game_settings.h"
 #include "puzzle/tile_pos.h"
 #include "shell/services/popup_manager.h"
 
 namespace croptangle::play {
 
 class GameManager;
+
+// What a player sees of a play: the board's tiles (a covered pile tile shows its back, so its picture is
+// unknown), the tray (tiles still flying in included) and the stock-over row.
+struct BotView {
+  struct Tile {
+    puzzle::TilePos pos;
+    int group = 0;
+    bool faceShown = true;
+    bool takeable = false;
+  };
+  std::vector<Tile> board;
+  std::vector<int> tray;
+  std::vector<int> row;
+  int capacity = puzzle::GameSettings::gameOverStockCount;
+  int goldGroup = 0;  // 0 or less: none
+};
+
+// The take the bot plans next, with what its look-ahead found.
+struct BotTake {
+  bool fromRow = false;
+  puzzle::TilePos pos;        // a board take
+  int rowIndex = -1;          // a row take
+  bool completesSet = false;  // the best line empties a set from the tray before the tray fills
+  bool doomed = false;        // every line within the look-ahead fills the tray
+};
 
 struct AutoplayConfig {
   int levels = 0;                  // levels to finish; 0: no autoplay
@@ -66,12 +98,28 @@ class AutoplayBot {
 
   // The tile the bot would take now, or none (exposed for tests of its choices).
   static std::optional<puzzle::TilePos> ChooseTile(const GameManager& game);
+  // What the screen of `game` shows, and the take planned on it (none when nothing can be taken). The plan
+  // looks a few takes ahead over the tiles whose pictures are shown; hidden pictures are never guessed.
+  static BotView ViewOf(const GameManager& game);
+  static std::optional<BotTake> PlanTake(const BotView& view);
+
+  // The coins the purse keeps when the bot buys: the entry fee at betting level 1 (a free ticket counted) of
+  // the next level to play and of the one after it, whichever is higher, so that a failed level can be
+  // retried and a cleared one followed.
+  static int EntryReserve(const player::PlayerDataManager& player);
+  // Whether an item of `type` may be bought at `price` now: it is not owned and the purse keeps `reserve`.
+  static bool MayBuy(const player::PlayerDataManager& player, puzzle::GameItemType type, int price,
+                     int reserve);
+
+  // Ends the run early with its one "stopped" line (the running bot's output, else standard output), e.g.
+  // when the purse cannot pay the next entry fee. `price` is -1 when the level cannot be played at all.
+  static void ReportStopped(int level, int price, int coin, std::string_view reason);
 
  private:
   void Frame(double dt);
   bool HandlePopup();
   bool PlayMove(GameManager& game);
-  bool UseRescueItem(GameManager& game);
+  bool UseRescueItem(GameManager& game, bool mayBuy);
   void Tap(engine::Vec2 at);
   void StartNext(int level);
   void Report(int level, const char* result, int stars, int reward);
