@@ -165,6 +165,27 @@ TEST_F(HarvestTutorialTest, OnlyTheHarvestButtonAnswersAndItLeadsToTheHarvestPop
   EXPECT_EQ(manager->GetCoinAmount(), coins + 40);
 }
 
+TEST_F(HarvestTutorialTest, TheStarBoxsNewCropLeadsToTheHarvestButtonAfterItsSequence) {
+  OpenLobby(4, false);
+  // The star box's sequence opens the new-crop popup; its own continuation runs first.
+  StarBoxPopups& sequence = *hooks;
+  LobbyTutorialType whenSequenceWentOn = kHarvest;
+  ASSERT_TRUE(sequence.OpenNewCrop(CropsType::Carrot,
+                                   [&] { whenSequenceWentOn = tutorials->CurrentTutorialType(); }));
+  auto* popup = dynamic_cast<PopupNewCrop*>(popups->GetCurrentPopup());
+  ASSERT_NE(popup, nullptr);
+  Seconds(0.5);
+  popup->OnPopupClose();
+  Frames(2);
+  EXPECT_EQ(whenSequenceWentOn, LobbyTutorialType::NONE);
+  EXPECT_EQ(tutorials->CurrentTutorialType(), kHarvest);
+  // Closing the popup made the harvest ready: the button is lit once the tutorial is placed.
+  WaitForPlacement();
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_TRUE(Command()->Placed());
+  EXPECT_TRUE(Button().CanHarvest());
+}
+
 TEST_F(HarvestTutorialTest, ALobbyWithNothingToHarvestIsGivenBack) {
   OpenLobby(4, false);
   ASSERT_FALSE(Button().CanHarvest());

@@ -235,7 +235,14 @@ bool LobbyMetaHooks::OpenPickGame(const design_data::SpecPickGame& record, Crops
 }
 
 bool LobbyMetaHooks::OpenNewCrop(CropsType crop, std::function<void()> onClose) {
-  auto* popup = s_.popups.Open<PopupNewCrop>(shell::E_Popup::PopupNewCrop, std::move(onClose));
+  // The star box's new crop is the player's first farm when the box and the farm end on the same level (as
+  // the built-in table's first ones do): its closing leads to the harvest button as the world map's new-crop
+  // notice does, once the box's sequence has handed the lobby back.
+  auto close = [this, onClose = std::move(onClose)] {
+    if (onClose) onClose();
+    if (s_.tutorials) s_.tutorials->TutorialStart(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
+  };
+  auto* popup = s_.popups.Open<PopupNewCrop>(shell::E_Popup::PopupNewCrop, std::move(close));
   if (popup == nullptr) return false;
   popup->SetCrop(crop);
   return true;
