@@ -387,14 +387,26 @@ bool AutoplayBot::MayBuy(const player::PlayerDataManager& player, GameItemType t
 }
 
 void AutoplayBot::ReportStopped(int level, int price, int coin, std::string_view reason) {
-  const int finished = running_ ? running_->finished_ : 0;
+  if (running_) {
+    running_->Stopped(level, price, coin, reason);
+  } else {
+    std::cout << StoppedLine(level, price, coin, reason, 0) << std::endl;
+  }
+}
+
+std::string AutoplayBot::StoppedLine(int level, int price, int coin, std::string_view reason, int finished) {
   char line[512];
   std::snprintf(line, sizeof line,
                 R"({"autoplay":"stopped","reason":"%.*s","level":%d,"price":%d,"coin":%d,"finished":%d})",
                 static_cast<int>(std::min<std::size_t>(reason.size(), 300)), reason.data(), level, price,
                 coin, finished);
-  if (running_ && running_->seams_.output) {
-    running_->seams_.output(line);
+  return line;
+}
+
+void AutoplayBot::Stopped(int level, int price, int coin, std::string_view reason) {
+  const std::string line = StoppedLine(level, price, coin, reason, finished_);
+  if (seams_.output) {
+    seams_.output(line);
   } else {
     std::cout << line << std::endl;
   }
@@ -501,7 +513,7 @@ void AutoplayBot::StartNext(int next) {
   }
   // Trying again would loop for ever: the run ends here, saying why.
   engine::LogError("autoplay: level {}: {}; stopping after {} levels", next, why, finished_);
-  ReportStopped(next, why == "the level cannot be played" ? -1 : price, coin, why);
+  Stopped(next, why == "the level cannot be played" ? -1 : price, coin, why);
   config_.levels = finished_;
   cooldown_ = 0;
 }

@@ -123,6 +123,8 @@ class AutoplayBot {
   void Tap(engine::Vec2 at);
   void StartNext(int level);
   void Report(int level, const char* result, int stars, int reward);
+  void Stopped(int level, int price, int coin, std::string_view reason);
+  static std::string StoppedLine(int level, int price, int coin, std::string_view reason, int finished);
   void Shot();
 
   engine::Engine& engine_;
