@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 
+#include "design_data/localizing_string_manager.h"
 #include "engine/renderer.h"
 #include "lobby/lobby_art.h"
 #include "lobby/meta/meta_messages.h"
@@ -26,11 +27,6 @@ const Color kBodyText = Color::Rgb(96, 66, 40);
 const Color kAmountText = Color::Rgb(93, 64, 55);
 const Color kHeadingText = Color::Rgb(200, 90, 30);
 const Color kNameText = Color::Rgb(121, 85, 72);
-
-std::string FillFirst(std::string text, const std::string& value) {
-  if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, value);
-  return text;
-}
 
 // A text line across the whole body, its top edge `top` units below the body's top, `height` high.
 engine::Label* BodyLabel(shell::PopupFrame& frame, const char* name, float size, float top, float height) {
@@ -365,8 +361,8 @@ void PopupStarBoxCropComplete::BuildContent(shell::PopupFrame& frame) {
 
 void PopupStarBoxCropComplete::SetData(const SpecStarBox& box, int boxLevel, int starBoxStar) {
   txtStar->SetText(std::to_string(starBoxStar));
-  txtDesc->SetText(
-      FillFirst(Text("Popup_Lobby_PickGame_Desc"), std::to_string(box.GetPickCountByBoxLevel(boxLevel))));
+  txtDesc->SetText(design_data::FormatTextParam(Text("Popup_Lobby_PickGame_Desc"),
+                                                std::to_string(box.GetPickCountByBoxLevel(boxLevel))));
   for (std::size_t i = 0; i < goBaskets.size(); ++i)
     goBaskets[i]->SetActive(static_cast<int>(i) == boxLevel - 1);
 }
@@ -632,7 +628,7 @@ void PopupNewCrop::SetCrop(CropsType type) {
   txtCropName->SetLanguage(Frame().Language());
   txtCropName->SetText(name);
   txtDesc->SetLanguage(Frame().Language());
-  txtDesc->SetText(FillFirst(Text("Popup_Lobby_PickGame_Result_Desc"), name));
+  txtDesc->SetText(design_data::FormatTextParam(Text("Popup_Lobby_PickGame_Result_Desc"), name));
   if (type == CropsType::Pumpkin && context_.player.GetMaxStage() <= 12)
     context_.analytics.FunnelClearPumpkinFarm();
 }
@@ -740,8 +736,9 @@ void PopupInHarvest::OnPopupOpen() {
   const bool offer = farms.IsAdHarvestOffered() && context_.ad.IsAvailable();
   adHarvestBtn->SetActive(offer);
   if (offer)
-    adHarvestBtn->SetLabel(
-        FillFirst(Text("Popup_Lobby_HarvestBonus_Reward_Per"), std::to_string(farms.AdHarvestCostPer())), 40);
+    adHarvestBtn->SetLabel(design_data::FormatTextParam(Text("Popup_Lobby_HarvestBonus_Reward_Per"),
+                                                        std::to_string(farms.AdHarvestCostPer())),
+                           40);
   Frame().LayoutButtons();
   goTutorialFinger->SetActive(tutorial);
   if (tutorial) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "design_data/localizing_string_manager.h"
 #include "engine/engine.h"
 #include "engine/renderer.h"
 #include "lobby/lobby_art.h"
@@ -34,12 +35,6 @@ Color FruitColor(CropsType type) {
       break;
   }
   return Color::Rgb(158, 158, 158);
-}
-
-// Fills "{0}" of a text with `value`.
-std::string FillFirst(std::string text, const std::string& value) {
-  if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, value);
-  return text;
 }
 
 std::mt19937& CropRandom() {
@@ -362,7 +357,7 @@ void UIFarmHarvestButton::Tick() {
     mode_ = mode;
   };
   if (!_hasFarm) {
-    showLocked(FillFirst(Text("Button_Lobby_Next_Harvest_Unlock"), "5"), Mode::NoFarm);
+    showLocked(design_data::FormatTextParam(Text("Button_Lobby_Next_Harvest_Unlock"), "5"), Mode::NoFarm);
     return;
   }
   if (farms.HarvestedAtLastLevel()) {
