@@ -114,6 +114,11 @@ TEST_F(PopupManagerTest, BackBlockTouchFollowsThePopupFlags) {
   EXPECT_EQ(popups.GetOpendPopupCount(), 1);
 
   p->useBackBlockClose = true;
+  ASSERT_TRUE(p->IsOpenAnimating());
+  Block(0).Click();
+  EXPECT_EQ(popups.GetOpendPopupCount(), 1) << "a tap while it still grows belongs to the tap that opened it";
+  loop.Run(Popup::kOpenTweenSeconds + 0.05);
+  EXPECT_FALSE(p->IsOpenAnimating());
   Block(0).Click();
   EXPECT_EQ(popups.GetOpendPopupCount(), 0);
   EXPECT_EQ(closed, 1);

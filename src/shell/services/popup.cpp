@@ -49,7 +49,11 @@ void Popup::PlayOpenAnimation() {
   OnOpenAnimationStart();
   if (isOpenTweening) {
     SetScale(0);
-    OpenAnimation().OnComplete([this] { OnOpenAnimationEnd(); });
+    openAnimating_ = true;
+    OpenAnimation().OnComplete([this] {
+      openAnimating_ = false;
+      OnOpenAnimationEnd();
+    });
   } else {
     SetScale(1);
     OnOpenAnimationEnd();
@@ -58,6 +62,7 @@ void Popup::PlayOpenAnimation() {
 
 void Popup::PlayCloseAnimation() {
   manager_->Services().tweens.KillTarget(this);
+  openAnimating_ = false;
   OnCloseAnimationStart();
   if (isCloseTweening) {
     CloseAnimation().OnComplete([this] {

@@ -74,6 +74,8 @@ class Popup {
   bool InUse() const { return inUse_; }
   // Shown on screen (a popup under a non-overlapping one is hidden).
   bool IsShown() const { return shown_; }
+  // Its opening tween still runs (a tap on the back block then belongs to the tap that opened it).
+  bool IsOpenAnimating() const { return openAnimating_; }
   float Scale() const { return scale_; }
   engine::Vec2 Size() const { return size_; }
   PopupLayer& Layer() { return *layer_; }
@@ -96,6 +98,7 @@ class Popup {
   int sortingOrder_ = 0;
   bool inUse_ = false;
   bool shown_ = false;
+  bool openAnimating_ = false;
   float scale_ = 1;
   engine::Vec2 size_;
 };

@@ -134,7 +134,9 @@ void PopupManager::CloseAllPopup(bool closeImmediate, bool playCloseSound) {
 
 void PopupManager::CloseByBackBlock() {
   Popup* top = GetCurrentPopup();
-  if (top && top->useBackBlockClose) top->OnPopupClose();
+  // A quick second tap of the one that opened the popup lands on its back block while it still grows:
+  // it must not close what it just opened.
+  if (top && top->useBackBlockClose && !top->IsOpenAnimating()) top->OnPopupClose();
 }
 
 Popup* PopupManager::OpenUnlessOnTop(E_Popup type, std::function<void()> closeEvent) {
@@ -152,6 +154,7 @@ PopupManager::BackKey PopupManager::OnBackKey() {
 
 void PopupManager::Deactivate(Popup& popup) {
   services_.tweens.KillTarget(&popup);
+  popup.openAnimating_ = false;
   popup.SetShown(false);
   popup.inUse_ = false;
 }
