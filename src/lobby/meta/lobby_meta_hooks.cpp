@@ -29,7 +29,7 @@ LobbyMetaHooks::LobbyMetaHooks(LobbyMetaServices services) : s_(services) {
       *farms_, s_.bus, &server, s_.tutorials, [sfx] { sfx(shell::E_SFX::kw_lobby_harvest); }});
   boxViews_ = std::make_unique<StarBoxViewManager>(*boxes_, *farms_, s_.spec.SpecPickGames, *this);
   popupContext_ = std::unique_ptr<MetaPopupContext>(
-      new MetaPopupContext{s_.player, *farmManager_, server, analytics, ad, s_.tutorials, sfx, {}});
+      new MetaPopupContext{s_.player, *farmManager_, server, analytics, ad, s_.tutorials, sfx, s_.seed});
   RegisterMetaPopups(s_.popups, *popupContext_);
 }
 

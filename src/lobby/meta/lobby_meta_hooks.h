@@ -3,6 +3,7 @@
 // reward sequence and answers the world map's outward calls.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct LobbyMetaServices {
   HarvestRewardedAd* ad = nullptr;      // null: no ad network
   LobbyTutorials* tutorials = nullptr;  // null: no tutorial manager
   shell::SoundManager* sound = nullptr;
+  std::function<unsigned()> seed;  // the seeds of random draws (the pick game); empty: the device's
 };
 
 class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {

@@ -3,6 +3,7 @@
 #include "shell/flow/game_session.h"
 
 #include <algorithm>
+#include <random>
 
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
@@ -213,7 +214,11 @@ void GameSession::Attach(Application& app) {
     return std::make_unique<SceneGame>(std::move(services));
   });
   // The lobby: the world map with the meta game, and its popups (the maker keeps the module alive).
-  lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_);
+  // With a seed for the plays, the meta game's draws follow it too (reproducible autoplay runs).
+  lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, [this]() -> unsigned {
+    if (!playSeed) return std::random_device{}();
+    return static_cast<unsigned>((*playSeed ^ 0x6d657461u) + 7919u * metaDraws_++);
+  });
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();

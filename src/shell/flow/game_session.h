@@ -120,6 +120,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
 
  private:
   std::uint64_t playsStarted_ = 0;  // plays begun, for the seed of the next one
+  std::uint64_t metaDraws_ = 0;     // seeds handed to the meta game
   class Screens;
   class PlayerInfo;
 

@@ -23,9 +23,11 @@ lobby::CoinMainUI* CoinCounterOf(lobby::WorldMap* map) {
 }  // namespace
 
 LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
-                         const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts)
+                         const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts,
+                         std::function<unsigned()> seed)
     : app_(app),
-      tutorials_(std::make_unique<lobby::LobbyTutorialManager>(prefs, player, [this] { return CurrentMap(); })) {
+      tutorials_(
+          std::make_unique<lobby::LobbyTutorialManager>(prefs, player, [this] { return CurrentMap(); })) {
   auto s = std::make_shared<lobby::LobbyServices>();
   s->player = &player;
   s->popups = &app.Get().popups;
@@ -42,6 +44,7 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   lobby::LobbyMetaServices meta{player, prefs, bus_, app.Get().popups, spec};
   meta.tutorials = tutorials_.get();
   meta.sound = &app.Get().sound;
+  meta.seed = std::move(seed);
   meta_ = std::make_unique<lobby::LobbyMetaHooks>(meta);
   meta_->StartTimer(app.Get().engine.GetScheduler());
   s->meta = meta_.get();
@@ -119,8 +122,9 @@ void SceneLobbyWorldMap::OnCreate() {
 
 std::shared_ptr<LobbyModule> RegisterLobby(Application& app, player::PlayerDataManager& player,
                                            engine::PreferenceStore& prefs, const design_data::SpecData& spec,
-                                           const design_data::LocalizingStringManager* texts) {
-  auto module = std::make_shared<LobbyModule>(app, player, prefs, spec, texts);
+                                           const design_data::LocalizingStringManager* texts,
+                                           std::function<unsigned()> seed) {
+  auto module = std::make_shared<LobbyModule>(app, player, prefs, spec, texts, std::move(seed));
   app.RegisterScene(E_SCENE::Lobby, [module](const SceneServices& s) { return module->MakeScene(s); });
   return module;
 }

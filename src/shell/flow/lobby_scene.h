@@ -2,6 +2,7 @@
 // half of the autoplay. LobbyModule lives as long as the application and makes one scene object per visit.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,10 @@ class Application;
 class LobbyModule {
  public:
   // Everything handed in must outlive the module; `spec` is read when the meta game builds its indexes.
+  // `seed` gives the meta game's random draws their seeds (empty: from the device).
   LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
-              const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts);
+              const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts,
+              std::function<unsigned()> seed = {});
   ~LobbyModule();
 
   std::unique_ptr<SceneClass> MakeScene(const SceneServices& services);
@@ -80,6 +83,7 @@ class SceneLobbyWorldMap : public SceneLobby {
 // Registers the lobby's popups and scene with the application.
 std::shared_ptr<LobbyModule> RegisterLobby(Application& app, player::PlayerDataManager& player,
                                            engine::PreferenceStore& prefs, const design_data::SpecData& spec,
-                                           const design_data::LocalizingStringManager* texts);
+                                           const design_data::LocalizingStringManager* texts,
+                                           std::function<unsigned()> seed = {});
 
 }  // namespace croptangle::shell
