@@ -129,7 +129,7 @@ TEST_F(LobbyTutorialTest, OnlyTheCurrentKindCompletesOrHides) {
   tutorials->TutorialComplete(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
   tutorials->TutorialHide(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON);
   EXPECT_EQ(tutorials->CurrentTutorialType(), LobbyTutorialType::TUTORIAL_CLICK_LEVEL_5);
-  // No second tutorial while one runs, and no harvest tutorial without its command.
+  // No second tutorial while one runs: the harvest tutorial is refused and leaves no flag.
   EXPECT_FALSE(tutorials->TutorialStart(LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON));
   EXPECT_FALSE(store.HasKey("TUTORIAL_CLICK_HARVEST_BUTTON"));
   // Completed before its pause ended: the delayed placement never comes.
