@@ -46,7 +46,8 @@ class WorldMapArea : public engine::Node {
   static constexpr int kStages = 6;
   static constexpr int kBallsPerStage = 10;
   static constexpr float kBallSpacing = 168;
-  static constexpr float kBottomMargin = 430;
+  // Room under the first ball for the previous-world sign, clear of the bottom buttons at the lowest scroll.
+  static constexpr float kBottomMargin = 600;
   static constexpr float kTopMargin = 560;
   static constexpr float kWidth = 1080;
 
