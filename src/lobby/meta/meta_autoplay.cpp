@@ -113,6 +113,9 @@ bool MetaAutoplay::HandleMap(LobbyMetaHooks& hooks) {
   if (!due && !button->CanHarvest()) return false;
   if (!button->CanHarvest() || !Pressable(&button->HarvestButton())) return due;
   if (wait_ > 0) return true;
+  // The bottom UI may still slide back in: a tap below the screen would find nothing.
+  const engine::Vec2 centre = button->LocalToWorld(button->Size() * 0.5f), screen = engine_.DesignSize();
+  if (centre.x < 0 || centre.y < 0 || centre.x > screen.x || centre.y > screen.y) return true;
   // The button fills the harvest view; its centre is the view's.
   Tap(*button, "harvest button");
   wait_ = 1.0;
