@@ -6,6 +6,7 @@
 #include "design_data/spec_data.h"
 #include "lobby/lobby_tutorial.h"
 #include "lobby/meta/lobby_meta_hooks.h"
+#include "lobby/spec_rows.h"
 #include "lobby_fixture.h"
 
 namespace croptangle::lobby::testing {
@@ -19,16 +20,7 @@ class HarvestTutorialTest : public LobbyTest {
   void SetUp() override {
     LobbyTest::SetUp();
     // One farm of levels 1 to 4: a record that cleared 4 owns it and plays level 5 next.
-    design_data::SpecFarm farm;
-    farm.id = 1;
-    farm.cropsType = 1;
-    farm.startLevel = 1;
-    farm.endLevel = 4;
-    farm.fieldCount = 3;
-    farm.fieldIds = "1,2,3";
-    farm.fieldUnlockLevel = "1,3,4";
-    farm.rewardCoin = 40;
-    spec.specFarms.push_back(farm);
+    spec.specFarms.push_back(Farm(1, 1, 1, 4, "1,2,3", "1,3,4", 40));
     tutorials = std::make_unique<LobbyTutorialManager>(store, *manager, [this] { return map; });
     services->tutorials = tutorials.get();
     LobbyMetaServices meta{*manager, store, bus, *popups, spec};

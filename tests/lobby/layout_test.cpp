@@ -8,10 +8,12 @@
 #include "design_data/spec_data.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/meta/lobby_meta_hooks.h"
+#include "lobby/spec_rows.h"
 
 namespace croptangle::lobby {
 namespace {
 
+using testing::Farm;
 using testing::LobbyTest;
 
 struct ScreenRect {
@@ -41,16 +43,7 @@ class LobbyLayoutTest : public LobbyTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
-    design_data::SpecFarm farm;
-    farm.id = 1;
-    farm.cropsType = 1;
-    farm.startLevel = 1;
-    farm.endLevel = 4;
-    farm.fieldCount = 3;
-    farm.fieldIds = "1,2,3";
-    farm.fieldUnlockLevel = "1,3,4";
-    farm.rewardCoin = 40;
-    spec.specFarms.push_back(farm);
+    spec.specFarms.push_back(Farm(1, 1, 1, 4, "1,2,3", "1,3,4", 40));
     design_data::SpecStarPass tier;
     tier.id = 1;
     tier.goalAmount = 5;

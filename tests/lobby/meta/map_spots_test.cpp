@@ -6,12 +6,15 @@
 #include "lobby/lobby_fixture.h"
 #include "lobby/meta/lobby_meta_hooks.h"
 #include "lobby/meta/map_spots.h"
+#include "lobby/spec_rows.h"
 
 namespace croptangle::lobby {
 namespace {
 
 using engine::Rect;
 using engine::Vec2;
+using testing::Box;
+using testing::Farm;
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();

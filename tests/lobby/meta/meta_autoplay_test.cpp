@@ -9,9 +9,12 @@
 #include "lobby/lobby_fixture.h"
 #include "lobby/meta/lobby_meta_hooks.h"
 #include "lobby/meta/meta_autoplay.h"
+#include "lobby/spec_rows.h"
 
 namespace croptangle::lobby {
 namespace {
+using testing::Box;
+using testing::Farm;
 
 class MetaAutoplayTest : public testing::LobbyTest {
  protected:
