@@ -86,25 +86,8 @@ class MetaLayoutTest : public testing::LobbyTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
-    design_data::SpecFarm farm;
-    farm.id = 1;
-    farm.cropsType = 1;
-    farm.startLevel = 1;
-    farm.endLevel = 12;
-    farm.fieldCount = 4;
-    farm.fieldIds = "1,2,3,4";
-    farm.fieldUnlockLevel = "5,7,10,12";
-    farm.rewardCoin = 40;
-    spec.specFarms.push_back(farm);
-    design_data::SpecStarBox box;
-    box.id = 1;
-    box.farmID = 1;
-    box.startLevel = 1;
-    box.endLevel = 12;
-    box.upgradNeedStarAmount = "0,24";
-    box.rewadableAmount = "4,4";
-    box.opened = 1;
-    spec.SpecStarBoxes.push_back(box);
+    spec.specFarms.push_back(Farm(1, 1, 1, 12, "1,2,3,4", "5,7,10,12", 40));
+    spec.SpecStarBoxes.push_back(Box(1, 1, 1, 12, "0,24", "4,4"));
     hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
     services->meta = hooks.get();
   }

@@ -20,23 +20,8 @@ class MetaAutoplayTest : public testing::LobbyTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
-    design_data::SpecFarm farm;
-    farm.id = 1;
-    farm.cropsType = static_cast<int>(CropsType::Carrot);
-    farm.startLevel = 1;
-    farm.endLevel = 4;
-    farm.fieldCount = 1;
-    farm.fieldIds = "1";
-    farm.fieldUnlockLevel = "1";
-    farm.rewardCoin = 40;
-    spec.specFarms.push_back(farm);
-    box.id = 1;
-    box.farmID = 1;
-    box.startLevel = 1;
-    box.endLevel = 4;
-    box.upgradNeedStarAmount = "0,12";
-    box.rewadableAmount = "4,4";
-    box.opened = 1;
+    spec.specFarms.push_back(Farm(1, static_cast<int>(CropsType::Carrot), 1, 4, "1", "1", 40));
+    box = Box(1, 1, 1, 4, "0,12", "4,4");
     spec.SpecStarBoxes.push_back(box);
     pick.id = 1;
     pick.rewardType = "1,3,4,5,6,7";
