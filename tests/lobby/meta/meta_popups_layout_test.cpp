@@ -7,12 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/clock.h"
-#include "engine/base/message_bus.h"
-#include "engine/base/scheduler.h"
-#include "engine/base/tween.h"
-#include "lobby/meta/meta_popups.h"
-#include "meta_fixture.h"
+#include "meta_popups_fixture.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -133,35 +128,9 @@ void ExpectApart(shell::FramedPopup& popup, const std::vector<std::string>& name
           << shown[i]->Name() << " lies on " << shown[j]->Name();
 }
 
-class MetaPopupsLayoutTest : public testing::MetaFixture {
+class MetaPopupsLayoutTest : public testing::MetaPopupsFixture {
  protected:
-  void Build(std::vector<design_data::SpecFarm> farmTable) {
-    farms = std::make_unique<FarmDataManager>(*manager, store);
-    farms->Init(std::move(farmTable));
-    farmManager = std::make_unique<FarmManager>(FarmManagerServices{*farms, bus, &reports});
-    context = std::make_unique<MetaPopupContext>(
-        MetaPopupContext{*manager, *farmManager, reports, reports, ad, nullptr, {}, [] { return 5u; }});
-    RegisterMetaPopups(popups, *context);
-  }
-  // Closes every popup and lets the closing tweens end, so that the next opening starts afresh.
-  void CloseAll() {
-    while (shell::Popup* top = popups.GetCurrentPopup()) top->OnPopupClose();
-    for (int i = 0; i < 60; ++i) {
-      clock.Step(1.0 / 60);
-      scheduler.Update();
-      tweens.Update();
-    }
-  }
-
-  engine::Clock clock{[] { return 0.0; }};
-  engine::Scheduler scheduler{clock};
-  engine::TweenManager tweens{clock};
-  shell::PopupManager popups{{scheduler, tweens, nullptr, nullptr}, nullptr};
-  engine::MessageBus bus;
-  NoHarvestRewardedAd ad;
-  std::unique_ptr<FarmDataManager> farms;
-  std::unique_ptr<FarmManager> farmManager;
-  std::unique_ptr<MetaPopupContext> context;
+  void Build(std::vector<design_data::SpecFarm> farmTable) { BuildPopups(std::move(farmTable), 5); }
 };
 
 TEST_F(MetaPopupsLayoutTest, CropCompleteShowsEachBoxLevelsBasketBetweenTheStarsAndTheText) {

@@ -2,45 +2,16 @@
 // the grant after the popup closed, and the harvest popup's total, crops and hidden ad offer.
 #include <gtest/gtest.h>
 
-#include "engine/base/clock.h"
-#include "engine/base/message_bus.h"
-#include "engine/base/scheduler.h"
-#include "engine/base/tween.h"
-#include "lobby/meta/meta_popups.h"
-#include "meta_fixture.h"
+#include "meta_popups_fixture.h"
 
 namespace croptangle::lobby {
 namespace {
 
 using testing::Farm;
 
-class MetaPopupsTest : public testing::MetaFixture {
+class MetaPopupsTest : public testing::MetaPopupsFixture {
  protected:
-  void Build() {
-    farms = std::make_unique<FarmDataManager>(*manager, store);
-    farms->Init({Farm(1, 2, 1, 5, "11", "1", 100), Farm(2, 3, 6, 12, "21", "6", 150)});
-    farmManager = std::make_unique<FarmManager>(FarmManagerServices{*farms, bus, &reports});
-    context = std::make_unique<MetaPopupContext>(
-        MetaPopupContext{*manager, *farmManager, reports, reports, ad, nullptr, {}, [] { return 11u; }});
-    RegisterMetaPopups(popups, *context);
-  }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      clock.Step(1.0 / 60);
-      scheduler.Update();
-      tweens.Update();
-    }
-  }
-
-  engine::Clock clock{[] { return 0.0; }};
-  engine::Scheduler scheduler{clock};
-  engine::TweenManager tweens{clock};
-  shell::PopupManager popups{{scheduler, tweens, nullptr, nullptr}, nullptr};
-  engine::MessageBus bus;
-  NoHarvestRewardedAd ad;
-  std::unique_ptr<FarmDataManager> farms;
-  std::unique_ptr<FarmManager> farmManager;
-  std::unique_ptr<MetaPopupContext> context;
+  void Build() { BuildPopups({Farm(1, 2, 1, 5, "11", "1", 100), Farm(2, 3, 6, 12, "21", "6", 150)}, 11); }
 };
 
 TEST_F(MetaPopupsTest, PickGameCollectsAfterTheLastPickAndGrantsOnceClosed) {
