@@ -87,13 +87,15 @@ TEST_F(PlayerCliTest, ShowOnAFreshFolderGrantsOnceAndPrintsTheStoredRecord) {
   ASSERT_EQ(status, 0);
   EXPECT_NE(soak.find("saved 3 coin 1003\ncompleted 3\n"), std::string::npos) << soak;
 
-  // The same day again: no new login day, no second grant (the soaked coins stay).
+  // The same day again: no new login day, no second grant (the soaked coins stay). The soak was an access
+  // too, so the previous access is the one it stored (a second after the first show, at times).
+  const auto beforeSecond = nlohmann::json::parse(UserDataToJson(StoredRecord()));
   std::string second = Run("player show --data-dir " + dataDir.string(), &status);
   ASSERT_EQ(status, 0);
   auto again = nlohmann::json::parse(second);
   EXPECT_EQ(again["loginData"]["loginDayCount"], 1);
   EXPECT_EQ(again["commonData"]["coin"], 1003);
-  EXPECT_EQ(again["loginData"]["prevAccessTime"], shown["loginData"]["lastAccessTime"]);
+  EXPECT_EQ(again["loginData"]["prevAccessTime"], beforeSecond["loginData"]["lastAccessTime"]);
 }
 
 TEST_F(PlayerCliTest, ShowRefusesAnUnreadableTable) {
