@@ -90,7 +90,8 @@ class LoggingPlayerServerReports final : public PlayerServerReports {
   void GameStart(int gid, int bettingLevel, int usedCoin, int usingFreeTicket) override;
 };
 
-class LoggingPlayerScreens final : public PlayerScreens {
+// Tests derive from it to watch only the calls they care about.
+class LoggingPlayerScreens : public PlayerScreens {
  public:
   void SelectMap(int gid, int bettingLevel) override;
   void LoadGameScene() override;

@@ -6,6 +6,7 @@
 
 #include "play/autoplay_bot.h"
 #include "play_fixture.h"
+#include "player/player_outlets.h"
 
 namespace croptangle::play::testing {
 namespace {
@@ -73,19 +74,11 @@ TEST(AutoplayPlanTest, NothingToTakeGivesNoPlan) {
 }
 
 // Start and result lines need a player whose screens take the start of a level.
-class LevelStarts : public player::PlayerScreens {
+class LevelStarts : public player::LoggingPlayerScreens {
  public:
   void SelectMap(int, int) override {}
   void LoadGameScene() override { ++gameLoads; }
   void OpenShop(player::Purchase_Need_Place) override { ++shops; }
-  void OpenRewardPopup(const std::vector<player::RewardData>&, std::function<void()> closeEvent) override {
-    if (closeEvent) closeEvent();
-  }
-  void PlayCoinEffect(int, float, float, float) override {}
-  void RefreshCoinText() override {}
-  void SetBackgroundMusicOn(bool) override {}
-  void HideBanner() override {}
-  player::PlayContext CurrentPlay() const override { return {}; }
   int gameLoads = 0;
   int shops = 0;
 };

@@ -9,25 +9,17 @@
 #include "design_data/spec_data_json.h"
 #include "play/autoplay_bot.h"
 #include "play_fixture.h"
+#include "player/player_outlets.h"
 
 namespace croptangle::play::testing {
 namespace {
 
-class SceneSwitches : public player::PlayerScreens {
+class SceneSwitches : public player::LoggingPlayerScreens {
  public:
   void SelectMap(int gid, int bettingLevel) override {
     if (auto row = design_data::MapDataManager::GetMapData(gid)) GameManager::SelectMap(*row, bettingLevel);
   }
   void LoadGameScene() override { gameRequested = true; }
-  void OpenShop(player::Purchase_Need_Place) override {}
-  void OpenRewardPopup(const std::vector<player::RewardData>&, std::function<void()> closeEvent) override {
-    if (closeEvent) closeEvent();
-  }
-  void PlayCoinEffect(int, float, float, float) override {}
-  void RefreshCoinText() override {}
-  void SetBackgroundMusicOn(bool) override {}
-  void HideBanner() override {}
-  player::PlayContext CurrentPlay() const override { return {}; }
   bool gameRequested = false;
 };
 
