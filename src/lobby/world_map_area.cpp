@@ -346,6 +346,7 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
   const int n = kStages * kBallsPerStage;
   const Vec2 flagSpot = BallSpot(areaId, n - 1) - Vec2{0, 240};
   auto* sign = track_->AddChild<SignBoard>("Sign");
+  comingSoonSign_ = sign;
   sign->SetAnchor({0, 0});
   sign->SetSize({440, 200});
   sign->SetPosition(flagSpot + Vec2{0, -30});
@@ -403,9 +404,11 @@ void WorldMapArea::OnCreated() {
     const int lastIndex = balls_.rbegin()->first - AreaFirstLevel(areaID);
     const Vec2 shift = BallSpot(areaID, lastIndex) - BallSpot(areaID, kStages * kBallsPerStage - 1);
     for (engine::Node* n : {static_cast<engine::Node*>(uiComingSoonFlag),
-                            static_cast<engine::Node*>(uiBtnNextWorld), track_->Find("Sign")})
+                            static_cast<engine::Node*>(uiBtnNextWorld), comingSoonSign_})
       n->SetPosition(n->Position() + shift);
   }
+  // The "coming soon" sign belongs to the end of the road only; earlier areas go on to the next one.
+  comingSoonSign_->SetActive(AreaLastLevel(areaID) >= services_.player->Design().GetLastGID());
   uiBtnPrevWorld->SetActive(areaID > 1);
   uiBtnNextWorld->SetOnClick([this] {
     if (onNextWorld) onNextWorld(areaID + 1);

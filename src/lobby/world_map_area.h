@@ -48,7 +48,9 @@ class WorldMapArea : public engine::Node {
   static constexpr float kBallSpacing = 168;
   // Room under the first ball for the previous-world sign, clear of the bottom buttons at the lowest scroll.
   static constexpr float kBottomMargin = 600;
-  static constexpr float kTopMargin = 560;
+  // Room over the last ball for the coming-soon sign and flag: the scroller centres its target, so the flag
+  // needs half a screen above it to sit at the centre, clear of the top bar, when the area is cleared.
+  static constexpr float kTopMargin = 1160;
   static constexpr float kWidth = 1080;
 
   WorldMapArea(int areaId, const LobbyServices& services);
@@ -60,6 +62,8 @@ class WorldMapArea : public engine::Node {
   const std::map<int, LevelBall*>& Balls() const { return balls_; }
   LevelBallCursor& Cursor() { return *levelBallCursor; }
   engine::Node& ComingSoonFlag() { return *uiComingSoonFlag; }
+  // The "coming soon" sign over the flag, shown only in the area that holds the last level.
+  engine::Node& ComingSoonSign() { return *comingSoonSign_; }
   engine::Button& NextWorldButton() { return *uiBtnNextWorld; }
   engine::Button& PrevWorldButton() { return *uiBtnPrevWorld; }
   // The node the balls, cursor and flag live in (content coordinates, top-left origin).
@@ -84,6 +88,7 @@ class WorldMapArea : public engine::Node {
   LevelBallCursor* levelBallCursor = nullptr;
   std::vector<Stage> stages;
   engine::Node* uiComingSoonFlag = nullptr;
+  engine::Node* comingSoonSign_ = nullptr;
   engine::Button* uiBtnNextWorld = nullptr;
   engine::Button* uiBtnPrevWorld = nullptr;
   std::map<int, LevelBall*> balls_;

@@ -66,6 +66,7 @@ TEST_F(WorldMapTest, TheLastAreaHoldsTheLastLevelsAndItsNextButtonGivesTheNotice
   EXPECT_EQ(m.LastAreaId(), 4);
   ASSERT_NE(m.GetLevelBall(200), nullptr);  // levels 181-200 have their area
   EXPECT_EQ(m.CurrentWorldMapArea()->Cursor().CurrentTransform(), &m.CurrentWorldMapArea()->ComingSoonFlag());
+  EXPECT_TRUE(m.CurrentWorldMapArea()->ComingSoonSign().ActiveSelf());  // "coming soon" at the end of the road
   ASSERT_TRUE(m.CurrentWorldMapArea()->NextWorldButton().ActiveSelf());
   Tap(m.CurrentWorldMapArea()->NextWorldButton());
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNotice);
@@ -92,6 +93,12 @@ TEST_F(WorldMapTest, NextWorldSwitchesBehindTheLoadingOverlay) {
   EXPECT_EQ(m.CurrentWorldMapArea()->Cursor().CurrentTransform(), &m.CurrentWorldMapArea()->ComingSoonFlag());
   EXPECT_TRUE(m.CurrentWorldMapArea()->NextWorldButton().ActiveSelf());
   EXPECT_FALSE(m.CurrentWorldMapArea()->PrevWorldButton().ActiveSelf());
+  // Area 2 follows, so no "coming soon" sign; the flag was scrolled to the middle of the screen, well below
+  // the top bar, not left at the top edge by a scroller that ran out of room.
+  EXPECT_FALSE(m.CurrentWorldMapArea()->ComingSoonSign().ActiveSelf());
+  const engine::Node& flag = m.CurrentWorldMapArea()->ComingSoonFlag();
+  const float flagY = flag.LocalToWorld(flag.Size() * 0.5f).y;
+  EXPECT_NEAR(flagY, WorldMap::kDesignHeight / 2, WorldMap::kDesignHeight / 10);
 }
 
 TEST_F(WorldMapTest, BallTapsOpenTheRightPopupExceptOnLockedOrFinishedBallsOrALockedMap) {
