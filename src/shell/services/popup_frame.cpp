@@ -84,7 +84,7 @@ PopupFrame::PopupFrame(Vec2 size, const design_data::LocalizingStringManager* te
   face.depthColor = Color::Rgb(222, 178, 120);
   face.shadowOffset = {0, 22};
   face.shadowSpread = 28;
-  face.gloss = 0.1f;
+  face.gloss = 0;  // a gloss band on a panel this tall reads as a stray lighter box, not a shine
   panel_ = AddChild<engine::Panel>("Panel", face);
   panel_->StretchToParent();
   // The panel takes the touches that land on it, so that they never reach the back block.
