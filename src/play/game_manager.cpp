@@ -499,8 +499,15 @@ void GameManager::OpenNextStartPopup() {
   engine::LifetimeRef life = alive_.Ref();
   open([this, life] {
     if (!life.Alive()) return;
-    startPopupShown_ = false;
-    OpenNextStartPopup();
+    // A popup's close event runs as its closing animation starts: the next one opens once that has played,
+    // so that two dialogs never show at once.
+    services_.engine->GetScheduler().After(
+        shell::Popup::kCloseTweenSeconds,
+        [this] {
+          startPopupShown_ = false;
+          OpenNextStartPopup();
+        },
+        life, engine::TimeKind::Unscaled);
   });
 }
 

@@ -280,7 +280,9 @@ TEST_F(PlayFixture, ItemIntroductionsWaitForTheSceneAndOpenOneAfterAnother) {
     EXPECT_EQ(popups_.GetOpendPopupCount(), 1) << "one introduction at a time";
     Seconds(1.5);
     Press("Close");
-    Seconds(0.5);
+    Seconds(0.1);
+    EXPECT_EQ(Top(), E_Popup::Null) << "the next introduction waits for the closing animation";
+    Seconds(0.4);
   }
   EXPECT_EQ(introductions, unlocked);
   EXPECT_EQ(Top(), E_Popup::Null);
