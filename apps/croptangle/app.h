@@ -33,6 +33,7 @@ struct AppOptions {
   // (a second more), so a plain --screenshot shows that scene rather than the title.
   bool untilSettled = false;
   std::string scene;        // where to go after start-up (Lobby, Game, MapTool), empty: the default
+  bool farmTestPanel = false;  // the designers' farm test panel over the lobby
 };
 
 class App {

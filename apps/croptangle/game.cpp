@@ -100,6 +100,7 @@ int RunGame(const AppOptions& options) {
                              frameClock ? &*frameClock : nullptr);
   session.deviceId = device.deviceId;
   session.playSeed = options.seed;
+  session.farmTestPanel = options.farmTestPanel;
   session.ConnectServer(config, device.deviceId);
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
   cli.add_option("--scene", options.scene, "Scene to go to after start-up")
       ->check(CLI::IsMember({"Lobby", "Game", "MapTool"}));
+  cli.add_flag("--farm-test-panel", options.farmTestPanel,
+               "Designers: show each farm of the shown area over the lobby (name, crop, coins, open)");
   croptangle::play::AutoplayConfig autoplay;
   cli.add_option("--autoplay", autoplay.levels,
                  "A bot plays this many levels through the screen, one JSON line per finished level")

@@ -6,6 +6,7 @@
 
 #include "design_data/localizing_string_manager.h"
 #include "lobby/level_ball.h"
+#include "lobby/meta/farm_test_panel.h"
 #include "lobby/meta/map_spots.h"
 #include "lobby/world_map.h"
 #include "lobby/world_map_area.h"
@@ -61,6 +62,16 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
                        }});
   gage_->SetAlignment({0.5f, 0});
   gage_->SetPosition({0, 164});
+  if (s_.farmTestPanel) {
+    auto* panel = map.TopUI().AddChild<FarmTestPanel>(
+        *farms_, s_.bus, [this] { return s_.player.GetMaxStage(); },
+        [this] {
+          const WorldMap* m = Map();
+          return m && m->CurrentWorldMapArea() ? m->CurrentWorldMapArea()->AreaID() : 0;
+        });
+    panel->SetAlignment({0, 0});
+    panel->SetPosition({16, 400});
+  }
   harvestButton_ = map.BottomUI().AddChild<UIFarmHarvestButton>(*farmManager_, &s_.popups);
   harvestButton_->SetAlignment({1, 1});
   harvestButton_->SetPosition({-36, -76});

@@ -30,6 +30,7 @@ struct LobbyMetaServices {
   LobbyTutorials* tutorials = nullptr;  // null: no tutorial manager
   shell::SoundManager* sound = nullptr;
   std::function<unsigned()> seed;  // the seeds of random draws (the pick game); empty: the device's
+  bool farmTestPanel = false;      // the designers' farm test panel over the lobby (--farm-test-panel)
 };
 
 class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {

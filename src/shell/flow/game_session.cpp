@@ -215,10 +215,13 @@ void GameSession::Attach(Application& app) {
   });
   // The lobby: the world map with the meta game, and its popups (the maker keeps the module alive).
   // With a seed for the plays, the meta game's draws follow it too (reproducible autoplay runs).
-  lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, [this]() -> unsigned {
+  LobbyOptions lobbyOptions;
+  lobbyOptions.seed = [this]() -> unsigned {
     if (!playSeed) return std::random_device{}();
     return static_cast<unsigned>((*playSeed ^ 0x6d657461u) + 7919u * metaDraws_++);
-  });
+  };
+  lobbyOptions.farmTestPanel = farmTestPanel;
+  lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, std::move(lobbyOptions));
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();

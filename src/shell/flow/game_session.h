@@ -76,6 +76,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // --seed: the plays' random sources follow from it (one play after another), so a run repeats exactly;
   // none: a fresh source per play.
   std::optional<std::uint64_t> playSeed;
+  // --farm-test-panel: the lobby shows the designers' farm test panel.
+  bool farmTestPanel = false;
   // Set: the first-load sequence ends in this scene in place of the lobby or level 1 (--scene).
   std::optional<E_SCENE> sceneOverride;
   // Where StartStage hands the chosen level (the play controller's SelectMap); unset, it is only noted.

@@ -24,7 +24,7 @@ lobby::CoinMainUI* CoinCounterOf(lobby::WorldMap* map) {
 
 LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
                          const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts,
-                         std::function<unsigned()> seed)
+                         LobbyOptions options)
     : app_(app),
       tutorials_(
           std::make_unique<lobby::LobbyTutorialManager>(prefs, player, [this] { return CurrentMap(); })) {
@@ -44,7 +44,8 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   lobby::LobbyMetaServices meta{player, prefs, bus_, app.Get().popups, spec};
   meta.tutorials = tutorials_.get();
   meta.sound = &app.Get().sound;
-  meta.seed = std::move(seed);
+  meta.seed = std::move(options.seed);
+  meta.farmTestPanel = options.farmTestPanel;
   meta_ = std::make_unique<lobby::LobbyMetaHooks>(meta);
   meta_->StartTimer(app.Get().engine.GetScheduler());
   s->meta = meta_.get();
@@ -123,8 +124,8 @@ void SceneLobbyWorldMap::OnCreate() {
 std::shared_ptr<LobbyModule> RegisterLobby(Application& app, player::PlayerDataManager& player,
                                            engine::PreferenceStore& prefs, const design_data::SpecData& spec,
                                            const design_data::LocalizingStringManager* texts,
-                                           std::function<unsigned()> seed) {
-  auto module = std::make_shared<LobbyModule>(app, player, prefs, spec, texts, std::move(seed));
+                                           LobbyOptions options) {
+  auto module = std::make_shared<LobbyModule>(app, player, prefs, spec, texts, std::move(options));
   app.RegisterScene(E_SCENE::Lobby, [module](const SceneServices& s) { return module->MakeScene(s); });
   return module;
 }

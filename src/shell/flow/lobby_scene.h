@@ -34,13 +34,17 @@ namespace croptangle::shell {
 
 class Application;
 
+struct LobbyOptions {
+  std::function<unsigned()> seed;  // the seeds of the meta game's random draws; empty: from the device
+  bool farmTestPanel = false;      // the designers' farm test panel over the world map
+};
+
 class LobbyModule {
  public:
   // Everything handed in must outlive the module; `spec` is read when the meta game builds its indexes.
-  // `seed` gives the meta game's random draws their seeds (empty: from the device).
   LobbyModule(Application& app, player::PlayerDataManager& player, engine::PreferenceStore& prefs,
               const design_data::SpecData& spec, const design_data::LocalizingStringManager* texts,
-              std::function<unsigned()> seed = {});
+              LobbyOptions options = {});
   ~LobbyModule();
 
   std::unique_ptr<SceneClass> MakeScene(const SceneServices& services);
@@ -84,6 +88,6 @@ class SceneLobbyWorldMap : public SceneLobby {
 std::shared_ptr<LobbyModule> RegisterLobby(Application& app, player::PlayerDataManager& player,
                                            engine::PreferenceStore& prefs, const design_data::SpecData& spec,
                                            const design_data::LocalizingStringManager* texts,
-                                           std::function<unsigned()> seed = {});
+                                           LobbyOptions options = {});
 
 }  // namespace croptangle::shell

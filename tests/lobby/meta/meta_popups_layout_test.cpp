@@ -35,7 +35,7 @@ bool Inside(const Rect& inner, const Rect& outer) {
          inner.Right() <= outer.Right() + kSlack && inner.Bottom() <= outer.Bottom() + kSlack;
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
+bool OverlapsVisibly(const Rect& a, const Rect& b) {
   const Rect both = engine::Intersect(a, b);
   return both.w > 0.5f && both.h > 0.5f;
 }
@@ -124,7 +124,7 @@ void ExpectApart(shell::FramedPopup& popup, const std::vector<std::string>& name
   }
   for (std::size_t i = 0; i < shown.size(); ++i)
     for (std::size_t j = i + 1; j < shown.size(); ++j)
-      EXPECT_FALSE(Overlap(WorldBox(*shown[i]), WorldBox(*shown[j])))
+      EXPECT_FALSE(OverlapsVisibly(WorldBox(*shown[i]), WorldBox(*shown[j])))
           << shown[i]->Name() << " lies on " << shown[j]->Name();
 }
 
