@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "lobby/betting_rules.h"
 #include "lobby/level_ball.h"
+#include "lobby/meta/meta_messages.h"
+#include "lobby/meta/ui_farm_field.h"
 #include "lobby/reward_rules.h"
 
 namespace croptangle::lobby {
@@ -45,6 +47,105 @@ void CoinText::OnCreated() {
 
 void CoinText::SyncText() {
   SetText(FormatMoney(services_.player->GetCoinAmount()));
+}
+
+// ---- crops harvested out of sight ----
+
+HarvestUnvisibleCropsAnimation::HarvestUnvisibleCropsAnimation(engine::MessageBus* bus,
+                                                               std::function<Vec2()> target)
+    : Node("HarvestUnvisibleCropsAnimation"), bus_(bus), target_(std::move(target)) {
+  SetSize({0, 0});
+  slots_.resize(kPathCount);
+  for (int i = 0; i < kPathCount; ++i) {
+    auto* icon = AddChild<HarvestCropIcon>();
+    icon->SetAnchor({0, 0});
+    icon->SetPivot({0.5f, 0.5f});
+    icon->SetActive(false);
+    icons_.push_back(icon);
+  }
+}
+
+std::vector<Vec2> HarvestUnvisibleCropsAnimation::PathPoints(int slot, Vec2 target) {
+  // From the left edge, the bottom, the right edge low and the right edge high, each ending a little
+  // below and right of the coin icon so that the last hop is a jump up into it.
+  switch (slot) {
+    case 0:
+      return {{-60, 1350}, {260, 1060}, {190, 620}, target + Vec2{40, 200}};
+    case 1:
+      return {{320, 1990}, {540, 1460}, {360, 820}, target + Vec2{70, 220}};
+    case 2:
+      return {{1140, 1500}, {770, 1160}, {430, 640}, target + Vec2{100, 190}};
+    default:
+      return {{1140, 720}, {720, 540}, {400, 400}, target + Vec2{120, 140}};
+  }
+}
+
+int HarvestUnvisibleCropsAnimation::Play(const std::vector<CropsType>& crops) {
+  if (crops.empty()) return 0;
+  SetActive(true);
+  const Vec2 target = target_();
+  std::uniform_int_distribution<std::size_t> pick(0, crops.size() - 1);
+  for (int i = 0; i < kPathCount; ++i) {
+    Slot& slot = slots_[i];
+    slot = Slot{};
+    slot.points = PathPoints(i, target);
+    slot.running = true;
+    icons_[i]->SetType(crops[pick(random_)]);
+    icons_[i]->SetActive(true);
+    Place(i, slot.points.front());
+  }
+  return kPathCount;
+}
+
+int HarvestUnvisibleCropsAnimation::RunningCount() const {
+  return static_cast<int>(
+      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.running; }));
+}
+
+void HarvestUnvisibleCropsAnimation::Place(int slot, Vec2 design) {
+  // Positions are kept in design units and placed in this node's units each frame: the coin group this
+  // effect belongs to may slide while the icons fly.
+  icons_[slot]->SetPosition(WorldToLocal(design));
+}
+
+void HarvestUnvisibleCropsAnimation::OnUpdate(double dt) {
+  for (int i = 0; i < kPathCount; ++i) {
+    Slot& slot = slots_[i];
+    if (!slot.running) continue;
+    if (slot.jumping) {
+      slot.jumpTime += dt;
+      const float t = static_cast<float>(std::min(1.0, slot.jumpTime / kJumpSeconds));
+      const Vec2 at = Lerp(slot.jumpFrom, target_(), t) - Vec2{0, kJumpHeight * 4 * t * (1 - t)};
+      Place(i, at);
+      if (t >= 1) Arrive(i);
+      continue;
+    }
+    // Along the path at an even speed.
+    slot.travelled += static_cast<float>(kSpeed * dt);
+    float left = slot.travelled;
+    Vec2 at = slot.points.back();
+    for (std::size_t k = 0; k + 1 < slot.points.size(); ++k) {
+      const Vec2 a = slot.points[k], b = slot.points[k + 1];
+      const float length = (b - a).Length();
+      if (left <= length) {
+        at = Lerp(a, b, length > 0 ? left / length : 1);
+        break;
+      }
+      left -= length;
+    }
+    Place(i, at);
+    if (std::abs(at.y - slot.points.back().y) <= kJumpWithin) {
+      slot.jumping = true;
+      slot.jumpFrom = at;
+    }
+  }
+}
+
+void HarvestUnvisibleCropsAnimation::Arrive(int slot) {
+  slots_[slot].running = false;
+  icons_[slot]->SetActive(false);
+  if (RunningCount() == 0) SetActive(false);
+  if (bus_) bus_->Publish(HarvestCropArriveAtTopMessage{});
 }
 
 // ---- coin counter ----
@@ -93,10 +194,30 @@ CoinMainUI::CoinMainUI(const LobbyServices& services) : Node("CoinMainUI"), serv
     coin->SetActive(false);
     pool_.push_back(coin);
   }
+  harvestUnvisibleCropsAnimation = coinCanvas->AddChild<HarvestUnvisibleCropsAnimation>(
+      services_.bus, [this] { return GetCoinIconScreenPoint(); });
+  harvestUnvisibleCropsAnimation->SetActive(false);
 }
 
 void CoinMainUI::OnCreated() {
   SyncText();
+  // The counter sits in the lobby's coin group, which slides off screen and back as a whole.
+  uiCoinMoveOutScreen = Parent();
+  if (uiCoinMoveOutScreen) coinUIRestPosition_ = uiCoinMoveOutScreen->Position();
+}
+
+Vec2 CoinMainUI::GetCoinIconScreenPoint() const {
+  return coinEffectTarget->LocalToWorld(coinEffectTarget->Size() * 0.5f);
+}
+
+void CoinMainUI::CoinUIMoveIn() {
+  if (uiCoinMoveOutScreen == nullptr || uiCoinMoveOutScreen->Position() == coinUIRestPosition_) return;
+  uiCoinMoveOutScreen->KillTweens();
+  uiCoinMoveOutScreen->MoveTo(coinUIRestPosition_, kCoinUIMoveInSeconds, engine::Ease::InOutQuad);
+}
+
+int CoinMainUI::PlayHarvestUnvisibleCrops(const std::vector<CropsType>& crops) {
+  return harvestUnvisibleCropsAnimation->Play(crops);
 }
 
 void CoinMainUI::SyncText() {
@@ -134,25 +255,36 @@ void CoinMainUI::PlayEffect(int coinCount, Vec2 startViewport, double delay) {
   SetCoinCount(real - coinCount);
   countUp_ = CountUp(real - coinCount, real, 0.5, [this](std::int64_t v) { SetCoinCount(v); }).SetDelay(1.0);
 
-  // The flights are planned in viewport units (y up) and flown in the fly layer's own units.
-  const Vec2 targetDesign = coinEffectTarget->LocalToWorld(coinEffectTarget->Size() * 0.5f);
-  auto flights = PlanCoinFlights(coinCount, startViewport, DesignToViewport(targetDesign), delay, random_);
+  // The flights are planned in viewport units (y up) and flown in design units, placed in the fly layer's
+  // units each frame: the counter may still be sliding in (CoinUIMoveIn), and the coins land where the icon
+  // is when they arrive.
+  auto flights =
+      PlanCoinFlights(coinCount, startViewport, DesignToViewport(GetCoinIconScreenPoint()), delay, random_);
   if (flights.empty()) return;
   isPlayingAnimation = true;
   SetLayer(true);
   remainCoinEffectCount = static_cast<int>(flights.size());
   for (std::size_t i = 0; i < flights.size(); ++i) {
     CoinIcon* coin = pool_[i];
-    const CoinFlight f = flights[i];
-    auto toLocal = [this](Vec2 viewport) { return flyLayer_->WorldToLocal(ViewportToDesign(viewport)); };
+    const Vec2 start = ViewportToDesign(flights[i].start), control = ViewportToDesign(flights[i].control);
     coin->KillTweens();
     coin->SetActive(false);
     coin->SetPivot({0.5f, 0.5f});
-    timers_.push_back(After(f.delay, [this, coin, f, toLocal] {
+    timers_.push_back(After(flights[i].delay, [this, coin, start, control] {
       coin->SetActive(true);
       coin->SetScale(1);
-      coin->SetPosition(toLocal(f.start));
-      coin->CurveTo(toLocal(f.control), toLocal(f.end), kCoinFlightSeconds, engine::Ease::InCubic)
+      coin->SetPosition(flyLayer_->WorldToLocal(start));
+      Tweens()
+          .Custom(kCoinFlightSeconds,
+                  [this, coin, start, control](double t) {
+                    const float u = static_cast<float>(t);
+                    const Vec2 end = GetCoinIconScreenPoint();
+                    const Vec2 at = start * ((1 - u) * (1 - u)) + control * (2 * u * (1 - u)) + end * (u * u);
+                    coin->SetPosition(flyLayer_->WorldToLocal(at));
+                  })
+          .SetEase(engine::Ease::InCubic)
+          .SetOwner(coin->Owner())
+          .SetTarget(coin)
           .OnComplete([this, coin] {
             services_.PlaySfx(shell::E_SFX::kw_coin_count_loop);
             coinEffectTarget->SetScale(1.2f);

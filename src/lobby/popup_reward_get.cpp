@@ -109,6 +109,8 @@ void PopupRewardGet::OnOpenAnimationEnd() {
   for (auto* item : rewardUIList) {
     if (!item->ActiveSelf() || item->Data().type != RewardType::Coin) continue;
     const Vec2 at = item->iconReward->LocalToWorld(item->iconReward->Size() * 0.5f);
+    // After a first clear the lobby has slid the counter off screen; it comes back to take the coins.
+    coins->CoinUIMoveIn();
     coins->PlayEffect(item->Data().amount, DesignToViewport(at), 0);
   }
 }

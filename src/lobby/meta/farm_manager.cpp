@@ -57,6 +57,8 @@ bool FarmFieldModel::Tick() {
 FarmManager::FarmManager(FarmManagerServices services) : services_(std::move(services)) {
   services_.bus.Subscribe<HarvestStartMessage>([this](const HarvestStartMessage&) { OnHarvestStart(); },
                                                alive_);
+  services_.bus.Subscribe<HarvestCropArriveAtTopMessage>(
+      [this](const HarvestCropArriveAtTopMessage&) { OnCropArriveAtTop(); }, alive_);
 }
 
 void FarmManager::StartTimer(engine::Scheduler& scheduler) {
@@ -122,6 +124,8 @@ int FarmManager::CollectWithAdBonus() {
   const int bonus = AdHarvestBonus(total, services_.farms.AdHarvestCostPer());
   if (bonus > 0) player.GainCoin(bonus, player::EarnedBy::HarvestAd, false);
   player.SaveData();
+  // With icons still flying the last arrival shows the bonus too.
+  SyncDisplayWhenNoIconLeft();
   return bonus;
 }
 
@@ -153,12 +157,28 @@ void FarmManager::OnHarvestStart() {
     if (services_.playHarvestSound) services_.playHarvestSound();
     currentHarvestGainCoin_ = total;
     lastCollected_ = total;
+    // Farms of other areas and fields scrolled out of sight send their icons from the screen's edge.
+    if (display_)
+      currentCreatedFxCrop_ +=
+          std::max(0, display_->PlayOffScreenHarvest(OffScreenHarvestCrops(shownAreaID_)));
   }
   if (maxStage == player::GetOption(player.Design(), player::options::kMaxLevel))
     farms.Store().SetInt(FarmDataManager::kMaxLevelHarvestedKey, maxStage);
   // The grant, the counters and the new date are kept together in one save.
   player.SaveData();
   farms.Store().Flush();
+  SyncDisplayWhenNoIconLeft();
+}
+
+void FarmManager::OnCropArriveAtTop() {
+  const Arrival a = OnCropArrive();
+  if (display_ == nullptr) return;
+  if (a.displayIncrease > 0) display_->AddCoinOnlyUpdateDisplay(a.displayIncrease);
+  if (a.last) display_->SyncText();
+}
+
+void FarmManager::SyncDisplayWhenNoIconLeft() {
+  if (display_ != nullptr && currentArriveCount_ >= currentCreatedFxCrop_) display_->SyncText();
 }
 
 FarmManager::Arrival FarmManager::OnCropArrive() {

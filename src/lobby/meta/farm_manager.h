@@ -60,6 +60,20 @@ class FarmFieldHandle {
   virtual bool IsOutOfView() const = 0;
 };
 
+// Where a harvest's coins are shown: the lobby's coin counter. The harvest grants its coins without updating
+// the counter; the counter rises as the crop icons arrive and shows the real coins after the last one.
+class HarvestCoinDisplay {
+ public:
+  virtual ~HarvestCoinDisplay() = default;
+  // Flies icons of `crops` (harvested out of sight) to the counter; returns how many were launched. Each
+  // publishes HarvestCropArriveAtTopMessage when it arrives.
+  virtual int PlayOffScreenHarvest(const std::vector<CropsType>& crops) = 0;
+  // Shows `amount` more coins than the counter shows now.
+  virtual void AddCoinOnlyUpdateDisplay(int amount) = 0;
+  // Shows the player's real coins.
+  virtual void SyncText() = 0;
+};
+
 struct FarmManagerServices {
   FarmDataManager& farms;
   engine::MessageBus& bus;
@@ -96,14 +110,24 @@ class FarmManager {
   // The rewarded ad's reward: Collect, then the ad bonus, then the record is saved. Returns the bonus.
   int CollectWithAdBonus();
 
+  // The coin counter a harvest's coins are shown on (null: none; the harvest is granted all the same).
+  void SetCoinDisplay(HarvestCoinDisplay* display) { display_ = display; }
+  // The world area on screen, whose out-of-area farms are shown by the off-screen harvest effect.
+  void SetShownAreaID(int areaID) { shownAreaID_ = areaID; }
+  int ShownAreaID() const { return shownAreaID_; }
+  // Ends with the manager: a flying icon checks it before it reports its arrival.
+  engine::LifetimeRef Life() const { return alive_; }
+
   // The coin display's share of one arriving crop icon (integer division; 0 without icons); after the
-  // last arrival `onLast` is true and the display should show the real coins.
+  // last arrival `last` is true and the display should show the real coins. The manager applies it to its
+  // coin display on each HarvestCropArriveAtTopMessage.
   struct Arrival {
     int displayIncrease = 0;
     bool last = false;
   };
   Arrival OnCropArrive();
   int CurrentCreatedFxCrop() const { return currentCreatedFxCrop_; }
+  int CurrentArriveCount() const { return currentArriveCount_; }
   void AddCreatedFxCrop(int count) { currentCreatedFxCrop_ += count; }
   int CurrentHarvestGainCoin() const { return currentHarvestGainCoin_; }
   // The crop kinds to show flying from off screen: owned farms whose levels lie outside the shown area, then
@@ -115,6 +139,10 @@ class FarmManager {
 
  private:
   void OnHarvestStart();
+  void OnCropArriveAtTop();
+  // Shows the real coins once no crop icon of the harvest is still on its way (none was launched, or a
+  // bonus was granted after the last one arrived).
+  void SyncDisplayWhenNoIconLeft();
 
   FarmManagerServices services_;
   LoggingMetaServerReports logServer_;
@@ -128,6 +156,8 @@ class FarmManager {
   std::uint64_t nextListener_ = 1;
   engine::Scheduler* scheduler_ = nullptr;
   engine::Scheduler::Id timer_ = 0;
+  HarvestCoinDisplay* display_ = nullptr;
+  int shownAreaID_ = 0;
   int currentCreatedFxCrop_ = 0;
   int currentArriveCount_ = 0;
   int currentHarvestGainCoin_ = 0;

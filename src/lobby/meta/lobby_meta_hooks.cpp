@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design_data/localizing_string_manager.h"
+#include "lobby/currency_ui.h"
 #include "lobby/level_ball.h"
 #include "lobby/meta/farm_test_panel.h"
 #include "lobby/meta/map_spots.h"
@@ -28,6 +29,7 @@ LobbyMetaHooks::LobbyMetaHooks(LobbyMetaServices services) : s_(services) {
   };
   farmManager_ = std::make_unique<FarmManager>(FarmManagerServices{
       *farms_, s_.bus, &server, s_.tutorials, [sfx] { sfx(shell::E_SFX::kw_lobby_harvest); }});
+  farmManager_->SetCoinDisplay(this);
   boxViews_ = std::make_unique<StarBoxViewManager>(*boxes_, *farms_, s_.spec.SpecPickGames, *this);
   popupContext_ = std::unique_ptr<MetaPopupContext>(
       new MetaPopupContext{s_.player, *farmManager_, server, analytics, ad, s_.tutorials, sfx, s_.seed});
@@ -108,6 +110,7 @@ engine::Rect TrackRect(const engine::Node& n) {
 
 void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
   StartFarms();
+  farmManager_->SetShownAreaID(area.AreaID());
   const int first = 60 * area.AreaID() - 59, last = 60 * area.AreaID();
   // The fields and the star box find room beside their balls, clear of every ball, its stars and badge, of
   // the road and of each other.
@@ -227,6 +230,24 @@ void LobbyMetaHooks::ChangeWorldMapArea() {
 
 bool LobbyMetaHooks::OpenNewCropPopup(int cropsType, std::function<void()> onClose) {
   return OpenNewCrop(CropsTypeFromInt(cropsType), std::move(onClose));
+}
+
+CoinMainUI* LobbyMetaHooks::CoinCounter() const {
+  WorldMap* map = Map();
+  return map ? dynamic_cast<CoinMainUI*>(map->CoinUI().Find("CoinMainUI")) : nullptr;
+}
+
+int LobbyMetaHooks::PlayOffScreenHarvest(const std::vector<CropsType>& crops) {
+  CoinMainUI* coins = CoinCounter();
+  return coins ? coins->PlayHarvestUnvisibleCrops(crops) : 0;
+}
+
+void LobbyMetaHooks::AddCoinOnlyUpdateDisplay(int amount) {
+  if (CoinMainUI* coins = CoinCounter()) coins->AddCoinOnlyUpdateDisplay(amount);
+}
+
+void LobbyMetaHooks::SyncText() {
+  if (CoinMainUI* coins = CoinCounter()) coins->SyncText();
 }
 
 bool LobbyMetaHooks::OpenCropComplete(const SpecStarBox& box, int boxLevel, std::function<void()> onClose) {

@@ -18,6 +18,8 @@
 
 namespace croptangle::lobby {
 
+class CoinMainUI;
+
 struct LobbyMetaServices {
   player::PlayerDataManager& player;
   engine::PreferenceStore& prefs;
@@ -33,7 +35,7 @@ struct LobbyMetaServices {
   bool farmTestPanel = false;      // the designers' farm test panel over the lobby (--farm-test-panel)
 };
 
-class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {
+class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups, private HarvestCoinDisplay {
  public:
   explicit LobbyMetaHooks(LobbyMetaServices services);
   // Starts the farm's one-second timer on `scheduler` (the engine's).
@@ -71,6 +73,11 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups {
   bool OpenNewCrop(CropsType crop, std::function<void()> onClose) override;
   void OpenHarvest();
   static std::optional<StarBoxRange> Range(const SpecStarBox* box);
+  // The harvest's coins on the shown map's coin counter (nothing while no map is shown).
+  int PlayOffScreenHarvest(const std::vector<CropsType>& crops) override;
+  void AddCoinOnlyUpdateDisplay(int amount) override;
+  void SyncText() override;
+  CoinMainUI* CoinCounter() const;
 
   LobbyMetaServices s_;
   LoggingMetaServerReports logServer_;

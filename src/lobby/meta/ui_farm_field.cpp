@@ -1,6 +1,7 @@
 // Crops, farm fields and the harvest button.
 #include "lobby/meta/ui_farm_field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -98,26 +99,42 @@ void Crop::OnUpdate(double dt) {
 }
 
 void Crop::Draw(engine::Renderer& r) {
-  const Vec2 s = Size();
-  const Vec2 base{s.x / 2, s.y - 8};
+  DrawCropPlant(r, LocalRect(), _cropType, _growLevel);
+}
+
+void DrawCropPlant(engine::Renderer& r, engine::Rect box, CropsType type, int phase) {
+  // Drawn in units of a 90 x 110 plant, scaled to fit the box.
+  const float k = std::min(box.w / 90.0f, box.h / 110.0f);
+  const Vec2 base{box.x + box.w / 2, box.y + box.h / 2 + 47 * k};
   const Color leaf = Color::Rgb(67, 160, 71), leafDark = Color::Rgb(46, 125, 50);
-  const float grow = static_cast<float>(_growLevel);
-  r.FillCircle(base, 12, Color::Rgb(121, 85, 72));  // the mound
-  r.DrawLine(base, base - Vec2{0, 18 + 12 * grow}, 6, leafDark);
+  const int level = std::clamp(phase, 1, kCropMaxCrowPhase);
+  const float grow = static_cast<float>(level);
+  r.FillCircle(base, 12 * k, Color::Rgb(121, 85, 72));  // the mound
+  r.DrawLine(base, base - Vec2{0, (18 + 12 * grow) * k}, 6 * k, leafDark);
   // Leaves: one pair per phase, higher pairs smaller.
-  for (int i = 0; i < _growLevel; ++i) {
-    const float y = base.y - 14 - 14 * static_cast<float>(i);
-    const float w = 12 + 6 * (grow - static_cast<float>(i));
-    r.FillCircle({base.x - w, y}, 9 + 2 * grow, leaf);
-    r.FillCircle({base.x + w, y - 4}, 9 + 2 * grow, leaf);
+  for (int i = 0; i < level; ++i) {
+    const float y = base.y - (14 + 14 * static_cast<float>(i)) * k;
+    const float w = (12 + 6 * (grow - static_cast<float>(i))) * k;
+    r.FillCircle({base.x - w, y}, (9 + 2 * grow) * k, leaf);
+    r.FillCircle({base.x + w, y - 4 * k}, (9 + 2 * grow) * k, leaf);
   }
   // The fruit shows from phase 2 and is full at phase 3.
-  if (_growLevel >= 2) {
-    const float radius = _growLevel == 2 ? 11 : 20;
-    const Vec2 at = base - Vec2{0, 30 + 14 * grow};
-    r.FillCircle(at, radius, FruitColor(_cropType));
+  if (level >= 2) {
+    const float radius = (level == 2 ? 11.0f : 20.0f) * k;
+    const Vec2 at = base - Vec2{0, (30 + 14 * grow) * k};
+    r.FillCircle(at, radius, FruitColor(type));
     r.FillCircle(at - Vec2{radius * 0.35f, radius * 0.35f}, radius * 0.3f, Color{1, 1, 1, 0.35f});
   }
+}
+
+// ---- harvest icon -----------------------------------------------------------------------------------------
+
+HarvestCropIcon::HarvestCropIcon(CropsType type) : Node("HarvestCropIcon"), type_(type) {
+  SetSize({kSize, kSize});
+}
+
+void HarvestCropIcon::Draw(engine::Renderer& r) {
+  DrawCropPlant(r, LocalRect(), type_, kCropMaxCrowPhase);
 }
 
 // ---- field ------------------------------------------------------------------------------------------------
@@ -198,12 +215,16 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
   icon->SetPosition(worldStart);
   const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()),
                  coinTarget_.y + 300};
-  icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5);
+  // It swells on the way up and settles back before it lands.
+  icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5).OnComplete([icon] {
+    icon->ScaleTo({1, 1}, kHarvestCropTweenSeconds * 0.4);
+  });
   icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine)
-      .OnComplete([icon, bus, field = Owner()] {
+      .OnComplete([icon, bus, farms = farms_.Life()] {
         icon->Destroy();
-        // A scene change may end the field (and the farm manager's bus with it) while the icon flies.
-        if (field.Alive()) bus->Publish(HarvestCropArriveAtTopMessage{});
+        // The arrival counts even when the field left with an area switch meanwhile; only a farm manager
+        // (and its bus) that ended while the icon flew hears nothing.
+        if (farms.Alive()) bus->Publish(HarvestCropArriveAtTopMessage{});
       });
 }
 

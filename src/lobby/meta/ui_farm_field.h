@@ -15,6 +15,10 @@
 
 namespace croptangle::lobby {
 
+// The crop plant at a growth phase (1 to 3), drawn into `box` at its 90 x 110 proportions, centred and
+// standing on the box's lower part: the picture of the fields' crops and of the flying harvest icons.
+void DrawCropPlant(engine::Renderer& r, engine::Rect box, CropsType type, int phase);
+
 // One crop: a vector plant whose leaves and fruit follow the growth phase; grows with a pop, sways while
 // idle, jumps and dims while harvested.
 class Crop : public engine::Node {
@@ -38,6 +42,20 @@ class Crop : public engine::Node {
   int _growLevel = 1;
   bool _isDuringHarvest = false;
   double swayTime_ = 0;
+};
+
+// A harvested crop as a flying icon: the fields' full-grown crop picture fitted into the icon's square.
+class HarvestCropIcon : public engine::Node {
+ public:
+  static constexpr float kSize = 80;
+
+  explicit HarvestCropIcon(CropsType type = CropsType::None);
+  CropsType Type() const { return type_; }
+  void SetType(CropsType type) { type_ = type; }
+  void Draw(engine::Renderer& r) override;
+
+ private:
+  CropsType type_;
 };
 
 // A field of one farm at its place on the map. Registers with the farm manager while it exists.

@@ -1,0 +1,185 @@
+// The harvest's coins on the lobby's coin counter: the counter rises by a share per arriving crop icon and
+// ends at the real coins, the crops harvested out of sight fly in from the screen's edge, a harvest without
+// any icon is shown at once, and the reward popup brings a counter slid off screen back before its coins fly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "design_data/spec_data.h"
+#include "lobby/currency_ui.h"
+#include "lobby/meta/lobby_meta_hooks.h"
+#include "lobby/meta/meta_messages.h"
+#include "lobby/popup_reward_get.h"
+#include "lobby/spec_rows.h"
+#include "lobby_fixture.h"
+
+namespace croptangle::lobby::testing {
+namespace {
+
+class HarvestDisplayTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    bus.Subscribe<HarvestCropArriveAtTopMessage>(
+        [this](const HarvestCropArriveAtTopMessage&) { ++arrivals; });
+  }
+  void TearDown() override {
+    LobbyTest::TearDown();
+    hooks.reset();
+  }
+  // The real meta hooks over the farm table `farms`, on a lobby of a record that cleared `cleared`.
+  void OpenLobby(std::vector<design_data::SpecFarm> farms, int cleared) {
+    spec.specFarms = std::move(farms);
+    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
+    hooks->StartTimer(engine->GetScheduler());
+    services->meta = hooks.get();
+    Cleared(cleared);
+    OpenMap();
+    Seconds(1.1);
+    hooks->Farms().HarvestTimeReachImmedate();
+    coins = dynamic_cast<CoinMainUI*>(map->CoinUI().Find("CoinMainUI"));
+    ASSERT_NE(coins, nullptr);
+  }
+  // Runs frames until every launched icon has arrived (at most `seconds`), noting each change of the
+  // counter; `eachFrame` runs after every frame.
+  std::vector<long long> WatchCounter(double seconds, const std::function<void()>& eachFrame = {}) {
+    std::vector<long long> shown;
+    long long last = coins->ShownCoins();
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      Frames(1);
+      if (eachFrame) eachFrame();
+      if (coins->ShownCoins() != last) shown.push_back(last = coins->ShownCoins());
+      if (arrivals >= hooks->FarmMgr().CurrentCreatedFxCrop()) break;
+    }
+    return shown;
+  }
+
+  design_data::SpecData spec;
+  std::unique_ptr<LobbyMetaHooks> hooks;
+  CoinMainUI* coins = nullptr;
+  int arrivals = 0;
+};
+
+TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtTheRealCoins) {
+  // Farm 1 (levels 1-4) pays 100; its three fields stand beside levels 1, 3 and 4, in view near level 5.
+  OpenLobby({Farm(1, 1, 1, 4, "1,2,3", "1,3,4", 100)}, 4);
+  const long long before = manager->GetCoinAmount();
+  ASSERT_EQ(coins->ShownCoins(), before);
+
+  EXPECT_EQ(hooks->FarmMgr().Collect(), 100);
+  EXPECT_EQ(manager->GetCoinAmount(), before + 100);
+  EXPECT_EQ(coins->ShownCoins(), before) << "granted, not shown yet";
+  const int icons = hooks->FarmMgr().CurrentCreatedFxCrop();
+  ASSERT_EQ(icons, 3 * UIFarmField::kCropsPerField) << "every crop in view sends one icon";
+  EXPECT_FALSE(coins->HarvestUnvisibleCrops().ActiveSelf()) << "nothing was harvested out of sight";
+
+  // The field icons fly over the map (on the root): each swells to 1.5 and is back at 1 when it lands.
+  std::map<const engine::Node*, std::pair<float, float>> scales;  // icon -> (largest, last)
+  const std::vector<long long> shown = WatchCounter(5, [&] {
+    for (const auto& child : engine->Root().Children()) {
+      if (child->Name() != "Crop" || child->IsDestroyed()) continue;
+      auto& [largest, last] = scales[child.get()];
+      largest = std::max(largest, child->Scale().x);
+      last = child->Scale().x;
+    }
+  });
+  EXPECT_EQ(static_cast<int>(scales.size()), icons);
+  for (const auto& [icon, s] : scales) {
+    EXPECT_NEAR(s.first, 1.5f, 0.05f);
+    EXPECT_NEAR(s.second, 1.0f, 0.01f);
+  }
+  EXPECT_EQ(arrivals, icons);
+  // 100 / 9 = 11 per icon for the first eight; the last shows the real amount.
+  std::vector<long long> expected;
+  for (int i = 1; i < icons; ++i) expected.push_back(before + 11 * i);
+  expected.push_back(before + 100);
+  EXPECT_EQ(shown, expected);
+  // Later coin events leave it where it is.
+  Seconds(1);
+  EXPECT_EQ(coins->ShownCoins(), manager->GetCoinAmount());
+}
+
+TEST_F(HarvestDisplayTest, CropsHarvestedOutOfSightFlyInFromTheEdge) {
+  // The fields of levels 1-4 lie far below the view of a player at level 41, and farm 2 belongs to the
+  // next area: both kinds come in along the effect's paths.
+  OpenLobby({Farm(1, 1, 1, 4, "1,2,3", "1,3,4", 100), Farm(2, 2, 61, 70, "", "", 50)}, 40);
+  ASSERT_EQ(map->CurrentWorldMapArea()->AreaID(), 1);
+  const long long before = manager->GetCoinAmount();
+  EXPECT_EQ(hooks->FarmMgr().Collect(), 100);
+
+  HarvestUnvisibleCropsAnimation& effect = coins->HarvestUnvisibleCrops();
+  EXPECT_TRUE(effect.ActiveSelf());
+  EXPECT_EQ(hooks->FarmMgr().CurrentCreatedFxCrop(), HarvestUnvisibleCropsAnimation::kPathCount)
+      << "no field in view sends an icon of its own";
+  for (const HarvestCropIcon* icon : effect.Icons()) {
+    EXPECT_TRUE(icon->ActiveSelf());
+    EXPECT_EQ(icon->Type(), CropsType::Carrot);
+    EXPECT_EQ(icon->Size(), (engine::Vec2{80, 80}));
+    // It starts outside the screen, at an edge.
+    const engine::Vec2 at = icon->LocalToWorld(icon->Size() * 0.5f);
+    EXPECT_TRUE(at.x < 0 || at.x > WorldMap::kDesignWidth || at.y > WorldMap::kDesignHeight)
+        << at.x << ", " << at.y;
+  }
+
+  const std::vector<long long> shown = WatchCounter(5);
+  EXPECT_EQ(arrivals, HarvestUnvisibleCropsAnimation::kPathCount);
+  EXPECT_EQ(shown, (std::vector<long long>{before + 25, before + 50, before + 75, before + 100}));
+  EXPECT_EQ(effect.RunningCount(), 0);
+  EXPECT_FALSE(effect.ActiveSelf()) << "the effect hides when all have arrived";
+  for (const HarvestCropIcon* icon : effect.Icons()) EXPECT_FALSE(icon->ActiveSelf());
+}
+
+TEST_F(HarvestDisplayTest, AHarvestWithoutAnyIconIsShownAtOnce) {
+  // A farm with no field on the map, in the shown area: nothing flies.
+  OpenLobby({Farm(1, 1, 1, 4, "", "", 100)}, 4);
+  const long long before = manager->GetCoinAmount();
+  EXPECT_EQ(hooks->FarmMgr().Collect(), 100);
+  EXPECT_EQ(hooks->FarmMgr().CurrentCreatedFxCrop(), 0);
+  EXPECT_FALSE(coins->HarvestUnvisibleCrops().ActiveSelf());
+  EXPECT_EQ(coins->ShownCoins(), before + 100);
+}
+
+TEST_F(HarvestDisplayTest, TheAdBonusOfAHarvestWithoutIconsIsShownToo) {
+  OpenLobby({Farm(1, 1, 1, 4, "", "", 100)}, 4);
+  const long long before = manager->GetCoinAmount();
+  EXPECT_EQ(hooks->FarmMgr().CollectWithAdBonus(), 20);
+  EXPECT_EQ(coins->ShownCoins(), before + 120);
+}
+
+TEST_F(HarvestDisplayTest, TheRewardPopupBringsTheCounterBackBeforeItsCoinsFly) {
+  Cleared(5);
+  WorldMap& m = OpenMap();
+  auto* counter = dynamic_cast<CoinMainUI*>(m.CoinUI().Find("CoinMainUI"));
+  ASSERT_NE(counter, nullptr);
+  const engine::Vec2 rest = m.CoinUI().Position();
+  const engine::Vec2 iconAtRest = counter->GetCoinIconScreenPoint();
+  // A first clear slides the coin group off screen.
+  m.UIMoveOut();
+  Seconds(1);
+  ASSERT_LT(counter->GetCoinIconScreenPoint().y, 0);
+
+  RegisterRewardPopup(*popups, services, [counter] { return counter; });
+  manager->GainCoin(300, player::EarnedBy::StarPass, false);
+  auto* popup = popups->Open<PopupRewardGet>(shell::E_Popup::PopupRewardGet);
+  ASSERT_NE(popup, nullptr);
+  popup->SetPopup({{RewardType::Coin, 300}});
+  // Every coin lands on the icon where it is then, on screen.
+  std::vector<float> landings;
+  for (int i = 0; i < 240; ++i) {
+    const int flyingBefore = counter->RemainCoinEffectCount();
+    Frames(1);
+    if (counter->RemainCoinEffectCount() < flyingBefore)
+      landings.push_back(counter->GetCoinIconScreenPoint().y);
+  }
+  EXPECT_EQ(m.CoinUI().Position(), rest);
+  EXPECT_EQ(counter->GetCoinIconScreenPoint(), iconAtRest);
+  ASSERT_FALSE(landings.empty()) << "the coins flew";
+  for (float y : landings) EXPECT_GT(y, 0);
+  EXPECT_EQ(counter->ShownCoins(), manager->GetCoinAmount());
+}
+
+}  // namespace
+}  // namespace croptangle::lobby::testing
