@@ -94,10 +94,15 @@ void FillEllipse(engine::Renderer& r, Vec2 c, float rx, float ry, const Color& c
 // A woven basket filling a w x h box, in two halves: the back (shadow, handle, the dark inside) is drawn
 // before what lies in the basket, the front (the woven side and the rim) after it.
 constexpr float kBasketRim = 0.42f;  // the rim's height, as a share of the box
-const Color kWicker = Color::Rgb(205, 142, 74), kWickerDark = Color::Rgb(150, 94, 44),
-            kWickerLight = Color::Rgb(236, 186, 116);
 
-void DrawBasketBack(engine::Renderer& r, Vec2 size) {
+// The colours of a basket's weave: the strands, the shadowed strands and the lit ones.
+struct BasketWeave {
+  Color wicker, dark, light;
+};
+constexpr BasketWeave kHoneyWeave{Color::Rgb(205, 142, 74), Color::Rgb(150, 94, 44),
+                                  Color::Rgb(236, 186, 116)};
+
+void DrawBasketBack(engine::Renderer& r, Vec2 size, const BasketWeave& weave = kHoneyWeave) {
   const float w = size.x, h = size.y, rim = h * kBasketRim;
   FillEllipse(r, {w / 2, h * 0.97f}, w * 0.36f, h * 0.05f, Color{0, 0, 0, 0.18f});
   const Vec2 c{w / 2, rim};
@@ -108,32 +113,32 @@ void DrawBasketBack(engine::Renderer& r, Vec2 size) {
     const float a1 = std::numbers::pi_v<float> * (1 + static_cast<float>(i + 1) / kSteps);
     const Vec2 p0{c.x + rx * std::cos(a0), c.y + ry * std::sin(a0)};
     const Vec2 p1{c.x + rx * std::cos(a1), c.y + ry * std::sin(a1)};
-    r.DrawLine(p0, p1, w * 0.05f, kWickerDark);
-    r.DrawLine(p0 + Vec2{0, -1}, p1 + Vec2{0, -1}, w * 0.025f, kWickerLight);
+    r.DrawLine(p0, p1, w * 0.05f, weave.dark);
+    r.DrawLine(p0 + Vec2{0, -1}, p1 + Vec2{0, -1}, w * 0.025f, weave.light);
   }
   FillEllipse(r, c, w * 0.46f, h * 0.09f, Color::Rgb(110, 66, 30));
 }
 
-void DrawBasketFront(engine::Renderer& r, Vec2 size) {
+void DrawBasketFront(engine::Renderer& r, Vec2 size, const BasketWeave& weave = kHoneyWeave) {
   const float w = size.x, h = size.y, rim = h * kBasketRim, bottom = h * 0.95f;
   auto left = [&](float y) { return w * (0.05f + 0.11f * (y - rim) / (bottom - rim)); };
   const std::array<Vec2, 4> side = {Vec2{left(rim), rim}, Vec2{w - left(rim), rim},
                                     Vec2{w - left(bottom), bottom}, Vec2{left(bottom), bottom}};
-  r.FillConvexPolygon(side, kWicker);
+  r.FillConvexPolygon(side, weave.wicker);
   // The weave: bands with short upright strokes, every other band shifted by half a stroke.
   constexpr int kBands = 4;
   const float band = (bottom - rim) / kBands, step = w * 0.07f;
   for (int b = 0; b < kBands; ++b) {
     const float y0 = rim + band * static_cast<float>(b), y1 = y0 + band;
-    r.DrawLine({left(y1), y1}, {w - left(y1), y1}, std::max(2.0f, h * 0.012f), kWickerDark);
+    r.DrawLine({left(y1), y1}, {w - left(y1), y1}, std::max(2.0f, h * 0.012f), weave.dark);
     const float from = left(y1) + step * (b % 2 == 0 ? 0.5f : 1.0f);
     for (float x = from; x < w - left(y1) - step * 0.4f; x += step)
-      r.DrawLine({x, y0 + band * 0.22f}, {x, y1 - band * 0.22f}, step * 0.4f, kWickerLight);
+      r.DrawLine({x, y0 + band * 0.22f}, {x, y1 - band * 0.22f}, step * 0.4f, weave.light);
   }
   const engine::Rect rimBar{w * 0.02f, rim - h * 0.055f, w * 0.96f, h * 0.11f};
-  r.FillRoundedRect({rimBar.x, rimBar.y + 4, rimBar.w, rimBar.h}, rimBar.h / 2, kWickerDark);
-  r.FillRoundedRect(rimBar, rimBar.h / 2, kWickerLight);
-  r.StrokeRoundedRect(rimBar, rimBar.h / 2, 3, kWickerDark);
+  r.FillRoundedRect({rimBar.x, rimBar.y + 4, rimBar.w, rimBar.h}, rimBar.h / 2, weave.dark);
+  r.FillRoundedRect(rimBar, rimBar.h / 2, weave.light);
+  r.StrokeRoundedRect(rimBar, rimBar.h / 2, 3, weave.dark);
 }
 
 // Rays turning slowly around a soft glow, behind something won.
@@ -192,18 +197,6 @@ class StarBasket : public engine::Node {
   int level_;
 };
 
-// The pick game's basket: its back under the slot pictures, its front over them.
-class PickBasket : public engine::Node {
- public:
-  class Front : public engine::Node {
-   public:
-    Front() : Node("BasketFront") {}
-    void Draw(engine::Renderer& r) override { DrawBasketFront(r, Size()); }
-  };
-  PickBasket() : Node("Basket") {}
-  void Draw(engine::Renderer& r) override { DrawBasketBack(r, Size()); }
-};
-
 // Where slot i of the pick basket lies, from the basket's centre: the bottom row fills from the middle
 // out, then a row above it, then the top.
 Vec2 BasketSlotPosition(int slot, Vec2 basket) {
@@ -221,6 +214,104 @@ Vec2 BasketSlotPosition(int slot, Vec2 basket) {
   const Vec2 at = kSlots[static_cast<std::size_t>(std::clamp(slot, 0, kPickGameMaxPickCount))];
   return {at.x * basket.x, rim + at.y * basket.y};
 }
+
+// The pick basket of each box level (1 first; higher levels look like the last): larger with each level, the
+// weave from pale willow through honey and red-brown to gold, a ribbon round it from level 2 on, and a star
+// on the top level's bow.
+struct PickBasketLook {
+  Vec2 size;
+  BasketWeave weave;
+  Color ribbon;  // clear: no ribbon
+  bool star;
+};
+constexpr std::array<PickBasketLook, 4> kPickBasketLooks = {{
+    {{440, 230},
+     {Color::Rgb(222, 184, 128), Color::Rgb(163, 124, 74), Color::Rgb(246, 222, 176)},
+     Color::Clear(),
+     false},
+    {{500, 250}, kHoneyWeave, Color::Rgb(76, 175, 80), false},
+    {{560, 265},
+     {Color::Rgb(178, 100, 58), Color::Rgb(118, 58, 30), Color::Rgb(220, 150, 100)},
+     Color::Rgb(229, 57, 53),
+     false},
+    {{620, 280},
+     {Color::Rgb(232, 176, 58), Color::Rgb(168, 112, 28), Color::Rgb(255, 222, 128)},
+     Color::Rgb(142, 36, 170),
+     true},
+}};
+
+const PickBasketLook& PickBasketLookOf(int boxLevel) {
+  const int last = static_cast<int>(kPickBasketLooks.size());
+  return kPickBasketLooks[static_cast<std::size_t>(std::clamp(boxLevel, 1, last) - 1)];
+}
+
+// A ribbon round the basket's side with a bow at the front left (and a star on it for the top level).
+void DrawBasketRibbon(engine::Renderer& r, Vec2 size, const PickBasketLook& look) {
+  if (look.ribbon.a <= 0) return;
+  const float w = size.x, h = size.y, rim = h * kBasketRim, bottom = h * 0.95f;
+  const float y = rim + (bottom - rim) * 0.42f, band = h * 0.085f;
+  auto left = [&](float at) { return w * (0.05f + 0.11f * (at - rim) / (bottom - rim)); };
+  const Color shade{look.ribbon.r * 0.7f, look.ribbon.g * 0.7f, look.ribbon.b * 0.7f, 1};
+  const float top = y - band / 2, low = y + band / 2;
+  const std::array<Vec2, 4> strip = {Vec2{left(top), top}, Vec2{w - left(top), top}, Vec2{w - left(low), low},
+                                     Vec2{left(low), low}};
+  r.FillConvexPolygon(strip, look.ribbon);
+  r.DrawLine(strip[3], strip[2], 3, shade);
+  const Vec2 knot{w * 0.3f, y};
+  const float loop = h * 0.1f;
+  const std::array<Vec2, 3> tailLeft = {knot, knot + Vec2{-loop * 0.9f, loop * 1.6f},
+                                        knot + Vec2{-loop * 0.2f, loop * 1.7f}};
+  const std::array<Vec2, 3> tailRight = {knot, knot + Vec2{loop * 0.3f, loop * 1.7f},
+                                         knot + Vec2{loop * 1.0f, loop * 1.5f}};
+  r.FillConvexPolygon(tailLeft, shade);
+  r.FillConvexPolygon(tailRight, shade);
+  for (float side : {-1.0f, 1.0f}) {
+    const Vec2 c = knot + Vec2{side * loop * 0.95f, -loop * 0.15f};
+    FillEllipse(r, c, loop, loop * 0.62f, look.ribbon);
+    FillEllipse(r, c, loop * 0.45f, loop * 0.25f, shade);
+  }
+  r.FillCircle(knot, loop * 0.45f, shade);
+  r.FillCircle(knot, loop * 0.36f, look.ribbon);
+  if (look.star) {
+    DrawStar(r, knot + Vec2{0, loop * 0.06f}, loop * 0.75f, Color::Rgb(176, 96, 20));
+    DrawStar(r, knot, loop * 0.68f, Color::Rgb(255, 210, 60));
+  }
+}
+
+// The pick game's basket: its back under the slot pictures, its front over them. SetLevel gives it the box
+// level's look, keeping its bottom edge where it is and laying the slots out again.
+class PickBasket : public engine::Node {
+ public:
+  class Front : public engine::Node {
+   public:
+    explicit Front(const PickBasket& basket) : Node("BasketFront"), basket_(basket) {}
+    void Draw(engine::Renderer& r) override {
+      DrawBasketFront(r, Size(), basket_.Look().weave);
+      DrawBasketRibbon(r, Size(), basket_.Look());
+    }
+
+   private:
+    const PickBasket& basket_;
+  };
+  PickBasket() : Node("Basket") {}
+  void Draw(engine::Renderer& r) override { DrawBasketBack(r, Size(), Look().weave); }
+
+  const PickBasketLook& Look() const { return PickBasketLookOf(level_); }
+  void SetLevel(int boxLevel) {
+    level_ = boxLevel;
+    const Vec2 size = Look().size;
+    const float bottom = Position().y + Size().y * (1 - Pivot().y);
+    SetSize(size);
+    SetPosition({Position().x, bottom - size.y * (1 - Pivot().y)});
+    for (int i = 0; i <= kPickGameMaxPickCount; ++i)
+      if (engine::Node* slot = Find("Slot" + std::to_string(i)))
+        slot->SetPosition(BasketSlotPosition(i, size));
+    if (engine::Node* front = Find("BasketFront")) front->SetSize(size);
+  }
+
+ private:
+  int level_ = 2;
+};
 
 // The face-down card's look.
 engine::PanelStyle CardBackStyle() {
@@ -425,8 +516,10 @@ void PopupPickGame::BuildContent(shell::PopupFrame& frame) {
   }
 
   // The basket the picked crops drop into, at the bottom.
-  constexpr Vec2 kBasket{500, 250};
-  basket = frame.Body().AddChild<PickBasket>();
+  // Its size and look follow the box level (SetData); until then the second level's.
+  const Vec2 kBasket = PickBasketLookOf(2).size;
+  auto* pickBasket = frame.Body().AddChild<PickBasket>();
+  basket = pickBasket;
   basket->SetSize(kBasket);
   basket->SetPosition(BodyPoint(frame, {body.x / 2, body.y - kBasket.y / 2}));
   for (int i = 0; i <= kPickGameMaxPickCount; ++i) {
@@ -438,7 +531,7 @@ void PopupPickGame::BuildContent(shell::PopupFrame& frame) {
   // The slots of the upper rows lie behind the lower ones.
   for (int i = kPickGameMaxPickCount; i >= 0; --i)
     goInBasket[static_cast<std::size_t>(i)]->SetAsLastSibling();
-  basket->AddChild<PickBasket::Front>()->StretchToParent();
+  basket->AddChild<PickBasket::Front>(*pickBasket)->StretchToParent();
 
   btnCollect =
       frame.AddButton("Popup_PickGame_Collect", shell::ButtonTone::Primary, [this] { OnClickCollect(); });
@@ -469,6 +562,9 @@ void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cro
     b->SetText(crop);
   }
   for (auto* c : pickCrops_) c->SetText(crop);
+  basket->KillTweens();
+  basket->SetScale(1);
+  static_cast<PickBasket*>(basket)->SetLevel(boxLevel);
   session_.SetData(data, cropType, pickCount, boxLevel, kItemCount, boxID);
   txtPickCount->SetText(std::to_string(session_.PickCount()));
   btnCollect->SetActive(session_.CanCollect());
