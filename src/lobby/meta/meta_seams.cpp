@@ -32,13 +32,17 @@ void LoggingMetaServerReports::StarPass(const std::vector<RewardData>& rewards, 
 }
 
 void NetMetaServerReports::Harvest(const std::vector<RewardData>& rewards) {
-  server::NetRequest_Harvest::Request(net_, {}, rewards);
+  if (server::NetworkManager* net = Network()) return server::NetRequest_Harvest::Request(*net, {}, rewards);
+  offline_.Harvest(rewards);
 }
 void NetMetaServerReports::PickGame(const std::vector<RewardData>& rewards) {
-  server::NetRequest_PickGame::Request(net_, {}, rewards);
+  if (server::NetworkManager* net = Network()) return server::NetRequest_PickGame::Request(*net, {}, rewards);
+  offline_.PickGame(rewards);
 }
 void NetMetaServerReports::StarPass(const std::vector<RewardData>& rewards, int coin, int starPassID) {
-  server::NetRequest_StarPass::Request(net_, {}, rewards, coin, starPassID);
+  if (server::NetworkManager* net = Network())
+    return server::NetRequest_StarPass::Request(*net, {}, rewards, coin, starPassID);
+  offline_.StarPass(rewards, coin, starPassID);
 }
 
 void LoggingMetaAnalytics::StarBonus(int id) {

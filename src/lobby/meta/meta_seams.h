@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "design_data/reward_type.h"
@@ -37,16 +38,22 @@ class LoggingMetaServerReports final : public MetaServerReports {
   void StarPass(const std::vector<RewardData>& rewards, int coin, int starPassID) override;
 };
 
-// Sends the reports through the request builders of the game server's client.
+// Sends the reports through the request builders of the game server's client. The connection is asked for
+// at each report (it is made after the lobby, or not at all when no server is configured); with none, the
+// report is only logged.
 class NetMetaServerReports final : public MetaServerReports {
  public:
-  explicit NetMetaServerReports(server::NetworkManager& net) : net_(net) {}
+  explicit NetMetaServerReports(std::function<server::NetworkManager*()> network)
+      : network_(std::move(network)) {}
   void Harvest(const std::vector<RewardData>& rewards) override;
   void PickGame(const std::vector<RewardData>& rewards) override;
   void StarPass(const std::vector<RewardData>& rewards, int coin, int starPassID) override;
 
  private:
-  server::NetworkManager& net_;
+  server::NetworkManager* Network() const { return network_ ? network_() : nullptr; }
+
+  std::function<server::NetworkManager*()> network_;
+  LoggingMetaServerReports offline_;
 };
 
 // Analytics events of the meta game.

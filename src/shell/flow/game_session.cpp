@@ -221,6 +221,7 @@ void GameSession::Attach(Application& app) {
     return static_cast<unsigned>((*playSeed ^ 0x6d657461u) + 7919u * metaDraws_++);
   };
   lobbyOptions.farmTestPanel = farmTestPanel;
+  lobbyOptions.network = [this] { return network_.get(); };
   lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, std::move(lobbyOptions));
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;

@@ -9,6 +9,7 @@
 #include "lobby/lobby_services.h"
 #include "lobby/lobby_tutorial.h"
 #include "lobby/meta/lobby_meta_hooks.h"
+#include "lobby/meta/meta_seams.h"
 #include "lobby/popup_reward_get.h"
 #include "lobby/world_map.h"
 #include "play/autoplay_bot.h"
@@ -46,6 +47,8 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   meta.sound = &app.Get().sound;
   meta.seed = std::move(options.seed);
   meta.farmTestPanel = options.farmTestPanel;
+  reports_ = std::make_unique<lobby::NetMetaServerReports>(std::move(options.network));
+  meta.server = reports_.get();
   meta_ = std::make_unique<lobby::LobbyMetaHooks>(meta);
   meta_->StartTimer(app.Get().engine.GetScheduler());
   s->meta = meta_.get();

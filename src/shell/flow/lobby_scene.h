@@ -22,9 +22,13 @@ class PreferenceStore;
 namespace croptangle::player {
 class PlayerDataManager;
 }
+namespace croptangle::server {
+class NetworkManager;
+}
 namespace croptangle::lobby {
 struct LobbyServices;
 class LobbyMetaHooks;
+class MetaServerReports;
 class LobbyTutorialManager;
 class WorldMap;
 class LobbyAutoplay;
@@ -37,6 +41,9 @@ class Application;
 struct LobbyOptions {
   std::function<unsigned()> seed;  // the seeds of the meta game's random draws; empty: from the device
   bool farmTestPanel = false;      // the designers' farm test panel over the world map
+  // The game server's connection, asked for at each meta-game report ("subgame/..."); empty or null: none
+  // is sent.
+  std::function<server::NetworkManager*()> network;
 };
 
 class LobbyModule {
@@ -67,6 +74,7 @@ class LobbyModule {
   engine::MessageBus bus_;
   std::unique_ptr<lobby::LobbyTutorialManager> tutorials_;
   std::shared_ptr<lobby::LobbyServices> services_;
+  std::unique_ptr<lobby::MetaServerReports> reports_;
   std::unique_ptr<lobby::LobbyMetaHooks> meta_;
   lobby::WorldMap* map_ = nullptr;
   engine::LifetimeRef mapLife_;
