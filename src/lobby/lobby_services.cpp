@@ -31,8 +31,16 @@ void LobbyServices::OpenShop(player::Purchase_Need_Place destination) const {
     openShop(destination);
     return;
   }
+  if (popups && popups->HasTemplate(shell::E_Popup::PopupShop)) {
+    popups->Open(shell::E_Popup::PopupShop);
+    return;
+  }
+  // No shop in this build yet: say why the action did not go on. The coin counter's shop button is not
+  // about a short purse, so it only tells that the shop is coming.
   engine::LogDebug("lobby: no shop yet (destination {}); showing the notice", static_cast<int>(destination));
-  Notice(design_data::TextKey("Popup_Notice_Not_Enough_Coin"));
+  Notice(destination == player::Purchase_Need_Place::Lobby_UI_Button
+             ? design_data::TextKey("UI_Lobby_Coming_Soon")
+             : design_data::TextKey("Popup_Notice_Not_Enough_Coin"));
 }
 
 void LobbyServices::Notice(std::string_view key) const {

@@ -37,7 +37,8 @@ struct LobbyServices {
   engine::PreferenceStore* prefs = nullptr;
   ILobbyMetaHooks* meta = nullptr;
   LobbyTutorials* tutorials = nullptr;
-  // Opens the shop with a destination; unset (no shop yet): the "not enough coins" notice.
+  // Opens the shop with a destination; unset: the shop popup when one is registered, else a notice (see
+  // OpenShop).
   std::function<void(player::Purchase_Need_Place)> openShop;
 
   std::string Text(std::string_view key) const;

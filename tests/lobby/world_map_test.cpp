@@ -5,6 +5,7 @@
 #include "lobby/currency_ui.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/meta/meta_messages.h"
+#include "shell/services/popup_notice.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -71,6 +72,26 @@ TEST_F(WorldMapTest, TheLastAreaHoldsTheLastLevelsAndItsNextButtonGivesTheNotice
   Tap(m.CurrentWorldMapArea()->NextWorldButton());
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNotice);
   EXPECT_EQ(m.CurrentWorldMapArea()->AreaID(), 4);
+}
+
+TEST_F(WorldMapTest, TheCoinCountersShopButtonOpensTheShopOnceThereIsOne) {
+  WorldMap& m = OpenMap();
+  auto* coins = dynamic_cast<CoinMainUI*>(m.CoinUI().Find("CoinMainUI"));
+  ASSERT_NE(coins, nullptr);
+  Seconds(1.0);
+  // No shop in this build: the player learns it is coming (a short purse is not the reason here).
+  Tap(coins->ShopButton());
+  Frames(2);
+  ASSERT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNotice);
+  EXPECT_EQ(dynamic_cast<shell::PopupNotice&>(*popups->GetCurrentPopup()).Desc(),
+            popups->Text("UI_Lobby_Coming_Soon"));
+  popups->Close(true);
+  Frames(2);
+
+  popups->SetTemplate(shell::E_Popup::PopupShop, {[] { return std::make_unique<shell::PopupNotice>(); }});
+  Tap(coins->ShopButton());
+  Frames(2);
+  EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupShop);
 }
 
 TEST_F(WorldMapTest, NextWorldSwitchesBehindTheLoadingOverlay) {
