@@ -37,7 +37,7 @@ run: build
 	else $(BIN)/croptangle-cli play --level-file assets/levels/sample.txt --script assets/levels/sample.play; fi
 
 test-dev: build
-	ctest --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) $(DEV_TEST_ARGS)
 
 test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS)
@@ -49,6 +49,8 @@ test-fuzz: fuzz
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) || exit 1; \
 	done
 
+# The end-to-end scripts (label e2e) run once, in the sanitizer build, where they check more in the same run.
+test: DEV_TEST_ARGS = -LE e2e
 test: test-dev test-asan test-fuzz
 
 bench: setup
