@@ -225,16 +225,16 @@ struct PickBasketLook {
   bool star;
 };
 constexpr std::array<PickBasketLook, 4> kPickBasketLooks = {{
-    {{440, 230},
+    {{440, 228},
      {Color::Rgb(222, 184, 128), Color::Rgb(163, 124, 74), Color::Rgb(246, 222, 176)},
      Color::Clear(),
      false},
     {{500, 250}, kHoneyWeave, Color::Rgb(76, 175, 80), false},
-    {{560, 265},
+    {{560, 258},
      {Color::Rgb(178, 100, 58), Color::Rgb(118, 58, 30), Color::Rgb(220, 150, 100)},
      Color::Rgb(229, 57, 53),
      false},
-    {{620, 280},
+    {{620, 266},
      {Color::Rgb(232, 176, 58), Color::Rgb(168, 112, 28), Color::Rgb(255, 222, 128)},
      Color::Rgb(142, 36, 170),
      true},

@@ -469,21 +469,41 @@ void UIStarPassGageLobbyTop::PlayStarObtainEffect(Vec2 ballWorld, int gainStar,
   }
 }
 
+engine::Node& UIStarPassGageLobbyTop::FlightLayer() {
+  // A layer of its own over the whole screen, in design units, after the lobby's layers in drawing order
+  // (under the popups): the stars fly across the map below and over the gauge.
+  if (flightLayer_ == nullptr || !flightLife_.Alive()) {
+    flightLayer_ = GetEngine()->Root().AddChild<engine::Canvas>("StarPassFlight", 0);
+    flightLayer_->StretchToParent();
+    flightLife_ = flightLayer_->Owner();
+  }
+  return *flightLayer_;
+}
+
+std::vector<engine::Node*> UIStarPassGageLobbyTop::FlyingStars() const {
+  std::vector<engine::Node*> out;
+  if (flightLayer_ == nullptr || !flightLife_.Alive()) return out;
+  for (const auto& c : flightLayer_->Children())
+    if (!c->IsDestroyed()) out.push_back(c.get());
+  return out;
+}
+
+void UIStarPassGageLobbyTop::OnDestroyed() {
+  // The stars still in the air go with the gauge.
+  if (flightLayer_ != nullptr && flightLife_.Alive()) flightLayer_->Destroy();
+  flightLayer_ = nullptr;
+  Button::OnDestroyed();
+}
+
 void UIStarPassGageLobbyTop::LaunchStar(Vec2 ballWorld) {
-  // The star flies on the root, over every layer of the lobby.
-  auto* star = GetEngine()->Root().AddChild<StarPassFlyingStar>();
+  auto* star = FlightLayer().AddChild<StarPassFlyingStar>();
   star->SetAnchor({0, 0});
   star->SetPosition(ballWorld);
   star->ScaleTo({1.5f, 1.5f}, kStarMoveTweenDuration);
   const Vec2 landing = _desiredStarIconDestPos;
   star->PathTo({ballWorld, {ballWorld.x - 100, landing.y + 250}, landing}, kStarMoveTweenDuration, true,
                engine::Ease::OutSine)
-      .OnComplete([this, star, gauge = Owner()] {
-        // A scene change may end the gauge while the star is still in the air.
-        if (!gauge.Alive()) {
-          star->Destroy();
-          return;
-        }
+      .OnComplete([this, star] {
         const Vec2 dest = StarIconDestWorld();
         const Vec2 off = dest - _desiredStarIconDestPos;
         if (std::abs(off.x) + std::abs(off.y) < 0.5f) {
@@ -491,14 +511,8 @@ void UIStarPassGageLobbyTop::LaunchStar(Vec2 ballWorld) {
           return;
         }
         // The gauge has slid since it started: fly on to where its star is now.
-        star->MoveTo(dest, kStarReaimDuration, engine::Ease::InSine).OnComplete([this, star, gauge] {
-          star->After(kStarReaimDuration, [this, star, gauge] {
-            if (gauge.Alive()) {
-              StarArrived(*star);
-            } else {
-              star->Destroy();
-            }
-          });
+        star->MoveTo(dest, kStarReaimDuration, engine::Ease::InSine).OnComplete([this, star] {
+          star->After(kStarReaimDuration, [this, star] { StarArrived(*star); });
         });
       });
 }

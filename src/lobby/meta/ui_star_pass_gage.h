@@ -84,6 +84,8 @@ class UIStarPassGageLobbyTop : public engine::Button {
   engine::Vec2 StarIconDestWorld() const;
   engine::Vec2 DesiredStarIconDestPos() const { return _desiredStarIconDestPos; }
   bool StarArriveEffectShown() const { return starArriveEffect->ActiveSelf(); }
+  // The stars in the air (children of their layer, in design units).
+  std::vector<engine::Node*> FlyingStars() const;
   // Stars that have landed (and burst) since the gauge was made.
   int ArrivedStarCount() const { return arrivedStars_; }
   const StarPassRewardAnimation& RewardAnimation() const { return *starPassRewardAnimation; }
@@ -92,6 +94,7 @@ class UIStarPassGageLobbyTop : public engine::Button {
  protected:
   void OnCreated() override;
   void OnUpdate(double dt) override;
+  void OnDestroyed() override;
 
  private:
   void SetData();
@@ -99,6 +102,8 @@ class UIStarPassGageLobbyTop : public engine::Button {
   void Continue();
   void RememberLandingPoint();
   void FillToolTip();
+  // The layer the stars fly in (made on first use, ended with the gauge).
+  engine::Node& FlightLayer();
   void LaunchStar(engine::Vec2 ballWorld);
   void StarArrived(engine::Node& star);
   const design_data::LocalizingStringManager* Texts() const;
@@ -111,6 +116,8 @@ class UIStarPassGageLobbyTop : public engine::Button {
   engine::Node* starArriveEffect = nullptr;
   engine::Node* goRewardAlertEffect = nullptr;
   StarPassRewardAnimation* starPassRewardAnimation = nullptr;
+  engine::Canvas* flightLayer_ = nullptr;
+  engine::LifetimeRef flightLife_;
   StarPassGauge gauge_;
   engine::Vec2 _desiredStarIconDestPos{0, 0};
   bool landingRemembered_ = false;

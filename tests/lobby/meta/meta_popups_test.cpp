@@ -1,6 +1,12 @@
 // The pick-game and harvest popups on a popup manager without a screen: picks, collect with its reveal and
-// the grant after the popup closed, and the harvest popup's total, crops and hidden ad offer.
+// the grant after the popup closed, the basket of each box level, and the harvest popup's total, crops and
+// hidden ad offer.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "meta_popups_fixture.h"
 
@@ -50,6 +56,58 @@ TEST_F(MetaPopupsTest, PickGameCollectsAfterTheLastPickAndGrantsOnceClosed) {
   ASSERT_EQ(reports.sent.size(), 1u);
   EXPECT_EQ(reports.sent[0].rewards, game->Session().Results());
   EXPECT_EQ(reports.sent[0].rewards.size(), 4u);
+}
+
+TEST_F(MetaPopupsTest, PickGameBasketGrowsWithTheBoxLevelOnTheSameFloor) {
+  Make();
+  Build();
+  design_data::SpecPickGame record;
+  record.id = 1;
+  record.rewardType = "1,3,4,5,6,7";
+  record.rewardCount = "1000,1,2,3,4,5";
+  record.rewardRate = "1,1,1,1,1,1";
+  auto* game = popups.Open<PopupPickGame>(shell::E_Popup::PopupPickGame);
+  ASSERT_NE(game, nullptr);
+  const engine::Node& body = game->Frame().Body();
+  const engine::Node* basket = body.Find("Basket");
+  ASSERT_NE(basket, nullptr);
+  const engine::Node* front = basket->Find("BasketFront");
+  ASSERT_NE(front, nullptr);
+  // The lowest edge of the cards above it (body units from the body's centre, like the basket).
+  float cardsBottom = -body.Size().y;
+  for (int i = 0; i < PopupPickGame::kItemCount; ++i) {
+    const engine::Node* card = body.Find("Pick" + std::to_string(i));
+    ASSERT_NE(card, nullptr);
+    cardsBottom = std::max(cardsBottom, card->Position().y + card->Size().y / 2);
+  }
+  auto bottom = [&] { return basket->Position().y + basket->Size().y / 2; };
+  const float floor = bottom();
+  // Levels 1 to 4 each look their own; level 0 is taken as 1 and levels past 4 as 4.
+  std::vector<engine::Vec2> sizes;
+  for (int level : {1, 2, 3, 4, 5, 0}) {
+    SCOPED_TRACE(level);
+    game->SetData(record, CropsType::Pumpkin, 4, level, 1);
+    sizes.push_back(basket->Size());
+    EXPECT_FLOAT_EQ(bottom(), floor);
+    EXPECT_EQ(front->Size(), basket->Size());
+    // Clear of the cards and inside the body.
+    EXPECT_GT(basket->Position().y - basket->Size().y / 2, cardsBottom);
+    EXPECT_LE(std::abs(basket->Position().x) + basket->Size().x / 2, body.Size().x / 2);
+    // Every slot picture stays within the basket's width, its middle over the basket's upper half.
+    for (int slot = 0; slot <= kPickGameMaxPickCount; ++slot) {
+      const engine::Node* picture = basket->Find("Slot" + std::to_string(slot));
+      ASSERT_NE(picture, nullptr);
+      EXPECT_LE(std::abs(picture->Position().x) + picture->Size().x / 2, basket->Size().x / 2);
+      EXPECT_LT(picture->Position().y, 0);
+      EXPECT_GE(picture->Position().y, -basket->Size().y / 2 - 0.01f);
+    }
+  }
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_GT(sizes[i].x, sizes[i - 1].x);
+    EXPECT_GT(sizes[i].y, sizes[i - 1].y);
+  }
+  EXPECT_EQ(sizes[4], sizes[3]);
+  EXPECT_EQ(sizes[5], sizes[0]);
 }
 
 TEST_F(MetaPopupsTest, HarvestPopupShowsTheTotalAndOwnedCropsWithoutAnAdOffer) {
