@@ -43,24 +43,27 @@ class HarvestDisplayTest : public LobbyTest {
     coins = dynamic_cast<CoinMainUI*>(map->CoinUI().Find("CoinMainUI"));
     ASSERT_NE(coins, nullptr);
   }
-  // Runs frames until every launched icon has arrived (at most `seconds`), noting each change of the
-  // counter; `eachFrame` runs after every frame.
-  std::vector<long long> WatchCounter(double seconds, const std::function<void()>& eachFrame = {}) {
-    std::vector<long long> shown;
-    long long last = coins->ShownCoins();
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+  // Runs frames until every launched icon has arrived (at most `seconds`). After each frame the counter
+  // must show `before` plus `share` per icon arrived so far, and the real coins once all have arrived.
+  void WatchCounter(double seconds, long long before, int share,
+                    const std::function<void()>& eachFrame = {}) {
+    const int icons = hooks->FarmMgr().CurrentCreatedFxCrop();
+    for (int i = 0; i < static_cast<int>(seconds * 60) && arrivals < icons; ++i) {
       Frames(1);
       if (eachFrame) eachFrame();
-      if (coins->ShownCoins() != last) shown.push_back(last = coins->ShownCoins());
-      if (arrivals >= hooks->FarmMgr().CurrentCreatedFxCrop()) break;
+      const long long expected = arrivals < icons ? before + static_cast<long long>(share) * arrivals
+                                                  : static_cast<long long>(manager->GetCoinAmount());
+      ASSERT_EQ(coins->ShownCoins(), expected) << arrivals << " of " << icons << " icons arrived";
+      if (arrivals > 0 && arrivals < icons) ++partialFrames;
     }
-    return shown;
+    EXPECT_EQ(arrivals, icons);
   }
 
   design_data::SpecData spec;
   std::unique_ptr<LobbyMetaHooks> hooks;
   CoinMainUI* coins = nullptr;
   int arrivals = 0;
+  int partialFrames = 0;  // frames after some but not all icons arrived
 };
 
 TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtTheRealCoins) {
@@ -78,7 +81,8 @@ TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtThe
 
   // The field icons fly over the map (on the root): each swells to 1.5 and is back at 1 when it lands.
   std::map<const engine::Node*, std::pair<float, float>> scales;  // icon -> (largest, last)
-  const std::vector<long long> shown = WatchCounter(5, [&] {
+  // 100 / 9 = 11 per icon; the last one shows the real amount.
+  WatchCounter(5, before, 11, [&] {
     for (const auto& child : engine->Root().Children()) {
       if (child->Name() != "Crop" || child->IsDestroyed()) continue;
       auto& [largest, last] = scales[child.get()];
@@ -92,12 +96,7 @@ TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtThe
     EXPECT_NEAR(s.second, 1.0f, 0.01f);
   }
   EXPECT_EQ(arrivals, icons);
-  // 100 / 9 = 11 per icon for the first eight; the last shows the real amount.
-  std::vector<long long> expected;
-  for (int i = 1; i < icons; ++i) expected.push_back(before + 11 * i);
-  expected.push_back(before + 100);
-  EXPECT_EQ(shown, expected);
-  // Later coin events leave it where it is.
+  EXPECT_GT(partialFrames, 0) << "the counter was seen between the old and the new amount";
   Seconds(1);
   EXPECT_EQ(coins->ShownCoins(), manager->GetCoinAmount());
 }
@@ -124,9 +123,8 @@ TEST_F(HarvestDisplayTest, CropsHarvestedOutOfSightFlyInFromTheEdge) {
         << at.x << ", " << at.y;
   }
 
-  const std::vector<long long> shown = WatchCounter(5);
-  EXPECT_EQ(arrivals, HarvestUnvisibleCropsAnimation::kPathCount);
-  EXPECT_EQ(shown, (std::vector<long long>{before + 25, before + 50, before + 75, before + 100}));
+  WatchCounter(5, before, 100 / HarvestUnvisibleCropsAnimation::kPathCount);
+  EXPECT_EQ(coins->ShownCoins(), before + 100);
   EXPECT_EQ(effect.RunningCount(), 0);
   EXPECT_FALSE(effect.ActiveSelf()) << "the effect hides when all have arrived";
   for (const HarvestCropIcon* icon : effect.Icons()) EXPECT_FALSE(icon->ActiveSelf());
@@ -140,13 +138,6 @@ TEST_F(HarvestDisplayTest, AHarvestWithoutAnyIconIsShownAtOnce) {
   EXPECT_EQ(hooks->FarmMgr().CurrentCreatedFxCrop(), 0);
   EXPECT_FALSE(coins->HarvestUnvisibleCrops().ActiveSelf());
   EXPECT_EQ(coins->ShownCoins(), before + 100);
-}
-
-TEST_F(HarvestDisplayTest, TheAdBonusOfAHarvestWithoutIconsIsShownToo) {
-  OpenLobby({Farm(1, 1, 1, 4, "", "", 100)}, 4);
-  const long long before = manager->GetCoinAmount();
-  EXPECT_EQ(hooks->FarmMgr().CollectWithAdBonus(), 20);
-  EXPECT_EQ(coins->ShownCoins(), before + 120);
 }
 
 TEST_F(HarvestDisplayTest, TheRewardPopupBringsTheCounterBackBeforeItsCoinsFly) {

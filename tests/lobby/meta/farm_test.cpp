@@ -306,6 +306,66 @@ TEST_F(HarvestTest, OffScreenCropsListOwnedFarmsOutsideTheAreaAndFieldsOutOfView
   EXPECT_TRUE(fm.Fields().empty());
 }
 
+// A coin counter stand-in: records what it is asked to show and launches one icon per listed crop.
+struct RecordingCoinDisplay final : HarvestCoinDisplay {
+  int PlayOffScreenHarvest(const std::vector<CropsType>& crops) override {
+    offScreen.push_back(crops);
+    return static_cast<int>(crops.size());
+  }
+  void AddCoinOnlyUpdateDisplay(int amount) override { calls.push_back("add " + std::to_string(amount)); }
+  void SyncText() override { calls.push_back("sync"); }
+  std::vector<std::vector<CropsType>> offScreen;
+  std::vector<std::string> calls;
+};
+
+TEST_F(HarvestTest, CoinDisplayGetsAShareForEachArrivalAndTheRealCoinsOnceNoIconIsLeft) {
+  Make();
+  ClearUpTo(70);
+  auto& fm = MakeManager();
+  RecordingCoinDisplay display;
+  fm.SetCoinDisplay(&display);
+  fm.SetShownAreaID(2);
+  FakeField carrot(*farms, 11);
+  fm.AddUIFarmFiled(1, carrot);
+
+  // Area 2 shows farm 3 (levels 13-70, ending in it); farms 1 and 2 fly in from off screen.
+  EXPECT_EQ(fm.Collect(), 650);
+  ASSERT_EQ(display.offScreen.size(), 1u);
+  EXPECT_EQ(display.offScreen[0], (std::vector<CropsType>{CropsType::Carrot, CropsType::Pumpkin}));
+  EXPECT_EQ(fm.CurrentCreatedFxCrop(), 2 + 2);  // the field's two icons and two from off screen
+  EXPECT_TRUE(display.calls.empty()) << "nothing shown before an icon arrives";
+  for (int i = 0; i < 4; ++i) bus.Publish(HarvestCropArriveAtTopMessage{});
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"add 162", "add 162", "add 162", "add 162", "sync"}));
+}
+
+TEST_F(HarvestTest, AHarvestLaunchingNothingIsShownAtOnceAndItsAdBonusToo) {
+  Make();
+  ClearUpTo(12);
+  auto& fm = MakeManager();
+  RecordingCoinDisplay display;
+  fm.SetCoinDisplay(&display);
+  fm.SetShownAreaID(1);  // farms 1 and 2 lie in area 1, and none of their fields is on the map
+  EXPECT_EQ(fm.CollectWithAdBonus(), 50);
+  EXPECT_EQ(fm.CurrentCreatedFxCrop(), 0);
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"sync", "sync"}));
+}
+
+TEST_F(HarvestTest, AnAdBonusWaitsForTheIconsStillFlying) {
+  Make();
+  ClearUpTo(12);
+  auto& fm = MakeManager();
+  RecordingCoinDisplay display;
+  fm.SetCoinDisplay(&display);
+  fm.SetShownAreaID(1);
+  FakeField carrot(*farms, 11);
+  fm.AddUIFarmFiled(1, carrot);
+  EXPECT_EQ(fm.CollectWithAdBonus(), 50);
+  EXPECT_TRUE(display.calls.empty());
+  bus.Publish(HarvestCropArriveAtTopMessage{});
+  bus.Publish(HarvestCropArriveAtTopMessage{});
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"add 125", "add 125", "sync"}));
+}
+
 TEST_F(HarvestTest, OneSecondTimerRunsPastAShortIntervalOnTheEngineClock) {
   // The player clock follows the engine's frames, as in a headless run.
   engine::Clock engineClock([] { return 0.0; });
