@@ -230,8 +230,8 @@ class StarPassRewardBoxOpen : public StarPassRewardPart {
     }
 
     // The lid, flying up and tilting away once open.
-    const Vec2 lid = top + Vec2{90 * openEase, -14 - 260 * openEase + 120 * open * open};
-    const float lidTurn = 28 * openEase, lw = w * 1.12f, lh = 70 * pop;
+    const Vec2 lid = top + Vec2{230 * openEase, -14 - 240 * openEase + 200 * open * open};
+    const float lidTurn = 38 * openEase, lw = w * 1.12f, lh = 70 * pop;
     GageTurnedRect(r, lid + Vec2{0, 8}, lw, lh, lidTurn, Color::Rgb(150, 30, 40));
     GageTurnedRect(r, lid, lw, lh, lidTurn, Color::Rgb(244, 103, 100));
     GageTurnedRect(r, lid, lw * 0.2f, lh, lidTurn, kGageGold);
@@ -287,13 +287,13 @@ StarPassRewardAnimation::StarPassRewardAnimation() : Canvas("RewardAnimation", 0
   BGAnimator = AddChild<StarPassRewardBackdrop>();
   moveIconAnimation = AddChild<StarPassRewardMovingIcon>();
   starBoxOpenAnimator = AddChild<StarPassRewardBoxOpen>();
-  for (engine::Node* part : {BGAnimator, moveIconAnimation, starBoxOpenAnimator}) part->StretchToParent();
 }
 
 void StarPassRewardAnimation::CoverScreen() {
   if (GetEngine() == nullptr || Parent() == nullptr) return;
   SetSize(GetEngine()->DesignSize());
   SetPosition(Parent()->WorldToLocal({0, 0}));
+  for (engine::Node* part : {BGAnimator, moveIconAnimation, starBoxOpenAnimator}) part->StretchToParent();
 }
 
 void StarPassRewardAnimation::OnUpdate(double) {

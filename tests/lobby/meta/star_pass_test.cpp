@@ -192,6 +192,13 @@ TEST_F(StarPassGageTest, RewardAnimationRunsItsTimeAndHandsOverToTheRewardPopupO
   EXPECT_TRUE(anim.BG().ActiveSelf());
   EXPECT_TRUE(anim.MoveIcon().ActiveSelf());
   EXPECT_FALSE(anim.StarBoxOpen().ActiveSelf());
+  // It covers the whole screen, wherever the sliding top of the lobby has taken the gauge.
+  topUI->SetPosition({0, -300});
+  Frames(1);
+  for (const engine::Node* part : {&anim.BG(), &anim.MoveIcon(), &anim.StarBoxOpen()}) {
+    EXPECT_EQ(part->LocalToWorld({0, 0}), Vec2(0, 0));
+    EXPECT_EQ(part->LocalToWorld(part->Size()), engine->DesignSize());
+  }
   EXPECT_EQ(CountSfx(shell::E_SFX::kw_lobby_harvest_new_crop_popup), 1);
   Seconds(0.7);  // the icon's 0.66 s are over: the box opens
   EXPECT_FALSE(anim.MoveIcon().ActiveSelf());
