@@ -21,21 +21,21 @@ using engine::Vec2;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kGagePi = std::numbers::pi_v<float>;
 const Color kGageGold = Color::Rgb(255, 213, 79), kGageAmber = Color::Rgb(255, 160, 0),
             kGageBrown = Color::Rgb(62, 39, 35), kGageCream = Color::Rgb(255, 248, 225),
             kGageText = Color::Rgb(96, 66, 40);
 
-float Clamp01(double v) {
+float GageClamp01(double v) {
   return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
-float OutCubic(float u) {
+float GageOutCubic(float u) {
   const float v = 1 - u;
   return 1 - v * v * v;
 }
 
-float OutBack(float u) {
+float GageOutBack(float u) {
   constexpr float c1 = 1.70158f, c3 = c1 + 1;
   const float v = u - 1;
   return 1 + c3 * v * v * v + c1 * v * v;
@@ -44,7 +44,7 @@ float OutBack(float u) {
 void GageEllipse(engine::Renderer& r, Vec2 c, float rx, float ry, const Color& color) {
   std::array<Vec2, 24> points;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(points.size());
+    const float a = 2 * kGagePi * static_cast<float>(i) / static_cast<float>(points.size());
     points[i] = {c.x + rx * std::cos(a), c.y + ry * std::sin(a)};
   }
   r.FillConvexPolygon(points, color);
@@ -52,7 +52,7 @@ void GageEllipse(engine::Renderer& r, Vec2 c, float rx, float ry, const Color& c
 
 // A w x h rectangle centred at `c`, turned by `degrees` (clockwise on screen).
 void GageTurnedRect(engine::Renderer& r, Vec2 c, float w, float h, float degrees, const Color& color) {
-  const float a = degrees * kPi / 180, cs = std::cos(a), sn = std::sin(a);
+  const float a = degrees * kGagePi / 180, cs = std::cos(a), sn = std::sin(a);
   std::array<Vec2, 4> pts;
   const std::array<Vec2, 4> corners = {Vec2{-w / 2, -h / 2}, Vec2{w / 2, -h / 2}, Vec2{w / 2, h / 2},
                                        Vec2{-w / 2, h / 2}};
@@ -89,13 +89,13 @@ class StarPassArriveBurst : public engine::Node {
   }
   void Draw(engine::Renderer& r) override {
     const Vec2 c = Size() * 0.5f;
-    const float u = Clamp01(t_ / kSeconds), e = OutCubic(u), fade = 1 - u;
+    const float u = GageClamp01(t_ / kSeconds), e = GageOutCubic(u), fade = 1 - u;
     r.FillRadialGradient(c, 50 + 30 * e, Color::Rgb(255, 250, 210).WithAlpha(0.9f * fade),
                          Color::Rgb(255, 250, 210).WithAlpha(0));
     r.StrokeCircle(c, 30 + 70 * e, 8 * fade + 1, kGageGold.WithAlpha(fade));
     constexpr int kSparks = 8;
     for (int i = 0; i < kSparks; ++i) {
-      const float a = 2 * kPi * static_cast<float>(i) / kSparks + kPi / kSparks;
+      const float a = 2 * kGagePi * static_cast<float>(i) / kSparks + kGagePi / kSparks;
       const Vec2 dir{std::cos(a), std::sin(a)};
       DrawStar(r, c + dir * (36 + 66 * e), 13 * (1 - 0.5f * u), Color::Rgb(255, 241, 118).WithAlpha(fade));
     }
@@ -155,14 +155,14 @@ class StarPassRewardBackdrop : public StarPassRewardPart {
   StarPassRewardBackdrop() : StarPassRewardPart("BGAnimator") {}
   void Draw(engine::Renderer& r) override {
     const Vec2 s = Size();
-    const float a = std::min(Clamp01(t_ / 0.25), Clamp01((kSeconds - t_) / 0.3));
+    const float a = std::min(GageClamp01(t_ / 0.25), GageClamp01((kSeconds - t_) / 0.3));
     r.FillRoundedRect({0, 0, s.x, s.y}, 0, Color::Rgb(26, 16, 40).WithAlpha(0.62f * a));
     const Vec2 c{s.x / 2, s.y * 0.46f};
-    const float radius = s.x * 0.72f * (0.7f + 0.3f * OutCubic(Clamp01(t_ / 0.5)));
+    const float radius = s.x * 0.72f * (0.7f + 0.3f * GageOutCubic(GageClamp01(t_ / 0.5)));
     constexpr int kRays = 16;
     const float turn = static_cast<float>(t_) * 0.35f;
     for (int i = 0; i < kRays; ++i) {
-      const float ang = turn + 2 * kPi * static_cast<float>(i) / kRays, half = kPi / kRays * 0.5f;
+      const float ang = turn + 2 * kGagePi * static_cast<float>(i) / kRays, half = kGagePi / kRays * 0.5f;
       const std::array<Vec2, 3> ray = {c, c + Vec2{std::cos(ang - half), std::sin(ang - half)} * radius,
                                        c + Vec2{std::cos(ang + half), std::sin(ang + half)} * radius};
       r.FillConvexPolygon(ray, Color::Rgb(255, 214, 90).WithAlpha((i % 2 == 0 ? 0.30f : 0.16f) * a));
@@ -180,17 +180,17 @@ class StarPassRewardMovingIcon : public StarPassRewardPart {
   void Draw(engine::Renderer& r) override {
     const Vec2 from = WorldToLocal(fromWorld_), to{Size().x / 2, Size().y * 0.46f};
     auto at = [&](float u) {
-      const float e = OutCubic(std::clamp(u, 0.f, 1.f));
-      return from + (to - from) * e + Vec2{0, -std::sin(kPi * e) * 180};
+      const float e = GageOutCubic(std::clamp(u, 0.f, 1.f));
+      return from + (to - from) * e + Vec2{0, -std::sin(kGagePi * e) * 180};
     };
-    const float u = Clamp01(t_ / StarPassRewardAnimation::kMoveIconSeconds);
+    const float u = GageClamp01(t_ / StarPassRewardAnimation::kMoveIconSeconds);
     for (int k = 5; k >= 1; --k) {
       const float back = u - 0.07f * static_cast<float>(k);
       if (back <= 0) continue;
       DrawStar(r, at(back), 16 + 4 * static_cast<float>(5 - k),
                Color::Rgb(255, 241, 118).WithAlpha(0.75f - 0.12f * static_cast<float>(k)));
     }
-    DrawGlowingStar(r, at(u), 40 + 60 * OutCubic(u), 1);
+    DrawGlowingStar(r, at(u), 40 + 60 * GageOutCubic(u), 1);
   }
 
  private:
@@ -206,11 +206,11 @@ class StarPassRewardBoxOpen : public StarPassRewardPart {
   void Draw(engine::Renderer& r) override {
     const float t = static_cast<float>(t_);
     const Vec2 c{Size().x / 2, Size().y * 0.46f + 90};
-    const float pop = t < 0.28f ? OutBack(t / 0.28f) : 1;
+    const float pop = t < 0.28f ? GageOutBack(t / 0.28f) : 1;
     // A squash and stretch while the box shakes, stronger just before it opens.
     const float shake = t > 0.25f && t < kOpenAt ? std::sin((t - 0.25f) * 60) * (t - 0.25f) * 0.5f : 0;
     const float w = 300 * pop * (1 + shake), h = 220 * pop * (1 - shake);
-    const float open = Clamp01((t - kOpenAt) / 0.28), openEase = OutCubic(open);
+    const float open = GageClamp01((t - kOpenAt) / 0.28), openEase = GageOutCubic(open);
     const Vec2 top{c.x, c.y - h / 2};
 
     if (t >= kOpenAt) DrawBurstBehind(r, top, t - static_cast<float>(kOpenAt));
@@ -236,7 +236,7 @@ class StarPassRewardBoxOpen : public StarPassRewardPart {
     GageTurnedRect(r, lid, lw, lh, lidTurn, Color::Rgb(244, 103, 100));
     GageTurnedRect(r, lid, lw * 0.2f, lh, lidTurn, kGageGold);
     // The bow on the lid: two loops and a knot.
-    const float a = lidTurn * kPi / 180;
+    const float a = lidTurn * kGagePi / 180;
     const Vec2 up{std::sin(a), -std::cos(a)}, side{std::cos(a), std::sin(a)};
     const Vec2 knot = lid + up * (lh * 0.7f);
     GageEllipse(r, knot - side * (34 * pop), 34 * pop, 22 * pop, kGageAmber);
@@ -249,10 +249,11 @@ class StarPassRewardBoxOpen : public StarPassRewardPart {
  private:
   // Light rays fanning up out of the box.
   static void DrawBurstBehind(engine::Renderer& r, Vec2 top, float since) {
-    const float grow = OutCubic(Clamp01(since / 0.35)), a = 1 - 0.5f * Clamp01((since - 0.6) / 0.7);
+    const float grow = GageOutCubic(GageClamp01(since / 0.35)),
+                a = 1 - 0.5f * GageClamp01((since - 0.6) / 0.7);
     constexpr int kRays = 9;
     for (int i = 0; i < kRays; ++i) {
-      const float ang = -kPi / 2 + (static_cast<float>(i) - (kRays - 1) / 2.0f) * 0.24f, half = 0.06f;
+      const float ang = -kGagePi / 2 + (static_cast<float>(i) - (kRays - 1) / 2.0f) * 0.24f, half = 0.06f;
       const float len = (380 + 60 * static_cast<float>(i % 2)) * grow;
       const std::array<Vec2, 3> ray = {top, top + Vec2{std::cos(ang - half), std::sin(ang - half)} * len,
                                        top + Vec2{std::cos(ang + half), std::sin(ang + half)} * len};
@@ -263,16 +264,16 @@ class StarPassRewardBoxOpen : public StarPassRewardPart {
   static void DrawBurstOver(engine::Renderer& r, Vec2 top, float since) {
     constexpr int kStars = 10;
     for (int i = 0; i < kStars; ++i) {
-      const float ang = -kPi / 2 + (static_cast<float>(i) - (kStars - 1) / 2.0f) * 0.3f;
+      const float ang = -kGagePi / 2 + (static_cast<float>(i) - (kStars - 1) / 2.0f) * 0.3f;
       const float speed = 620 + 90 * static_cast<float>(i % 3), tt = std::min(since, 1.1f);
       const Vec2 p = top + Vec2{std::cos(ang), std::sin(ang)} * (speed * tt) + Vec2{0, 520 * tt * tt};
-      const float fade = 1 - Clamp01((since - 0.55) / 0.5);
+      const float fade = 1 - GageClamp01((since - 0.55) / 0.5);
       if (fade > 0) DrawStar(r, p, 20 + 6 * static_cast<float>(i % 2), kGageGold.WithAlpha(fade));
     }
-    const float rise = OutBack(Clamp01(since / 0.45));
+    const float rise = GageOutBack(GageClamp01(since / 0.45));
     const float pulse = 1 + 0.05f * std::sin(since * 9);
-    r.StrokeCircle(top - Vec2{0, 150 * rise}, 110 * rise + 60 * Clamp01(since / 1.2), 6,
-                   Color::Rgb(255, 250, 210).WithAlpha(0.7f * (1 - Clamp01(since / 1.2))));
+    r.StrokeCircle(top - Vec2{0, 150 * rise}, 110 * rise + 60 * GageClamp01(since / 1.2), 6,
+                   Color::Rgb(255, 250, 210).WithAlpha(0.7f * (1 - GageClamp01(since / 1.2))));
     DrawGlowingStar(r, top - Vec2{0, 150 * rise}, 96 * rise * pulse, 1);
   }
 };
