@@ -211,8 +211,10 @@ Vec2 CoinMainUI::GetCoinIconScreenPoint() const {
 }
 
 void CoinMainUI::CoinUIMoveIn() {
-  if (uiCoinMoveOutScreen == nullptr || uiCoinMoveOutScreen->Position() == coinUIRestPosition_) return;
-  uiCoinMoveOutScreen->KillTweens();
+  if (uiCoinMoveOutScreen == nullptr) return;
+  // A slide out that has only just started still counts: it is stopped and turned back.
+  const int sliding = uiCoinMoveOutScreen->KillTweens();
+  if (sliding == 0 && uiCoinMoveOutScreen->Position() == coinUIRestPosition_) return;
   uiCoinMoveOutScreen->MoveTo(coinUIRestPosition_, kCoinUIMoveInSeconds, engine::Ease::InOutQuad);
 }
 

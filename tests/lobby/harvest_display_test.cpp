@@ -79,8 +79,10 @@ TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtThe
   ASSERT_EQ(icons, 3 * UIFarmField::kCropsPerField) << "every crop in view sends one icon";
   EXPECT_FALSE(coins->HarvestUnvisibleCrops().ActiveSelf()) << "nothing was harvested out of sight";
 
-  // The field icons fly over the map (on the root): each swells to 1.5 and is back at 1 when it lands.
+  // The field icons fly over the map (on the root): each swells to 1.5 and is back at 1 when it lands on
+  // the coin icon.
   std::map<const engine::Node*, std::pair<float, float>> scales;  // icon -> (largest, last)
+  std::map<const engine::Node*, engine::Vec2> landings;
   // 100 / 9 = 11 per icon; the last one shows the real amount.
   WatchCounter(5, before, 11, [&] {
     for (const auto& child : engine->Root().Children()) {
@@ -88,6 +90,7 @@ TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtThe
       auto& [largest, last] = scales[child.get()];
       largest = std::max(largest, child->Scale().x);
       last = child->Scale().x;
+      landings[child.get()] = child->LocalToWorld(child->Size() * 0.5f);
     }
   });
   EXPECT_EQ(static_cast<int>(scales.size()), icons);
@@ -95,6 +98,8 @@ TEST_F(HarvestDisplayTest, TheCounterRisesByAShareAtEachArrivingIconAndEndsAtThe
     EXPECT_NEAR(s.first, 1.5f, 0.05f);
     EXPECT_NEAR(s.second, 1.0f, 0.01f);
   }
+  const engine::Vec2 icon = coins->GetCoinIconScreenPoint();
+  for (const auto& [node, at] : landings) EXPECT_LT((at - icon).Length(), 2.0f) << at.x << ", " << at.y;
   EXPECT_EQ(arrivals, icons);
   EXPECT_GT(partialFrames, 0) << "the counter was seen between the old and the new amount";
   Seconds(1);
@@ -170,6 +175,12 @@ TEST_F(HarvestDisplayTest, TheRewardPopupBringsTheCounterBackBeforeItsCoinsFly) 
   ASSERT_FALSE(landings.empty()) << "the coins flew";
   for (float y : landings) EXPECT_GT(y, 0);
   EXPECT_EQ(counter->ShownCoins(), manager->GetCoinAmount());
+
+  // A slide out that has not moved the group yet is turned back as well.
+  m.UIMoveOut();
+  counter->CoinUIMoveIn();
+  Seconds(1);
+  EXPECT_EQ(m.CoinUI().Position(), rest);
 }
 
 }  // namespace

@@ -149,6 +149,10 @@ void LobbyMetaHooks::OnAreaShown(WorldMapArea& area) {
     view->isInViewport = [this](engine::Vec2 p) {
       return Map() == nullptr || Map()->IsInWorldMapViewPort(p);
     };
+    view->coinTarget = [this] {
+      const CoinMainUI* coins = CoinCounter();
+      return coins ? coins->GetCoinIconScreenPoint() : coinTarget_;
+    };
     view->onReadyTap = [this] {
       if (s_.sound) s_.sound->PlaySFX(shell::E_SFX::kw_ui_click);
       OpenHarvest();

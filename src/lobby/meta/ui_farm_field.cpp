@@ -213,13 +213,13 @@ void UIFarmField::FlyIcon(Vec2 worldStart) {
   icon->SetData(model_.Crop(), kCropMaxCrowPhase);
   icon->SetAnchor({0, 0});
   icon->SetPosition(worldStart);
-  const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()),
-                 coinTarget_.y + 300};
+  const Vec2 target = coinTarget ? coinTarget() : coinTarget_;
+  const Vec2 mid{worldStart.x + std::uniform_real_distribution<float>(-80, 80)(CropRandom()), target.y + 300};
   // It swells on the way up and settles back before it lands.
   icon->ScaleTo({1.5f, 1.5f}, kHarvestCropTweenSeconds * 0.5).OnComplete([icon] {
     icon->ScaleTo({1, 1}, kHarvestCropTweenSeconds * 0.4);
   });
-  icon->CurveTo(mid, coinTarget_, kHarvestCropTweenSeconds, engine::Ease::OutSine)
+  icon->CurveTo(mid, target, kHarvestCropTweenSeconds, engine::Ease::OutSine)
       .OnComplete([icon, bus, farms = farms_.Life()] {
         icon->Destroy();
         // The arrival counts even when the field left with an area switch meanwhile; only a farm manager

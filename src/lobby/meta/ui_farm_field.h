@@ -76,6 +76,8 @@ class UIFarmField : public engine::Node, public FarmFieldHandle {
   const engine::Node& LockPicture() const { return *lock_; }
   // Whether a point of the screen lies in the visible map (set by the lobby; unset: always).
   std::function<bool(engine::Vec2)> isInViewport;
+  // Where the coin icon is when an icon sets off, in design units (unset: the point given at construction).
+  std::function<engine::Vec2()> coinTarget;
   // A tap on an open, owned, ready field (the harvest popup opens).
   std::function<void()> onReadyTap;
   void Draw(engine::Renderer& r) override;
