@@ -59,9 +59,11 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
   MetaAnalytics& analytics = s_.analytics ? *s_.analytics : logAnalytics_;
   shell::SoundManager* sound = s_.sound;
   gage_ = map.TopUI().AddChild<UIStarPassGageLobbyTop>(
-      StarPassServices{s_.player, s_.spec.specStarPass, server, analytics, [sound](shell::E_SFX key) {
+      StarPassServices{s_.player, s_.spec.specStarPass, server, analytics,
+                       [sound](shell::E_SFX key) {
                          if (sound) sound->PlaySFX(key);
-                       }});
+                       },
+                       s_.popups.Services().texts});
   gage_->SetAlignment({0.5f, 0});
   gage_->SetPosition({0, 164});
   if (s_.farmTestPanel) {
