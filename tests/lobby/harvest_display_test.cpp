@@ -19,23 +19,17 @@
 namespace croptangle::lobby::testing {
 namespace {
 
-class HarvestDisplayTest : public LobbyTest {
+class HarvestDisplayTest : public LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
     bus.Subscribe<HarvestCropArriveAtTopMessage>(
         [this](const HarvestCropArriveAtTopMessage&) { ++arrivals; });
   }
-  void TearDown() override {
-    LobbyTest::TearDown();
-    hooks.reset();
-  }
   // The real meta hooks over the farm table `farms`, on a lobby of a record that cleared `cleared`.
   void OpenLobby(std::vector<design_data::SpecFarm> farms, int cleared) {
     spec.specFarms = std::move(farms);
-    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
-    hooks->StartTimer(engine->GetScheduler());
-    services->meta = hooks.get();
+    MakeMetaHooks(/*timer=*/true);
     Cleared(cleared);
     OpenMap();
     Seconds(1.1);
@@ -59,8 +53,6 @@ class HarvestDisplayTest : public LobbyTest {
     EXPECT_EQ(arrivals, icons);
   }
 
-  design_data::SpecData spec;
-  std::unique_ptr<LobbyMetaHooks> hooks;
   CoinMainUI* coins = nullptr;
   int arrivals = 0;
   int partialFrames = 0;  // frames after some but not all icons arrived

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kHarvestKey = "TUTORIAL_CLICK_HARVEST_BUTTON";
 constexpr LobbyTutorialType kHarvest = LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON;
 
-class HarvestTutorialTest : public LobbyTest {
+class HarvestTutorialTest : public LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
@@ -23,15 +23,10 @@ class HarvestTutorialTest : public LobbyTest {
     spec.specFarms.push_back(Farm(1, 1, 1, 4, "1,2,3", "1,3,4", 40));
     tutorials = std::make_unique<LobbyTutorialManager>(store, *manager, [this] { return map; });
     services->tutorials = tutorials.get();
-    LobbyMetaServices meta{*manager, store, bus, *popups, spec};
-    meta.tutorials = tutorials.get();
-    hooks = std::make_unique<LobbyMetaHooks>(meta);
-    hooks->StartTimer(engine->GetScheduler());
-    services->meta = hooks.get();
+    MakeMetaHooks(/*timer=*/true, [this](LobbyMetaServices& meta) { meta.tutorials = tutorials.get(); });
   }
   void TearDown() override {
-    LobbyTest::TearDown();
-    hooks.reset();
+    LobbyMetaTest::TearDown();
     tutorials.reset();
   }
   // The lobby of a record that cleared `cleared` levels, its harvest ready when `ready`.
@@ -49,9 +44,7 @@ class HarvestTutorialTest : public LobbyTest {
     Seconds(ClickHarvestButtonCommand::kPrepareSeconds + ClickHarvestButtonCommand::kSlideOutSeconds + 0.1);
   }
 
-  design_data::SpecData spec;
   std::unique_ptr<LobbyTutorialManager> tutorials;
-  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 TEST_F(HarvestTutorialTest, StartsOnlyBeforeLevelFiveAndOnlyOnce) {

@@ -14,6 +14,7 @@ namespace croptangle::lobby {
 namespace {
 
 using testing::Farm;
+using testing::LobbyMetaTest;
 using testing::LobbyTest;
 
 struct ScreenRect {
@@ -39,7 +40,7 @@ std::vector<ScreenRect> Views(const engine::Node& group) {
   return out;
 }
 
-class LobbyLayoutTest : public LobbyTest {
+class LobbyLayoutTest : public LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
@@ -50,16 +51,8 @@ class LobbyLayoutTest : public LobbyTest {
     tier.rewardType1 = "Coin";
     tier.rewardAmount1 = 100;
     spec.specStarPass.push_back(tier);
-    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
-    services->meta = hooks.get();
+    MakeMetaHooks();
   }
-  void TearDown() override {
-    LobbyTest::TearDown();
-    hooks.reset();
-  }
-
-  design_data::SpecData spec;
-  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 TEST_F(LobbyLayoutTest, TopAndBottomViewsDoNotOverlap) {

@@ -28,7 +28,7 @@ std::string Level3(int gid) {
   return text;
 }
 
-class LevelListTest : public LobbyTest {
+class LevelListTest : public LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
@@ -36,7 +36,7 @@ class LevelListTest : public LobbyTest {
     RegisterList();
   }
   void TearDown() override {
-    LobbyTest::TearDown();
+    LobbyMetaTest::TearDown();
     design_data::MapDataManager::Reset();
   }
   void RegisterList() {
@@ -265,10 +265,10 @@ class LevelListOnScreenTest : public LevelListTest {
     std::ifstream in(std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    auto spec = design_data::ParseSpecDataJson(text.str());
-    ASSERT_TRUE(spec) << spec.error();
-    specData = spec.value();
-    texts.InitLocalizing(specData.specLocalize);
+    auto parsed = design_data::ParseSpecDataJson(text.str());
+    ASSERT_TRUE(parsed) << parsed.error();
+    spec = parsed.value();
+    texts.InitLocalizing(spec.specLocalize);
     popups = std::make_unique<shell::PopupManager>(
         shell::PopupServices{engine->GetScheduler(), engine->GetTweens(), nullptr, &texts},
         shell::MakeCanvasPopupLayerFactory(*popupRoot));
@@ -277,20 +277,13 @@ class LevelListOnScreenTest : public LevelListTest {
     RegisterLevelStartPopups(*popups, services);
     RegisterList();
     // The built-in farms, so that the rows show their crops.
-    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, specData});
-    services->meta = hooks.get();
-  }
-  void TearDown() override {
-    LevelListTest::TearDown();
-    hooks.reset();
+    MakeMetaHooks();
   }
   void Shot(const char* name) {
     if (const char* dir = std::getenv("CROPTANGLE_SHOT_DIR"))
       (void)engine->SaveScreenshot(std::string(dir) + "/" + name + ".png");
   }
   design_data::LocalizingStringManager texts{design_data::Language::en};
-  design_data::SpecData specData;
-  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 TEST_F(LevelListOnScreenTest, RowsLieInsideTheFrameAndTheListButtonClearsTheBottomBar) {

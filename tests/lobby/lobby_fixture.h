@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "design_data/options/option_data_manager.h"
+#include "design_data/spec_data.h"
 #include "engine/base/memory_preference_store.h"
 #include "engine/engine.h"
 #include "lobby/level_start.h"
 #include "lobby/lobby_seams.h"
+#include "lobby/meta/lobby_meta_hooks.h"
 #include "lobby/world_map.h"
 #include "player/player_fixture.h"
 #include "shell/services/canvas_popup_layer.h"
@@ -120,6 +123,29 @@ class LobbyTest : public player::testing::PlayerFixture {
   RecordingMetaHooks meta;
   std::shared_ptr<LobbyServices> services;
   WorldMap* map = nullptr;
+};
+
+// A lobby with the real meta game (farms, star boxes, star pass) over the tables in `spec`: fill `spec`, then
+// MakeMetaHooks() before the map opens.
+class LobbyMetaTest : public LobbyTest {
+ protected:
+  void TearDown() override {
+    LobbyTest::TearDown();
+    hooks.reset();
+  }
+  // `timer` starts the farm's one-second timer on the engine's clock; `adjust` sets optional services (the
+  // tutorials, the farm test panel...) before the hooks are made.
+  LobbyMetaHooks& MakeMetaHooks(bool timer = false, const std::function<void(LobbyMetaServices&)>& adjust = {}) {
+    LobbyMetaServices meta{*manager, store, bus, *popups, spec};
+    if (adjust) adjust(meta);
+    hooks = std::make_unique<LobbyMetaHooks>(meta);
+    if (timer) hooks->StartTimer(engine->GetScheduler());
+    services->meta = hooks.get();
+    return *hooks;
+  }
+
+  design_data::SpecData spec;
+  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 }  // namespace croptangle::lobby::testing

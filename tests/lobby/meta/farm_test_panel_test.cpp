@@ -18,7 +18,7 @@ TEST(FarmOnStageTest, TextNamesFarmCropCoinsAndWhetherItIsOpen) {
   EXPECT_EQ(FarmOnStage::Text(data, false), "농장이름 : Meadow \n농작물 : carrot\n보상코인: 40\n오픈여부: False");
 }
 
-class FarmTestPanelTest : public LobbyTest {
+class FarmTestPanelTest : public LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
@@ -26,20 +26,10 @@ class FarmTestPanelTest : public LobbyTest {
     spec.specFarms = {Farm(1, 1, 1, 4, "1,2", "1,3", 40), Farm(2, 2, 5, 12, "3", "6", 150),
                       Farm(3, 3, 61, 70, "4", "61", 400)};
   }
-  void TearDown() override {
-    LobbyTest::TearDown();
-    hooks.reset();
-  }
   void MakeHooks(bool panel) {
-    LobbyMetaServices meta{*manager, store, bus, *popups, spec};
-    meta.farmTestPanel = panel;
-    hooks = std::make_unique<LobbyMetaHooks>(meta);
-    services->meta = hooks.get();
+    MakeMetaHooks(false, [panel](LobbyMetaServices& meta) { meta.farmTestPanel = panel; });
   }
   FarmTestPanel* Panel() const { return dynamic_cast<FarmTestPanel*>(map->TopUI().Find("FarmTestPanel")); }
-
-  design_data::SpecData spec;
-  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 TEST_F(FarmTestPanelTest, ShownOnlyWhenAskedFor) {

@@ -82,22 +82,14 @@ TEST(MapSpotsTest, KeepsOffTheRoadWhenItCanAndReportsNoRoom) {
 }
 
 // A star box whose last ball also unlocks a field, as the built-in table has them.
-class MetaLayoutTest : public testing::LobbyTest {
+class MetaLayoutTest : public testing::LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
     spec.specFarms.push_back(Farm(1, 1, 1, 12, "1,2,3,4", "5,7,10,12", 40));
     spec.SpecStarBoxes.push_back(Box(1, 1, 1, 12, "0,24", "4,4"));
-    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
-    services->meta = hooks.get();
+    MakeMetaHooks();
   }
-  void TearDown() override {
-    LobbyTest::TearDown();
-    hooks.reset();
-  }
-
-  design_data::SpecData spec;
-  std::unique_ptr<LobbyMetaHooks> hooks;
 };
 
 TEST_F(MetaLayoutTest, StarBoxAndFieldsCoverNoBallAndNoEachOther) {

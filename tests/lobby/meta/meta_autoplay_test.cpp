@@ -16,7 +16,7 @@ namespace {
 using testing::Box;
 using testing::Farm;
 
-class MetaAutoplayTest : public testing::LobbyTest {
+class MetaAutoplayTest : public testing::LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
@@ -29,9 +29,7 @@ class MetaAutoplayTest : public testing::LobbyTest {
     pick.rewardRate = "1,1,1,1,1,1";
     pick.opened = 1;
     spec.SpecPickGames.push_back(pick);
-    hooks = std::make_unique<LobbyMetaHooks>(LobbyMetaServices{*manager, store, bus, *popups, spec});
-    hooks->StartTimer(engine->GetScheduler());
-    services->meta = hooks.get();
+    MakeMetaHooks(/*timer=*/true);
     // The star box of levels 1 to 4 is behind the player: nothing waits on the map.
     Cleared(4);
     manager->SaveGetStarBoxHarvestdHistory(box.id);
@@ -42,8 +40,7 @@ class MetaAutoplayTest : public testing::LobbyTest {
   }
   void TearDown() override {
     autoplay.reset();
-    LobbyTest::TearDown();
-    hooks.reset();
+    LobbyMetaTest::TearDown();
   }
   // Frames with the autoplay's turn in each, until `done` holds or `seconds` have passed; true when done.
   bool DriveUntil(const std::function<bool()>& done, double seconds) {
@@ -60,10 +57,8 @@ class MetaAutoplayTest : public testing::LobbyTest {
   }
   bool Closed() const { return closed > 0; }
 
-  design_data::SpecData spec;
   SpecStarBox box;
   design_data::SpecPickGame pick;
-  std::unique_ptr<LobbyMetaHooks> hooks;
   std::unique_ptr<MetaAutoplay> autoplay;
   int closed = 0;
 };
