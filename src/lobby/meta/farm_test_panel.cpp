@@ -54,7 +54,6 @@ bool FarmOnStage::IsOpen() const {
 
 void FarmOnStage::Refresh() {
   shownOpen_ = IsOpen();
-  refreshed_ = true;
   text_->SetText(Text(data_, shownOpen_));
 }
 
@@ -79,7 +78,7 @@ void FarmOnStage::OnHarvestStart() {
 }
 
 void FarmOnStage::OnUpdate(double dt) {
-  if (!refreshed_ || shownOpen_ != IsOpen()) Refresh();
+  if (shownOpen_ != IsOpen()) Refresh();
   for (Pop& pop : flying_) {
     pop.t = std::min(pop.t + dt, kPopSeconds);
     const auto k = static_cast<float>(engine::EaseValue(engine::Ease::OutCubic, pop.t / kPopSeconds));

@@ -71,7 +71,6 @@ class FarmOnStage final : public engine::Node {
   std::function<int()> highestCleared_;
   engine::Label* text_ = nullptr;
   bool shownOpen_ = false;
-  bool refreshed_ = false;
   int pops_ = 0;
   std::vector<Pop> flying_;
 };
