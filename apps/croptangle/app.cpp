@@ -86,6 +86,7 @@ Status App::Run() {
     if (scene_) scene_->Update(e.GetClock().DeltaTime());
     ApplyPendingScene();
     ++frames;
+    if (afterFrame_ && !afterFrame_()) break;
     if (options_.untilSettled) {
       constexpr std::int64_t kSettleFrames = 60, kMaxFrames = 60 * 60;
       settledFrames = settled_ && settled_() ? settledFrames + 1 : 0;

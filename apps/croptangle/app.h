@@ -34,12 +34,15 @@ struct AppOptions {
   bool untilSettled = false;
   std::string scene;        // where to go after start-up (Lobby, Game, MapTool), empty: the default
   bool farmTestPanel = false;  // the designers' farm test panel over the lobby
+  std::string uiScript;        // --ui-script: the script's text (checked by the caller), empty: none
 };
 
 class App {
  public:
   // Tells the headless loop when the screen has reached where the start-up sends it (see untilSettled).
   void SetSettledCheck(std::function<bool()> settled) { settled_ = std::move(settled); }
+  // Called after every frame; false ends the frame loop (a script driving the game, for instance).
+  void SetAfterFrame(std::function<bool()> afterFrame) { afterFrame_ = std::move(afterFrame); }
   // Makes the scene of that name, or null when there is none (yet).
   using SceneFactory = std::function<std::unique_ptr<engine::Scene>(std::string_view name, App& app)>;
 
@@ -64,6 +67,7 @@ class App {
 
  private:
   std::function<bool()> settled_;
+  std::function<bool()> afterFrame_;
   void ApplyPendingScene();
 
   AppOptions options_;

@@ -3,6 +3,7 @@
 #include "game.h"
 
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "lobby/meta/engine_player_clock.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_session.h"
+#include "shell/flow/ui_script.h"
 
 namespace croptangle::app {
 namespace {
@@ -118,11 +120,37 @@ int RunGame(const AppOptions& options) {
            scenes.CurrentSceneType() != shell::E_SCENE::Null && !scenes.IsSwitching();
   });
 
+  // --ui-script: the script starts once the start-up has reached its scene (or after a minute of frames).
+  std::optional<shell::UiScriptRunner> script;
+  if (!options.uiScript.empty()) {
+    shell::UiScriptHost host{app.Engine(),
+                             [&shellApp] {
+                               std::vector<shell::E_Popup> kinds;
+                               for (const shell::Popup* p : shellApp.Get().popups.OpenPopups()) kinds.push_back(p->type);
+                               return kinds;
+                             },
+                             [&shellApp] { return std::string(shell::SceneName(shellApp.Get().scenes.CurrentSceneType())); },
+                             [&session](std::string_view key) { return session.Texts().GetLangValue(key); }};
+    script.emplace(std::move(host), shell::ParseUiScript(options.uiScript).commands, std::cout, std::cerr);
+    auto ready = std::make_shared<bool>(false);
+    auto frames = std::make_shared<std::int64_t>(0);
+    app.SetAfterFrame([&script, &shellApp, ready, frames] {
+      if (!*ready) {
+        const auto& scenes = shellApp.Get().scenes;
+        *ready = (scenes.CurrentSceneType() != shell::E_SCENE::FirstLoadScene &&
+                  scenes.CurrentSceneType() != shell::E_SCENE::Null && !scenes.IsSwitching()) ||
+                 ++*frames >= 60 * 60;
+        if (!*ready) return true;
+      }
+      return script->AfterFrame();
+    });
+  }
+
   if (auto s = app.Run(); !s) {
     std::cerr << "croptangle: " << s.error() << "\n";
     return 1;
   }
-  return 0;
+  return script ? script->ExitCode() : 0;
 }
 
 }  // namespace croptangle::app

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "app.h"
 #include "engine/backend.h"
@@ -12,6 +14,7 @@
 #include "game.h"
 #include "lobby/lobby_autoplay.h"
 #include "play/autoplay_bot.h"
+#include "shell/flow/ui_script.h"
 
 namespace {
 
@@ -46,6 +49,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"Lobby", "Game", "MapTool"}));
   cli.add_flag("--farm-test-panel", options.farmTestPanel,
                "Designers: show each farm of the shown area over the lobby (name, crop, coins, open)");
+  std::string uiScript;
+  cli.add_option("--ui-script", uiScript,
+                 "With --headless: play this script of taps, waits, screenshots and checks (docs/cli.md)");
   croptangle::play::AutoplayConfig autoplay;
   cli.add_option("--autoplay", autoplay.levels,
                  "A bot plays this many levels through the screen, one JSON line per finished level")
@@ -108,7 +114,26 @@ int main(int argc, char** argv) {
     std::cerr << "croptangle: --shots needs --autoplay\n";
     return kUsageExit;
   }
-  if (options.headless && options.frames == 0) options.untilSettled = true;
+  if (!uiScript.empty()) {
+    if (!options.headless || autoplay.levels > 0) {
+      std::cerr << "croptangle: --ui-script needs --headless and no --autoplay\n";
+      return kUsageExit;
+    }
+    std::ifstream in(uiScript, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf())) {
+      std::cerr << "croptangle: cannot read the ui script " << uiScript << "\n";
+      return kUsageExit;
+    }
+    options.uiScript = text.str();
+    if (options.uiScript.empty()) options.uiScript = "\n";
+    auto parsed = croptangle::shell::ParseUiScript(options.uiScript);
+    if (!parsed.error.empty()) {
+      std::cerr << "croptangle: " << parsed.error << "\n";
+      return kUsageExit;
+    }
+  }
+  if (options.headless && options.frames == 0 && options.uiScript.empty()) options.untilSettled = true;
 
   croptangle::engine::LogOptions log;
   log.level = croptangle::engine::LogLevel::Info;
