@@ -1,8 +1,12 @@
-# croptangle_library(NAME DIR <dir> [DEPS ...]): one static library from every .cpp below <dir>.
-# Sources are globbed so that adding a file needs no edit here; the include root is src/.
+# croptangle_library(NAME DIR <dir> [EXCLUDE <subdir>] [DEPS ...]): one static library from every .cpp below
+# <dir> (but those below <dir>/<subdir>, a target of its own). Sources are globbed so that adding a file
+# needs no edit here; the include root is src/.
 function(croptangle_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  if(ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${ARG_DIR}/${ARG_EXCLUDE}/")
+  endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")

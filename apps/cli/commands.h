@@ -19,6 +19,7 @@ void RegisterGenerateCommand(CLI::App& app);
 void RegisterValidateCommand(CLI::App& app);
 void RegisterSimulateCommand(CLI::App& app);
 void RegisterPlayerCommand(CLI::App& app);
+void RegisterEditCommand(CLI::App& app);
 
 void SetExitCode(int code);
 int ExitCode();

@@ -1,4 +1,4 @@
-// croptangle-cli: the headless tools (level reading, scripted play, content and player tools).
+// croptangle-cli: the headless tools (level reading, scripted play, content and player tools, the map tool).
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   croptangle::cli::RegisterValidateCommand(app);
   croptangle::cli::RegisterSimulateCommand(app);
   croptangle::cli::RegisterPlayerCommand(app);
+  croptangle::cli::RegisterEditCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
