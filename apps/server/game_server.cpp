@@ -5,7 +5,7 @@
 //                 starpass}; GET xpromo/<project>/<platform>; GET ping (the reachability probe)
 //   admin         POST log/snapshot/get, log/snapshot/get/id (Authorization: Bearer <adminToken>)
 //   level store   POST levelstore (form, "mathod" = editMap | getMap)
-//   collector     POST collector (JSON event)
+//   collector     POST collector (one JSON event, or a batch with event ids); GET admin/events (admin)
 #include "game_server.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design_data/spec_data_json.h"
+#include "collector.h"
 #include "server/packet_json.h"
 
 namespace croptangle::server {
@@ -30,6 +31,9 @@ using OrderedJson = nlohmann::ordered_json;
 // The `result` of the answer being written on this worker thread, picked up by the request logger (which
 // httplib calls on the same thread right after the handler) and reset there.
 thread_local bool t_answerResult = false;
+
+// The most events one admin query answers.
+constexpr std::int64_t kAdminEventsLimit = 100000;
 
 std::string Dump(const OrderedJson& json) {
   return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -177,6 +181,7 @@ void GameServer::SetUpRoutes() {
   http_.Post(R"(/log/snapshot/get/id/?)", bind(&GameServer::HandleSnapShotSearchId));
   http_.Post(R"(/levelstore/?)", bind(&GameServer::HandleLevelStore));
   http_.Post(R"(/collector/?)", bind(&GameServer::HandleCollector));
+  http_.Get(R"(/admin/events/?)", bind(&GameServer::HandleAdminEvents));
   http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
 
   http_.set_error_handler(
@@ -458,42 +463,60 @@ void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response
 
 void GameServer::HandleCollector(const httplib::Request& req, httplib::Response& res) {
   auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
+  if (body.is_discarded()) {
     Refuse(res, 400, "expected one JSON object");
     return;
   }
-  std::string fields[4];
-  const char* names[4] = {"token", "device_id", "custom_user_id", "event_name"};
-  for (int i = 0; i < 4; ++i) {
-    auto it = body.find(names[i]);
-    if (it == body.end() || it->is_null()) continue;
-    if (!it->is_string()) {
-      Refuse(res, 400, std::string(names[i]) + ": expected a string");
-      return;
-    }
-    fields[i] = it->get<std::string>();
-  }
-  auto params = body.find("event_params");
-  if (params != body.end() && !params->is_null() && !params->is_string() && !params->is_object()) {
-    Refuse(res, 400, "event_params: expected a string or an object");
+  CollectorPost post = ReadCollectorPost(body, config_.collectorToken);
+  if (!post.ok()) {
+    Refuse(res, post.status, post.message);
     return;
   }
-  if (fields[3].empty()) {
-    Refuse(res, 400, "event_name: expected a non-empty string");
-    return;
-  }
-  if (!config_.collectorToken.empty() && !ConstantTimeEquals(fields[0], config_.collectorToken)) {
-    Refuse(res, 403, "token: not the collector's token");
-    return;
-  }
-  // The token is a credential: it is checked, never stored.
-  body.erase("token");
-  if (!store_.AddEvent(fields[1], fields[3],
-                       body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+  auto added = store_.AddEvents(post.events);
+  if (!added) {
     Refuse(res, 500, "the event store failed");
     return;
   }
-  Reply(res, 200, OrderedJson{{"result", true}, {"message", ""}}, true);
+  const int total = static_cast<int>(post.events.size());
+  Reply(res, 200,
+        OrderedJson{{"result", true}, {"message", ""}, {"stored", *added}, {"duplicates", total - *added}}, true);
+}
+
+void GameServer::HandleAdminEvents(const httplib::Request& req, httplib::Response& res) {
+  if (!RequireAdmin(req, res)) return;
+  auto number = [&](const char* key, std::int64_t fallback, std::int64_t& out) {
+    if (!req.has_param(key) || req.get_param_value(key).empty()) {
+      out = fallback;
+      return true;
+    }
+    const std::string text = req.get_param_value(key);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || end != text.data() + text.size() || out < 0) {
+      Refuse(res, 400, std::string(key) + ": expected seconds since 1970");
+      return false;
+    }
+    return true;
+  };
+  std::int64_t from = 0, to = 0, limit = 0;
+  if (!number("from", 0, from) || !number("to", INT64_MAX, to) || !number("limit", kAdminEventsLimit, limit)) return;
+  if (limit < 1 || limit > kAdminEventsLimit) {
+    Refuse(res, 400, "limit: expected 1 to " + std::to_string(kAdminEventsLimit));
+    return;
+  }
+  OrderedJson events = OrderedJson::array();
+  for (auto& stored : store_.Events(req.get_param_value("name"), from, to, static_cast<int>(limit))) {
+    auto event = OrderedJson::parse(stored.event.body, nullptr, false);
+    if (!event.is_object()) continue;
+    OrderedJson row{{"id", stored.id},
+                    {"event_id", stored.event.eventId},
+                    {"device_id", stored.event.deviceId},
+                    {"event_name", stored.event.eventName},
+                    {"time", stored.event.time},
+                    {"received_at", stored.receivedAt},
+                    {"event_params", event.value("event_params", OrderedJson())}};
+    events.push_back(std::move(row));
+  }
+  Reply(res, 200, OrderedJson{{"result", true}, {"message", ""}, {"events", std::move(events)}}, true);
 }
 
 void GameServer::HandlePing(const httplib::Request&, httplib::Response& res) {

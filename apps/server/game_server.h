@@ -53,6 +53,7 @@ class GameServer {
   void HandleSnapShotSearchId(const httplib::Request& req, httplib::Response& res);
   void HandleLevelStore(const httplib::Request& req, httplib::Response& res);
   void HandleCollector(const httplib::Request& req, httplib::Response& res);
+  void HandleAdminEvents(const httplib::Request& req, httplib::Response& res);
   void HandlePing(const httplib::Request& req, httplib::Response& res);
 
   // False (with the refusal written) when the request lacks the admin credential.

@@ -1,6 +1,8 @@
 // SQLite storage of the local game server: schema on first use, one prepared statement per call.
 #include "server_store.h"
 
+#include <string_view>
+
 #include <chrono>
 #include <utility>
 
@@ -53,6 +55,30 @@ std::int64_t Now() {
       .count();
 }
 
+// Files made before the collector kept event ids get the two columns and their indexes (a unique index lets
+// any number of rows without an id stand beside each other).
+bool AddEventIdColumns(sqlite3* db, char** message) {
+  bool hasId = false;
+  sqlite3_stmt* info = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA table_info(events)", -1, &info, nullptr) != SQLITE_OK) return false;
+  while (sqlite3_step(info) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+    if (name && std::string_view(name) == "event_id") hasId = true;
+  }
+  sqlite3_finalize(info);
+  if (!hasId && sqlite3_exec(db,
+                             "ALTER TABLE events ADD COLUMN event_id TEXT;"
+                             "ALTER TABLE events ADD COLUMN event_time INTEGER NOT NULL DEFAULT 0;"
+                             "UPDATE events SET event_time = received_at;",
+                             nullptr, nullptr, message) != SQLITE_OK) {
+    return false;
+  }
+  return sqlite3_exec(db,
+                      "CREATE UNIQUE INDEX IF NOT EXISTS events_by_event_id ON events (event_id);"
+                      "CREATE INDEX IF NOT EXISTS events_by_name_time ON events (event_name, event_time, id);",
+                      nullptr, nullptr, message) == SQLITE_OK;
+}
+
 // A prepared statement that finalises itself.
 class Statement {
  public:
@@ -75,6 +101,7 @@ class Statement {
     }
     return *this;
   }
+  sqlite3_stmt* Raw() const { return stmt_; }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step() { return stmt_ && ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
   std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
@@ -109,7 +136,8 @@ std::string ServerStore::Open(const std::string& path) {
   char* message = nullptr;
   // WAL lets a reader (an admin query) run beside the report writes of another process on the same file.
   if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) != SQLITE_OK ||
-      sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK ||
+      !AddEventIdColumns(db_, &message)) {
     std::string error = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
     sqlite3_close(db_);
@@ -188,12 +216,63 @@ std::optional<StoredLevel> ServerStore::LoadLevel(int gid) {
   return StoredLevel{select.Text(0)};
 }
 
-bool ServerStore::AddEvent(const std::string& deviceId, const std::string& eventName,
-                           const std::string& body) {
+std::optional<int> ServerStore::AddEvents(const std::vector<CollectedEvent>& events) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_,
-                   "INSERT INTO events (device_id, event_name, received_at, body) VALUES (?1, ?2, ?3, ?4)");
-  return insert.Bind(1, deviceId).Bind(2, eventName).Bind(3, Now()).Bind(4, body).Step() == SQLITE_DONE;
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+  int added = 0;
+  bool ok = true;
+  {
+    Statement insert(db_,
+                     "INSERT OR IGNORE INTO events (event_id, device_id, event_name, event_time, received_at, body) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    const auto now = Now();
+    for (const auto& e : events) {
+      if (!insert) {
+        ok = false;
+        break;
+      }
+      sqlite3_reset(insert.Raw());
+      if (e.eventId.empty()) {
+        sqlite3_bind_null(insert.Raw(), 1);
+      } else {
+        insert.Bind(1, e.eventId);
+      }
+      if (insert.Bind(2, e.deviceId).Bind(3, e.eventName).Bind(4, e.time ? e.time : now).Bind(5, now).Bind(6, e.body)
+              .Step() != SQLITE_DONE) {
+        ok = false;
+        break;
+      }
+      added += sqlite3_changes(db_);
+    }
+  }
+  if (!ok || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return std::nullopt;
+  }
+  return added;
+}
+
+std::vector<StoredEvent> ServerStore::Events(const std::string& name, std::int64_t from, std::int64_t to,
+                                             int limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<StoredEvent> out;
+  Statement select(db_,
+                   "SELECT id, COALESCE(event_id, ''), device_id, event_name, event_time, received_at, body "
+                   "FROM events WHERE (?1 = '' OR event_name = ?1) AND event_time BETWEEN ?2 AND ?3 "
+                   "ORDER BY id LIMIT ?4");
+  select.Bind(1, name).Bind(2, from).Bind(3, to).Bind(4, static_cast<std::int64_t>(limit));
+  while (select.Step() == SQLITE_ROW) {
+    StoredEvent e;
+    e.id = select.Int(0);
+    e.event.eventId = select.Text(1);
+    e.event.deviceId = select.Text(2);
+    e.event.eventName = select.Text(3);
+    e.event.time = select.Int(4);
+    e.receivedAt = select.Int(5);
+    e.event.body = select.Text(6);
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 }  // namespace croptangle::server

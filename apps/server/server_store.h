@@ -17,6 +17,22 @@ struct StoredSnapShot {
   std::string body;  // the SnapShot packet as JSON, without its id
 };
 
+// One event for the collector's store. `eventId` is the sender's id of the event (empty: none); an event
+// whose id is already stored is not stored again, so a batch sent twice after a crash is stored once.
+struct CollectedEvent {
+  std::string eventId;
+  std::string deviceId;
+  std::string eventName;
+  std::int64_t time = 0;  // when it happened, seconds since 1970 (the receiving time when the sender gave none)
+  std::string body;       // the event as received, without the collector token
+};
+
+struct StoredEvent {
+  std::int64_t id = 0;
+  std::int64_t receivedAt = 0;
+  CollectedEvent event;
+};
+
 struct StoredLevel {
   std::string packet;  // the level packet as JSON
 };
@@ -47,7 +63,11 @@ class ServerStore {
   bool SaveLevel(int gid, const std::string& packet, const std::string& stats);
   std::optional<StoredLevel> LoadLevel(int gid);
 
-  bool AddEvent(const std::string& deviceId, const std::string& eventName, const std::string& body);
+  // Stores the events in one transaction, skipping those whose id is already stored. Returns how many were
+  // new, or none when the store failed (then none was stored).
+  std::optional<int> AddEvents(const std::vector<CollectedEvent>& events);
+  // Stored events, oldest first: with that name (empty: any) and a time in [from, to], at most `limit`.
+  std::vector<StoredEvent> Events(const std::string& name, std::int64_t from, std::int64_t to, int limit);
 
  private:
   std::mutex mutex_;

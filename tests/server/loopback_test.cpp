@@ -351,5 +351,43 @@ TEST_F(Loopback, CollectorTakesEventsThatCarryItsToken) {
   EXPECT_TRUE(ServerLogged("collector", 200, true));
 }
 
+TEST_F(Loopback, CollectorStoresABatchOnceAndTheAdminQueryListsIt) {
+  using Method = engine::HttpRequest::Method;
+  auto record = [](const std::string& id, const std::string& name, int time) {
+    return nlohmann::json{{"event_id", id},          {"device_id", "device-batch"}, {"custom_user_id", ""},
+                          {"event_name", name},      {"event_params", {{"step", 1}}}, {"time", time}};
+  };
+  nlohmann::json batch{{"token", kCollectorToken},
+                       {"events", {record("q-1", "batch_test", 1000), record("q-2", "batch_test", 2000)}}};
+  auto first = Raw(Method::POST, "/collector", batch.dump());
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(nlohmann::json::parse(first.body).at("stored"), 2);
+  // The same batch again, as after a crash between the send and the acknowledgement, and one new event.
+  batch["events"].push_back(record("q-3", "batch_test", 3000));
+  auto again = Raw(Method::POST, "/collector", batch.dump());
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(nlohmann::json::parse(again.body).at("stored"), 1);
+  EXPECT_EQ(nlohmann::json::parse(again.body).at("duplicates"), 2);
+
+  // A batch whose events carry no id, or one bad event, is refused whole.
+  nlohmann::json noId{{"token", kCollectorToken}, {"events", {{{"event_name", "batch_test"}}}}};
+  EXPECT_EQ(Raw(Method::POST, "/collector", noId.dump()).status, 400);
+  nlohmann::json bad = batch;
+  bad["events"].push_back(record("q-4", "", 4000));
+  EXPECT_EQ(Raw(Method::POST, "/collector", bad.dump()).status, 400);
+
+  const std::map<std::string, std::string> admin = {{"Authorization", std::string("Bearer ") + kAdminToken}};
+  EXPECT_EQ(Raw(Method::GET, "/admin/events?name=batch_test", "", {}).status, 401);
+  auto listed = Raw(Method::GET, "/admin/events?name=batch_test&from=1500&to=3000", "", admin);
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  auto events = nlohmann::json::parse(listed.body).at("events");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].at("event_id"), "q-2");
+  EXPECT_EQ(events[1].at("event_id"), "q-3");
+  EXPECT_EQ(events[1].at("event_params").at("step"), 1);
+  EXPECT_EQ(listed.body.find(kCollectorToken), std::string::npos);
+  EXPECT_EQ(Raw(Method::GET, "/admin/events?from=soon", "", admin).status, 400);
+}
+
 }  // namespace
 }  // namespace croptangle::server
