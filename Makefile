@@ -6,7 +6,7 @@ BIN := build/bin
 FUZZ_SECONDS ?= 20
 RUN_ARGS ?=
 
-.PHONY: all setup configure build release asan fuzz run test test-dev test-asan test-fuzz bench server format clean
+.PHONY: all setup configure build check release asan fuzz run test test-dev test-check test-asan test-fuzz bench server format clean
 
 all: build
 
@@ -22,6 +22,12 @@ build: setup build/dev/CMakeCache.txt
 release: setup
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+
+# Every source compiled on its own (no unity batches), optimised, with assertions on and warnings as errors:
+# a file that compiles only inside a batch, or a warning that only the optimiser finds, fails here.
+check: setup
+	@test -f build/check/CMakeCache.txt || cmake --preset check
+	cmake --build --preset check -j $(JOBS)
 
 asan: setup
 	@test -f build/asan/CMakeCache.txt || cmake --preset asan
@@ -39,6 +45,9 @@ run: build
 test-dev: build
 	ctest --preset dev -j $(JOBS) $(DEV_TEST_ARGS)
 
+test-check: check
+	ctest --preset check -j $(JOBS) -LE e2e
+
 test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS)
 
@@ -49,9 +58,9 @@ test-fuzz: fuzz
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) || exit 1; \
 	done
 
-# The end-to-end scripts (label e2e) run once, in the sanitizer build, where they check more in the same run.
-test: DEV_TEST_ARGS = -LE e2e
-test: test-dev test-asan test-fuzz
+# The unit tests run in the check build (file by file, optimised, assertions on); the end-to-end scripts
+# (label e2e) run once, in the sanitizer build, where they check more in the same run.
+test: test-check test-asan test-fuzz
 
 bench: setup
 	cmake --preset release

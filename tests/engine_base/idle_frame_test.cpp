@@ -13,7 +13,11 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
-// Counting replacements of the global allocation functions for this test binary.
+// Counting replacements of the global allocation functions for this test binary. Once inlined, GCC sees
+// the malloc behind this operator new and the free behind operator delete as a mismatched pair; they are a
+// matched pair by construction here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -25,6 +29,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace croptangle::engine {
 namespace {

@@ -20,6 +20,7 @@
 namespace croptangle::lobby {
 namespace {
 
+using testing::LobbyMetaTest;
 using testing::LobbyTest;
 
 std::string Level3(int gid) {
