@@ -346,7 +346,7 @@ void WorldMap::ExcuteLevelComplete() {
     return;
   }
   if (clears == 1) {
-    UIMoveOut();
+    ResultMoveOut();
     if (LevelBall* top = GetLevelBall(s.player->GetMaxStage())) PointCursorAt(*top, false);
   } else {
     Focus();
@@ -426,9 +426,13 @@ void WorldMap::SlideGroup(engine::Node& group, float restY, float toY, double se
 
 void WorldMap::UIMoveOut() {
   // Viewport height -1.1 for the bottom group and 1.3 for the top ones, measured from the screen's bottom.
-  SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_ + kDesignHeight * 0.3f, 0.5);
+  ResultMoveOut();
   SlideGroup(*uiTopMoveToInOutOfScreen, topRestY_, topRestY_ - kDesignHeight * 0.3f, 0.7);
   SlideGroup(*uiCoinMoveOutScreen, coinRestY_, coinRestY_ - kDesignHeight * 0.3f, 0.7);
+}
+
+void WorldMap::ResultMoveOut() {
+  SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_ + kDesignHeight * 0.3f, 0.5);
   if (currentWorldMapArea) {
     currentWorldMapArea->PrevWorldButton().SetActive(false);
     currentWorldMapArea->NextWorldButton().SetActive(false);

@@ -86,6 +86,9 @@ class WorldMap : public engine::Node, public MetaWorldMap {
   void OnNextWorld(int id);
   void PointCursorAt(engine::Node& target, bool animated);
   void SlideGroup(engine::Node& group, float restY, float toY, double seconds);
+  // The result sequence's move-out: only the bottom buttons and the area buttons leave; the counters and
+  // the star pass gauge stay, since the ball's stars and the rewards are counted into them.
+  void ResultMoveOut();
   void EndBusy(double after);
   void BuildUI();
 

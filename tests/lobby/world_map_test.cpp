@@ -151,6 +151,7 @@ TEST_F(WorldMapTest, FirstClearPlaysStarsMovesTheCursorAndOpensTheNextPopupWhenA
   ASSERT_EQ(manager->LastGainStar(), 2);
   manager->NeedNextLevelAutoPopUp = true;
   WorldMap& m = OpenMap();
+  const float topY = m.TopUI().Position().y, coinY = m.CoinUI().Position().y;
   LevelBall* ball = m.GetLevelBall(31);
   EXPECT_TRUE(ball->StarAnimationPlaying());
   EXPECT_EQ(meta.calls, (std::vector<std::string>{"pass", "stars 31 2"}));
@@ -158,7 +159,12 @@ TEST_F(WorldMapTest, FirstClearPlaysStarsMovesTheCursorAndOpensTheNextPopupWhenA
   EXPECT_EQ(m.CurrentWorldMapArea()->Cursor().CurrentTransform(), m.GetLevelBall(32));
   EXPECT_EQ(m.GetLevelBall(32)->CurrentState(), LevelBallState::Active);
   EXPECT_EQ(popups->GetOpendPopupCount(), 0);
-  Seconds(1.0);
+  for (int i = 0; i < 10; ++i) {
+    Seconds(0.1);
+    // The stars and coins of the sequence are counted into the counters: they never leave the screen.
+    ASSERT_FLOAT_EQ(m.TopUI().Position().y, topY) << i;
+    ASSERT_FLOAT_EQ(m.CoinUI().Position().y, coinY) << i;
+  }
   EXPECT_FALSE(ball->StarAnimationPlaying());
   EXPECT_EQ(ball->ShownStarCount(), 2);
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupLevelBetStart);

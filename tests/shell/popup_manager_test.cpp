@@ -2,6 +2,8 @@
 // unscaled time, toasts, the question popup and the tray-full message's timing.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "shell/services/popup_ask.h"
 #include "shell/services/popup_full_block_msg.h"
 #include "shell/services/popup_notice.h"
@@ -153,6 +155,46 @@ TEST_F(PopupManagerTest, BackBlockFadesInAndOutOnUnscaledTime) {
   loop.Run(0.3);
   EXPECT_EQ(popups.FadingBackBlockCount(), 0);
   EXPECT_FALSE(block.active);
+}
+
+// A popup opened over another (a reward over the pick game, a question over a notice) must not stack a
+// second dimming over the first: at every frame at most one back block is visibly drawn, and the one shown
+// reaches the popup's own darkness.
+TEST_F(PopupManagerTest, AtMostOneDimLayerIsDrawnAtAnyFrame) {
+  struct Step {
+    char op;  // 'o' open, 'c' close (animated), 'i' close at once
+    double then;  // seconds run afterwards
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{'o', 0.5}, {'o', 0.5}, {'c', 0.5}, {'c', 0.5}},
+      {{'o', 0.05}, {'o', 0.05}, {'o', 0.5}, {'c', 0.1}, {'c', 0.1}, {'c', 0.5}},
+      {{'o', 0.5}, {'c', 0.1}, {'o', 0.5}, {'o', 0.5}, {'i', 0.5}, {'c', 0.5}},
+  };
+  const float dim = 200.0f / 255.0f;
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    std::set<PlainPopupLayer*> seen;
+    const E_Popup kinds[] = {E_Popup::PopupNotice, E_Popup::PopupLevelList, E_Popup::PopupShop};
+    int open = 0;
+    for (const Step& step : cases[n]) {
+      if (step.op == 'o') {
+        popups.Open(kinds[open++]);
+      } else {
+        popups.Close(step.op == 'i');
+        --open;
+      }
+      for (int i = 0; i < popups.BackBlockCount(); ++i) seen.insert(&Block(i));
+      for (double t = 0; t < step.then; t += 1.0 / 60) {
+        loop.Run(1.0 / 60);
+        int drawn = 0;
+        for (PlainPopupLayer* layer : seen) drawn += layer->active && layer->color.a > 0.01f;
+        ASSERT_LE(drawn, 1) << "case " << n << " at " << t << " s after a step";
+      }
+      if (open > 0 && step.then >= PopupManager::kBackBlockFadeSeconds) {
+        EXPECT_NEAR(Block(open - 1).color.a, dim, 1e-4) << "case " << n;
+      }
+    }
+    EXPECT_EQ(popups.GetOpendPopupCount(), 0);
+  }
 }
 
 TEST_F(PopupManagerTest, CloseAllClosesTopFirstAndLeavesNoBackBlock) {

@@ -99,14 +99,21 @@ TEST_F(SceneFlowTest, RequestWhileSwitchingIsDropped) {
 
 TEST_F(SceneFlowTest, DissolveCapturesTheOldScreenAndReleasesIt) {
   int captures = 0, releases = 0;
-  transitions.Dissolve().captureScreen = [&] { ++captures; };
-  transitions.Dissolve().releaseCapture = [&] { ++releases; };
   scenes.SetInitialScene(E_SCENE::FirstLoadScene);
+  Popup* question = popups.Open(E_Popup::PopupAsk);
+  // The capture is blended over the next scene: a popup in it would ghost there.
+  transitions.Dissolve().captureScreen = [&] {
+    ++captures;
+    EXPECT_FALSE(question->IsShown());
+    EXPECT_EQ(popups.BackBlockCount() + popups.FadingBackBlockCount(), 0);
+  };
+  transitions.Dissolve().releaseCapture = [&] { ++releases; };
   loop.clock.SetTimeScale(0);  // switches also run with the game paused
   scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve, 0, 0.1);
   loop.Run(0.05);
   EXPECT_EQ(captures, 0) << "the delay comes first";
-  loop.Run(0.2);
+  EXPECT_TRUE(question->IsShown());
+  loop.Run(0.5);
   EXPECT_EQ(captures, 1);
   EXPECT_TRUE(transitions.Dissolve().HasImage());
   loop.Run(1.5);

@@ -1,7 +1,10 @@
 // Scene switching with transitions, and the routing of the back key.
 #include "shell/flow/scene_control_manager.h"
 
+#include <algorithm>
+
 #include "engine/base/logging.h"
+#include "shell/services/popup.h"
 
 namespace croptangle::shell {
 
@@ -59,6 +62,12 @@ engine::Task SceneControlManager::Switch(E_SCENE sceneType, LoadingType loadType
   co_await engine::Unscaled(delay);
   // The next scene is made now and applied only once the old one is covered.
   std::unique_ptr<SceneClass> next = factory_ ? factory_(sceneType) : nullptr;
+  // The dissolve blends a capture of the old screen over the new scene: its popups close first, or they
+  // would ghost over the next scene.
+  if (loadType == LoadingType::Dissolve && popups_.GetOpendPopupCount() > 0) {
+    popups_.CloseAllPopup(false, false);
+    co_await engine::Unscaled(std::max(Popup::kCloseTweenSeconds, PopupManager::kBackBlockFadeSeconds));
+  }
   co_await sceneLoading.LoadingStart(loadType);
   popups_.CloseAllPopup(true, false);
   if (returnPooledObjects) returnPooledObjects();

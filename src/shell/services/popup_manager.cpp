@@ -1,6 +1,7 @@
 // The popup stack: opening, closing, back blocks, the back key, pooling and toasts.
 #include "shell/services/popup_manager.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "design_data/localizing_string_manager.h"
@@ -76,6 +77,18 @@ Popup* PopupManager::Open(E_Popup type, std::function<void()> closeEvent) {
   if (!popup->canOverlapPopup && !stack_.empty()) stack_.back()->SetShown(false);
   stack_.push_back(popup);
 
+  // One dim layer at a time: the new block takes over from the one below (or from one still fading out),
+  // starting at the darkness shown now so the screen does not flash or darken twice.
+  float shownAlpha = 0;
+  if (!backBlocks_.empty()) {
+    BackBlock* below = backBlocks_.back().get();
+    services_.tweens.KillTarget(below);
+    shownAlpha = below->color.a;
+    below->SetColor(below->color.WithAlpha(0));
+  }
+  for (auto& f : fading_) shownAlpha = std::max(shownAlpha, f->color.a);
+  while (!fading_.empty()) RecycleFading(fading_.back().get());
+
   auto block = TakeBackBlock();
   BackBlock* blockRaw = block.get();
   PopupLayer& layer = *block->layer;
@@ -84,15 +97,10 @@ Popup* PopupManager::Open(E_Popup type, std::function<void()> closeEvent) {
   layer.SetTouchable(popup->useBackBlockRayCastTarget);
   layer.SetClickHandler([this] { CloseByBackBlock(); });
   const engine::Color color = popup->colorBackBlock;
+  block->target = color;
   services_.tweens.KillTarget(blockRaw);
   if (popup->isOpenTweening) {
-    blockRaw->SetColor(color.WithAlpha(0));
-    services_.tweens
-        .Fade(0, color.a, kBackBlockFadeSeconds,
-              [blockRaw, color](float a) { blockRaw->SetColor(color.WithAlpha(a)); })
-        .SetUnscaled()
-        .SetTarget(blockRaw)
-        .SetOwner(alive_.Ref());
+    FadeBlock(*blockRaw, std::min(shownAlpha, color.a), color.a);
   } else {
     blockRaw->SetColor(color);
   }
@@ -170,6 +178,29 @@ std::unique_ptr<PopupManager::BackBlock> PopupManager::TakeBackBlock() {
   return block;
 }
 
+void PopupManager::RecycleFading(BackBlock* b) {
+  b->layer->SetActive(false);
+  for (auto it = fading_.begin(); it != fading_.end(); ++it) {
+    if (it->get() == b) {
+      services_.tweens.KillTarget(b);
+      freeBackBlocks_.push_back(std::move(*it));
+      fading_.erase(it);
+      return;
+    }
+  }
+}
+
+engine::Tween PopupManager::FadeBlock(BackBlock& block, float from, float to) {
+  BackBlock* raw = &block;
+  const engine::Color base = block.target;
+  raw->SetColor(base.WithAlpha(from));
+  return services_.tweens
+      .Fade(from, to, kBackBlockFadeSeconds, [raw, base](float a) { raw->SetColor(base.WithAlpha(a)); })
+      .SetUnscaled()
+      .SetTarget(raw)
+      .SetOwner(alive_.Ref());
+}
+
 void PopupManager::RemoveTopBackBlock(bool fade) {
   if (backBlocks_.empty()) return;
   auto block = std::move(backBlocks_.back());
@@ -178,29 +209,27 @@ void PopupManager::RemoveTopBackBlock(bool fade) {
   services_.tweens.KillTarget(raw);
   raw->layer->SetTouchable(false);
   raw->layer->SetClickHandler({});
-  auto recycle = [this](BackBlock* b) {
-    b->layer->SetActive(false);
-    for (auto it = fading_.begin(); it != fading_.end(); ++it) {
-      if (it->get() == b) {
-        freeBackBlocks_.push_back(std::move(*it));
-        fading_.erase(it);
-        return;
-      }
-    }
-  };
   fading_.push_back(std::move(block));
+  // The block below takes the dimming back from the darkness shown now; the closed one goes at once, so
+  // that two dim layers never add up.
+  if (!backBlocks_.empty()) {
+    BackBlock* below = backBlocks_.back().get();
+    services_.tweens.KillTarget(below);
+    const float shown = raw->color.a;
+    RecycleFading(raw);
+    if (fade) {
+      FadeBlock(*below, std::min(shown, below->target.a), below->target.a);
+    } else {
+      below->SetColor(below->target);
+    }
+    return;
+  }
   if (!fade) {
-    recycle(raw);
+    RecycleFading(raw);
     return;
   }
   // The colour the block has now (it may still be fading in) fades to nothing.
-  const engine::Color from = raw->color;
-  services_.tweens
-      .Fade(from.a, 0, kBackBlockFadeSeconds, [raw, from](float a) { raw->SetColor(from.WithAlpha(a)); })
-      .SetUnscaled()
-      .SetTarget(raw)
-      .SetOwner(alive_.Ref())
-      .OnComplete([raw, recycle] { recycle(raw); });
+  FadeBlock(*raw, raw->color.a, 0).OnComplete([this, raw] { RecycleFading(raw); });
 }
 
 void PopupManager::ShowToastMessage(engine::Vec2 target, std::string msg) {

@@ -106,6 +106,7 @@ class PopupManager {
   struct BackBlock {
     std::unique_ptr<PopupLayer> layer;
     engine::Color color;
+    engine::Color target;  // the dimming its popup asks for
     void SetColor(const engine::Color& c) {
       color = c;
       layer->SetColor(c);
@@ -121,6 +122,8 @@ class PopupManager {
   void Deactivate(Popup& popup);
   std::unique_ptr<BackBlock> TakeBackBlock();
   void RemoveTopBackBlock(bool fade);
+  void RecycleFading(BackBlock* block);
+  engine::Tween FadeBlock(BackBlock& block, float from, float to);
   void AskSceneUILayer() {
     if (sceneUILayer_) sceneUILayer_();
   }
