@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design_data/text_key.h"
 #include "engine/renderer.h"
 #include "play/game_define.h"
 #include "puzzle/game_settings.h"
@@ -349,16 +350,18 @@ void GameRandomScroll::Draw(engine::Renderer& r) {
 // ---- GamePraise
 // -------------------------------------------------------------------------------------------------
 
-const char* GamePraise::WordFor(int goldCount) {
-  if (goldCount >= 5) return "Perpect";
-  if (goldCount == 4) return "Great";
-  return goldCount >= 1 ? "Good" : "";
+std::string_view GamePraise::WordKeyFor(int goldCount) {
+  if (goldCount >= 5) return design_data::TextKey("UI_Game_Praise_Perfect");
+  if (goldCount == 4) return design_data::TextKey("UI_Game_Praise_Great");
+  return design_data::TextKey("UI_Game_Praise_Good");
 }
 
-GamePraise::GamePraise(int goldCount) : Node("GamePraise") {
-  SetSize({320, 90});
-  label_ = AddChild<engine::Label>("Word", WordFor(goldCount), 64);
-  label_->SetSize({320, 90});
+GamePraise::GamePraise(int goldCount, std::string word, engine::TextLanguage language) : Node("GamePraise") {
+  SetSize({420, 90});
+  label_ = AddChild<engine::Label>("Word", std::move(word), 64);
+  label_->SetSize({420, 90});
+  label_->SetLanguage(language);
+  label_->SetShrinkToFit(true);
   label_->SetBold(true);
   label_->SetOutline(5, Color::Rgb(120, 50, 0));
   label_->SetColor(goldCount >= 5 ? Color::Rgb(255, 230, 80)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/background_painter.h"
@@ -159,8 +160,10 @@ class GameRandomScroll final : public engine::Node {
 // "Perpect" / "Great" / "Good": a praise word rising for one second.
 class GamePraise final : public engine::Node {
  public:
-  static const char* WordFor(int goldCount);
-  explicit GamePraise(int goldCount);
+  // The text key of the praise for a gold tile's count: the "Perpect" praise for 5, Great for 4, Good for 1
+  // to 3.
+  static std::string_view WordKeyFor(int goldCount);
+  GamePraise(int goldCount, std::string word, engine::TextLanguage language);
   void Draw(engine::Renderer& r) override;
 
  protected:

@@ -11,10 +11,12 @@
 #include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
+#include "design_data/text_key.h"
 #include "engine/base/logging.h"
 #include "engine/renderer.h"
 #include "play/game_item_button.h"
 #include "play/play_popups.h"
+#include "shell/services/popup_frame.h"
 #include "puzzle/game_item_factory.h"
 #include "puzzle/game_settings.h"
 
@@ -160,7 +162,8 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   top->SetSize({720, 200});
   top->SetSiblingIndex(0);
 
-  title_ = screen_->AddChild<engine::Label>("Title", "STAGE", 40);
+  title_ = screen_->AddChild<engine::Label>("Title", "", 40);
+  title_->SetLanguage(shell::LabelLanguage(services_.texts));
   title_->SetAlignment({0.5f, 0});
   title_->SetPosition({0, 24});
   title_->SetSize({320, 56});
@@ -361,7 +364,10 @@ void GameManager::OnGoldAchiveMsg(const TilePos& pos, int goldCnt) {
   if (goldCnt <= 0) return;
   auto at = GetTileScreenPos(pos);
   if (!at) return;
-  auto* praise = praiseLayer_->AddChild<GamePraise>(goldCnt);
+  // One praise at a time: a new one replaces the last rather than drawing over it.
+  for (const auto& child : praiseLayer_->Children()) child->Destroy();
+  auto* praise = praiseLayer_->AddChild<GamePraise>(goldCnt, Text(GamePraise::WordKeyFor(goldCnt)),
+                                                    shell::LabelLanguage(services_.texts));
   praise->SetAlignment({0, 0});
   praise->SetPivot({0.5f, 0.5f});
   praise->SetPosition(praiseLayer_->WorldToLocal(*at) + Vec2{50, -200});
@@ -693,7 +699,10 @@ void GameManager::OnBoardInitialize(const puzzle::TileMap& map, bool isMove) {
     createTileMoveDelay_ = std::max(createTileMoveDelay_, delay);
     CreateTile(pos, *map.find(pos), true, isMove, delay, std::nullopt, 0.5);
   }
-  title_->SetText("STAGE " + std::to_string(map_.gid));
+  // The same word names a level on every screen.
+  constexpr auto kLevelFormat = design_data::TextKey("UI_Common_Level_Format");
+  title_->SetText(services_.texts ? services_.texts->GetLangValueParam(kLevelFormat, map_.gid)
+                                  : std::string(kLevelFormat));
 }
 
 void GameManager::OnTileDisappear(const TilePos& pos) {

@@ -21,7 +21,7 @@ TEST_F(PlayFixture, TwoPhaseLevelBuildsTwoBoardsAndSlidesTheSecondIn) {
   EXPECT_FLOAT_EQ(xs[0], 0);
   EXPECT_FLOAT_EQ(xs[1], GameManager::kBoardSize.x + 1000);
   EXPECT_EQ(game.GetRemainTileCount(), 6);
-  EXPECT_EQ(game.Title(), "STAGE 20");
+  EXPECT_EQ(game.Title(), "UI_Common_Level_Format") << "without texts the header shows its key";
   EXPECT_TRUE(game.TouchEnabled()) << "no pile tops: taps are accepted at once";
   EXPECT_EQ(game.PhaseGage().PhaseCount(), 2);
 
@@ -90,9 +90,9 @@ TEST_F(PlayFixture, GoldTilesLoseValueWithOtherTakesAndPraiseWhatTheyPay) {
   };
   find(*root_);
   EXPECT_TRUE(praised);
-  EXPECT_STREQ(GamePraise::WordFor(5), "Perpect");
-  EXPECT_STREQ(GamePraise::WordFor(4), "Great");
-  EXPECT_STREQ(GamePraise::WordFor(2), "Good");
+  EXPECT_EQ(GamePraise::WordKeyFor(5), "UI_Game_Praise_Perfect");
+  EXPECT_EQ(GamePraise::WordKeyFor(4), "UI_Game_Praise_Great");
+  EXPECT_EQ(GamePraise::WordKeyFor(2), "UI_Game_Praise_Good");
   for (int i = 0; i < 5; ++i) {
     TapTile(i % 2 == 0 ? TilePos(1, 8, 0, 0) : TilePos(1, 10, 0, 0));
     if (!game.GetGameTile(TilePos(1, 10, 0, 0))) break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
 #include "engine/base/memory_preference_store.h"
@@ -178,6 +179,7 @@ class PlayFixture : public ::testing::Test {
     s.server = &server_;
     s.analytics = &analytics_;
     s.navigation = &navigation_;
+    s.texts = texts_;
     game_ = std::make_unique<GameManager_Normal>(s, *root_, 1);
     if (holdStartPopups) game_->HoldStartPopups();
     game_->Start();
@@ -219,6 +221,7 @@ class PlayFixture : public ::testing::Test {
   RecordingAnalytics analytics_;
   RecordingNavigation navigation_;
   engine::Node* root_ = nullptr;
+  const design_data::LocalizingStringManager* texts_ = nullptr;  // null: keys are shown
   std::unique_ptr<GameManager_Normal> game_;
   engine::Lifetime alive_;
 };

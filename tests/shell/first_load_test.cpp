@@ -37,7 +37,12 @@ class FakeSteps : public FirstLoadSteps {
   void QuitApplication() override { calls.push_back("quit"); }
 
   NetStatus status = NetStatus::PendingVerification;
+  std::optional<std::string> LocalizedText(std::string_view key) const override {
+    if (!localized || key != "UI_Title_Checking_Version") return std::nullopt;
+    return *localized;
+  }
   std::optional<std::vector<MobileVersionRule>> rules;
+  std::optional<std::string> localized;  // the title's progress text in the player's language
   std::string appVersion = "1.2.0";
   int nextLevel = 5;
   std::vector<std::string> calls;
@@ -80,6 +85,14 @@ TEST_F(FirstLoadTest, NoNetworkSkipsTheSpecRequestAndANewPlayerGoesToLevelOne) {
   EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "spec"), 0);
   EXPECT_EQ(Last(1), (std::vector<std::string>{"StartStage 1 1"}));
   EXPECT_EQ(scene.CurrentStage(), SceneFirstLoad::Stage::Done);
+}
+
+TEST_F(FirstLoadTest, ProgressTextIsInThePlayersLanguageOnceTheTextsExist) {
+  steps.status = NetStatus::Offline;
+  steps.localized = "버전 확인 중";
+  scene.Start();
+  loop.Step();
+  EXPECT_EQ(scene.ProgressText(), "버전 확인 중");
 }
 
 TEST_F(FirstLoadTest, ProgressLabelCyclesItsDots) {

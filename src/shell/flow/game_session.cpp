@@ -271,6 +271,11 @@ void GameSession::InitGameData() {
   hooks_->InitGameData();
 }
 
+std::optional<std::string> GameSession::LocalizedText(std::string_view key) const {
+  if (!texts_.HasKey(key)) return std::nullopt;
+  return texts_.GetLangValue(key);
+}
+
 void GameSession::InitLocalizing() {
   texts_.InitLocalizing(spec_.specData().specLocalize);
 }

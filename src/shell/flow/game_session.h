@@ -104,6 +104,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void InitMapDataList() override;
   void InitGameData() override;
   void InitLocalizing() override;
+  std::optional<std::string> LocalizedText(std::string_view key) const override;
   void InitAdOptionValue() override { hooks_->InitAdOptionValue(); }
   void SetFirstOwnData() override { player_->SetFirstOwnData(); }
   void InitFarms() override { hooks_->InitFarms(); }

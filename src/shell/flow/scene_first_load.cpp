@@ -41,6 +41,10 @@ engine::Task SceneFirstLoad::Sequence() {
   steps_.InitMapDataList();
   steps_.InitGameData();
   steps_.InitLocalizing();
+  // Shown in the player's language from the moment the texts exist (the same frame: never drawn before).
+  if (auto text = steps_.LocalizedText(design_data::TextKey("UI_Title_Checking_Version"))) {
+    SetLoadingText(std::move(*text));
+  }
   steps_.InitAdOptionValue();
   steps_.SetFirstOwnData();
   steps_.InitFarms();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/scheduler.h"
@@ -46,6 +47,11 @@ class FirstLoadSteps {
   virtual void GoToLobbyScene() = 0;
   virtual void OpenStorePage() = 0;
   virtual void QuitApplication() = 0;
+  // The key's text in the player's language once the texts are set up; none without a text table.
+  virtual std::optional<std::string> LocalizedText(std::string_view key) const {
+    (void)key;
+    return std::nullopt;
+  }
 };
 
 class SceneFirstLoad {
