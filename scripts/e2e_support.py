@@ -18,9 +18,12 @@ class CheckFailed(Exception):
 class Server:
     """croptangle-server on a free loopback port, its request lines collected as they are written."""
 
-    def __init__(self, binary, work, admin_token, table):
+    def __init__(self, binary, work, admin_token, table, collector_token=None):
         config = work / "server-config.json"
-        config.write_text(json.dumps({"adminToken": admin_token}))
+        settings = {"adminToken": admin_token}
+        if collector_token:
+            settings["collectorToken"] = collector_token
+        config.write_text(json.dumps(settings))
         self.stderr_path = work / "server.stderr"
         self._stderr = open(self.stderr_path, "w")
         env = {k: v for k, v in os.environ.items() if not k.startswith("CROPTANGLE_")}

@@ -13,6 +13,7 @@
 #include "engine/base/data_folder.h"
 #include "engine/base/device_identity.h"
 #include "engine/base/environment.h"
+#include "engine/base/event_queue.h"
 #include "engine/base/logging.h"
 #include "engine/base/sqlite_preference_store.h"
 #include "lobby/meta/engine_player_clock.h"
@@ -104,6 +105,7 @@ int RunGame(const AppOptions& options) {
   session.playSeed = options.seed;
   session.farmTestPanel = options.farmTestPanel;
   session.ConnectServer(config, device.deviceId);
+  session.StartAnalytics(data.File(engine::kEventQueueFileName), config, device);
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),
                   [&app, &session] { return app.Background(session.SelectedBackgroundName()); });

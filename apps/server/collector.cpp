@@ -14,7 +14,7 @@ CollectorPost Refused(int status, std::string message) {
 }
 
 // One record's members; `where` names it in a refusal ("events[3]: ...").
-bool ReadRecord(nlohmann::json record, const std::string& where, bool batch, CollectedEvent& out,
+bool ReadRecord(nlohmann::ordered_json record, const std::string& where, bool batch, CollectedEvent& out,
                 std::string& error) {
   if (!record.is_object()) {
     error = where + "expected a JSON object";
@@ -61,13 +61,13 @@ bool ReadRecord(nlohmann::json record, const std::string& where, bool batch, Col
   out.deviceId = fields[0];
   out.eventName = fields[2];
   out.time = time;
-  out.body = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out.body = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   return true;
 }
 
 }  // namespace
 
-CollectorPost ReadCollectorPost(const nlohmann::json& body, const std::string& collectorToken) {
+CollectorPost ReadCollectorPost(const nlohmann::ordered_json& body, const std::string& collectorToken) {
   if (!body.is_object()) return Refused(400, "expected one JSON object");
   std::string token;
   if (auto it = body.find("token"); it != body.end() && !it->is_null()) {

@@ -25,6 +25,7 @@ struct CollectorPost {
 inline constexpr std::size_t kCollectorMaxBatch = 1000;
 inline constexpr std::size_t kCollectorMaxEventIdBytes = 128;
 
-CollectorPost ReadCollectorPost(const nlohmann::json& body, const std::string& collectorToken);
+// Members keep the order they were sent in (an event's parameters are an ordered list).
+CollectorPost ReadCollectorPost(const nlohmann::ordered_json& body, const std::string& collectorToken);
 
 }  // namespace croptangle::server

@@ -462,7 +462,7 @@ void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response
 }
 
 void GameServer::HandleCollector(const httplib::Request& req, httplib::Response& res) {
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
+  auto body = OrderedJson::parse(req.body, nullptr, false);
   if (body.is_discarded()) {
     Refuse(res, 400, "expected one JSON object");
     return;

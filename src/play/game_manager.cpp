@@ -420,6 +420,7 @@ bool GameManager::IsUseItem(GameItemType itemType) {
       break;
   }
   ++usedItemCount_[itemType];
+  playParameter_.usedItems.push_back(itemType);
   services_.analytics->ItemConsumed(itemType, LevelNumber(), CurrentBettingLevel());
   return true;
 }
@@ -451,6 +452,7 @@ void GameManager::RestartGame() {
 
 void GameManager::ReviveGame(ReviveType) {
   core_.ResumeAfterRevive();
+  FillEndCounts();
   services_.analytics->Continue(LevelNumber(), CurrentBettingLevel(), playParameter_);
   ++reviveCount_;
   playParameter_.net.continueCount = reviveCount_;
@@ -477,7 +479,14 @@ void GameManager::SendGameEnd(int stars, int status) {
   services_.server->GameEnd(LevelNumber(), stars, std::floor(playTime_), status, playParameter_.net);
 }
 
+void GameManager::FillEndCounts() {
+  playParameter_.phaseIndex = core_.GetNowPhase();
+  playParameter_.goldTileRemainCount = GetGoldTileCount();
+  playParameter_.tileRemainCount = GetRemainTileCount();
+}
+
 void GameManager::GameExit(bool isFullBlock) {
+  FillEndCounts();
   services_.analytics->GameFail(LevelNumber(), CurrentBettingLevel(), playParameter_, isFullBlock);
   services_.navigation->ShowLobbyCoinDisplay(true);
   SendGameEnd(core_.GetGoldExpStar(), isFullBlock ? 0 : 2);
@@ -940,6 +949,8 @@ void GameManager_Normal::OnGameClear(int starCount) {
   player.SaveData();
   services_.analytics->StageClear(level);
   services_.analytics->FunnelStep("_06IngameResult");
+  FillEndCounts();
+  playParameter_.clearCoin = reward;
   services_.analytics->GameClear(level, starCount, CurrentBettingLevel(), playParameter_);
 }
 

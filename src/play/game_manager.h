@@ -149,6 +149,8 @@ class GameManager {
   // The fly-layer point of the last taken tile, or none (a take from the stock-over row).
   std::optional<engine::Vec2> LastTouchFlyPos() const;
   void SendGameEnd(int stars, int status);
+  // The counts the analytics read at a level's end or continue.
+  void FillEndCounts();
   void FillNetParam(bool withBoard);
 
   // ---- engine event handlers ----

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/background_painter.h"
 #include "engine/base/preference_store.h"
@@ -32,6 +33,13 @@ struct PlayParameter {
   server::NetPlayParam net;
   int coinSpent = 0;  // coins spent on items during the play
   int goldTileCount = 0;
+  // Items used, in the order of use.
+  std::vector<GameItemType> usedItems;
+  // Read when the level's end or continue is reported.
+  int phaseIndex = 0;
+  int goldTileRemainCount = 0;
+  int tileRemainCount = 0;  // on the board and in the stock-over row
+  int clearCoin = 0;        // coins the clear gained
 };
 
 // Reports of one play to the game server. None is waited for; failures change nothing in the play.

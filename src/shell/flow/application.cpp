@@ -105,6 +105,7 @@ SceneServices Application::MakeSceneServices() {
   s.texts = texts_;
   s.atlas = atlas_;
   s.background = [this] { return CurrentBackground(); };
+  s.reportFunnelStep = funnelSteps;
   return s;
 }
 

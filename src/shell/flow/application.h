@@ -68,6 +68,8 @@ class Application {
   TransitionOverlay& Overlay() { return *overlay_; }
   SceneFirstLoad* FirstLoad() { return firstLoad_.get(); }
   SceneServices MakeSceneServices();
+  // Where the scenes report their funnel steps ("Lobby_Enter"); unset, they only log.
+  std::function<void(std::string_view step)> funnelSteps;
 
  private:
   std::unique_ptr<SceneClass> MakeScene(E_SCENE scene);

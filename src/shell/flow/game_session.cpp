@@ -19,7 +19,9 @@
 #include "server/network_manager.h"
 #include "server/player_info_source.h"
 #include "server/spec_data_update_handler.h"
+#include "engine/base/device_identity.h"
 #include "shell/flow/application.h"
+#include "shell/flow/game_analytics.h"
 #include "shell/flow/lobby_scene.h"
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
@@ -149,6 +151,8 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
   services.screens = screens_.get();
   serverReports_ = std::make_unique<NetworkPlayerServerReports>([this] { return network_.get(); });
   services.server = serverReports_.get();
+  analyticsRelay_ = std::make_unique<PlayerAnalyticsRelay>();
+  services.analytics = analyticsRelay_.get();
   services.appVersionNumber = player::PlayerDataManager::AppVersionNumber();
   player_ = std::make_unique<player::PlayerDataManager>(services);
   const auto& report = player_->GetLoadReport();
@@ -160,6 +164,7 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
 
 GameSession::~GameSession() {
   alive_.End();
+  if (analyticsRelay_) analyticsRelay_->SetTarget(nullptr);
   // The connection goes first: its transfers point at the player record.
   network_.reset();
   irv_.reset();
@@ -186,6 +191,38 @@ void GameSession::ConnectServer(const engine::Config& config, std::string device
   irv_ = std::make_unique<server::IRVManager>(*verifier_);
 }
 
+void GameSession::StartAnalytics(const std::filesystem::path& queueFile, const engine::Config& config,
+                                 const engine::DeviceInfo& device) {
+  GameAnalytics::Setup setup;
+  setup.queueFile = queueFile;
+  setup.collectorUrl = CollectorUrlFromConfig(config);
+  setup.collectorToken = config.GetString("collector.token");
+  setup.deviceId = device.deviceId;
+  setup.device.osDescription = device.osDescription;
+  setup.device.model = device.model;
+  setup.device.appVersion = CROPTANGLE_VERSION;
+  setup.http = http_.get();
+  AppEventSessionFacts facts;
+  facts.sessionPlayCount = [this] { return static_cast<int>(playsStarted_); };
+  facts.ownedFarmCount = [this] {
+    int owned = 0;
+    for (const auto& farm : spec_.specData().specFarms)
+      if (farm.endLevel < player_->GetNextLevel()) ++owned;
+    return owned;
+  };
+  facts.play = [this] { return screens_->CurrentPlay(); };
+  analytics_ = GameAnalytics::Open(std::move(setup), *player_, player_->Clock(), std::move(facts), store_);
+  analyticsRelay_->SetTarget(analytics_ ? &analytics_->Events() : nullptr);
+}
+
+void GameSession::SendAppEventAppStart() {
+  if (analytics_) {
+    analytics_->OnAppStart();
+    return;
+  }
+  hooks_->SendAppEventAppStart();
+}
+
 double GameSession::TitleHoldDelay() const {
   if (!app_ || app_->Get().scenes.CurrentSceneType() != E_SCENE::FirstLoadScene) return 0;
   const double shown = app_->Get().engine.GetClock().UnscaledTime() - attachedAt_;
@@ -209,6 +246,7 @@ void GameSession::Attach(Application& app) {
       if (playSeed) s.seed = *playSeed + playsStarted_++;
       s.preferences = &store_;
       s.network = network_.get();
+      if (analytics_) s.analytics = &analytics_->Play();
       s.loadLobby = [&app] { app.Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve); };
     };
     return std::make_unique<SceneGame>(std::move(services));
@@ -222,12 +260,24 @@ void GameSession::Attach(Application& app) {
   };
   lobbyOptions.farmTestPanel = farmTestPanel;
   lobbyOptions.network = [this] { return network_.get(); };
+  if (analytics_) {
+    lobbyOptions.analytics = &analytics_->Meta();
+    app.funnelSteps = [this](std::string_view step) { analytics_->ReportFunnelStep(step); };
+    // The collector's sends, and the completions of its own transfers, once a frame.
+    app.Get().engine.GetScheduler().EveryFrame(
+        [this, &app](double) { analytics_->Pump(app.Get().engine.GetClock().UnscaledTime()); }, alive_.Ref(),
+        engine::TimeKind::Unscaled);
+  }
   lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, std::move(lobbyOptions));
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
     options.texts = &texts_;
     options.deviceId = deviceId;
+    if (analytics_) {
+      options.analyticsEnabled = [this] { return analytics_->IsEnabled(); };
+      options.setAnalyticsEnabled = [this](bool on) { analytics_->SetEnabled(on); };
+    }
     PopupManager* popups = &app.Get().popups;
     options.cloudSave = [popups] {
       if (popups->HasTemplate(E_Popup::PopupGameData)) popups->Open(E_Popup::PopupGameData);

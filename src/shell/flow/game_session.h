@@ -3,6 +3,7 @@
 // screen calls, and the music and effect switches.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 namespace croptangle::engine {
 class Config;
 class HttpClient;
+struct DeviceInfo;
 }  // namespace croptangle::engine
 namespace croptangle::server {
 class NetworkManager;
@@ -37,6 +39,8 @@ class Application;
 class LobbyModule;
 class ServerSpecDataUpdate;
 class NetworkPlayerServerReports;
+class GameAnalytics;
+class PlayerAnalyticsRelay;
 
 // The start-up calls into subsystems built elsewhere: the ad options, the farm and star box indexes, the
 // game data indexes of the lobby, the analytics reports. The default only logs at debug level.
@@ -66,6 +70,12 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // the client's completions every frame. Without one the network is offline and nothing is sent.
   void ConnectServer(const engine::Config& config, std::string deviceId);
   bool HasServer() const { return network_ != nullptr; }
+  // The analytics: events queued durably in `queueFile` and sent to the configured collector (the game
+  // server's /collector by default; none configured, they wait for a start that has one). Call after
+  // ConnectServer and before Attach. Without it nothing is reported.
+  void StartAnalytics(const std::filesystem::path& queueFile, const engine::Config& config,
+                      const engine::DeviceInfo& device);
+  GameAnalytics* Analytics() { return analytics_.get(); }
 
   // Connects the player data's screen calls and the start-up to the application; call once, before
   // Application::StartFirstLoad(*this).
@@ -109,7 +119,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void SetFirstOwnData() override { player_->SetFirstOwnData(); }
   void InitFarms() override { hooks_->InitFarms(); }
   void InitStarBoxes() override { hooks_->InitStarBoxes(); }
-  void SendAppEventAppStart() override { hooks_->SendAppEventAppStart(); }
+  void SendAppEventAppStart() override;
   void ReportFunnelAppLaunched() override { hooks_->ReportFunnelAppLaunched(); }
   void SaveSpecData() override;
   void RequestSpecData() override;
@@ -133,8 +143,9 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   player::SystemPlayerClock clock_;
   player::SharedPlayerDesignData design_;
   std::unique_ptr<Screens> screens_;
-  // Before the player data, which reports through it.
+  // Before the player data, which reports through them.
   std::unique_ptr<NetworkPlayerServerReports> serverReports_;
+  std::unique_ptr<PlayerAnalyticsRelay> analyticsRelay_;
   std::unique_ptr<player::PlayerDataManager> player_;
   std::unique_ptr<StartupHooks> hooks_;
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
@@ -155,6 +166,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // Outlives the connection, which hands it the "spec" answers.
   std::unique_ptr<ServerSpecDataUpdate> specUpdate_;
   std::unique_ptr<server::NetworkManager> network_;
+  std::unique_ptr<GameAnalytics> analytics_;
   engine::Lifetime alive_;
 };
 

@@ -49,6 +49,7 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   meta.farmTestPanel = options.farmTestPanel;
   reports_ = std::make_unique<lobby::NetMetaServerReports>(std::move(options.network));
   meta.server = reports_.get();
+  meta.analytics = options.analytics;
   meta_ = std::make_unique<lobby::LobbyMetaHooks>(meta);
   meta_->StartTimer(app.Get().engine.GetScheduler());
   s->meta = meta_.get();

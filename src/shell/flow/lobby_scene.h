@@ -44,6 +44,8 @@ struct LobbyOptions {
   // The game server's connection, asked for at each meta-game report ("subgame/..."); empty or null: none
   // is sent.
   std::function<server::NetworkManager*()> network;
+  // The meta game's analytics (null: only logged).
+  lobby::MetaAnalytics* analytics = nullptr;
 };
 
 class LobbyModule {

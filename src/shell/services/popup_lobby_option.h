@@ -31,6 +31,9 @@ struct OptionServices {
   std::function<void()> support;
   // After the language changed (other screens refill their texts).
   std::function<void(design_data::Language)> languageChanged;
+  // The analytics switch; unset, the row is not shown.
+  std::function<bool()> analyticsEnabled;
+  std::function<void(bool)> setAnalyticsEnabled;
 };
 
 class PopupLobbyOption : public FramedPopup {
