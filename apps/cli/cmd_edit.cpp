@@ -45,20 +45,9 @@ std::vector<puzzle::MapPacketData> BuiltInLevels(const std::string& table) {
 void RunEdit(const EditOptions& options) {
   map_tool::MapToolSession session;
   if (!options.levelFile.empty() || !options.levelText.empty()) {
-    std::string text;
-    std::string error;
-    if (!ReadLevelInput(options.levelText, options.levelFile, text, error)) {
-      std::cerr << error << "\n";
-      SetExitCode(2);
-      return;
-    }
-    auto level = puzzle::MapData::FromLevelText(text);
-    if (!level) {
-      std::cerr << "level text refused: " << level.error() << "\n";
-      SetExitCode(2);
-      return;
-    }
-    session.level = std::move(level).value();
+    auto level = ReadLevelOrFail(options.levelText, options.levelFile);
+    if (!level) return;
+    session.level = std::move(*level);
   }
 
   std::unique_ptr<engine::CurlHttpClient> http;

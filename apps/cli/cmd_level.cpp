@@ -59,6 +59,23 @@ void RunLevel(const LevelOptions& options) {
 
 }  // namespace
 
+std::optional<puzzle::MapData> ReadLevelOrFail(const std::string& levelText, const std::string& levelFile) {
+  std::string text;
+  std::string error;
+  if (!ReadLevelInput(levelText, levelFile, text, error)) {
+    std::cerr << error << "\n";
+    SetExitCode(2);
+    return std::nullopt;
+  }
+  auto level = puzzle::MapData::FromLevelText(text);
+  if (!level) {
+    std::cerr << "level text refused: " << level.error() << "\n";
+    SetExitCode(2);
+    return std::nullopt;
+  }
+  return std::move(level).value();
+}
+
 bool ReadLevelInput(const std::string& levelText, const std::string& levelFile, std::string& text,
                     std::string& error) {
   if (levelFile.empty()) {

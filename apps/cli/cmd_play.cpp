@@ -288,19 +288,9 @@ class ScriptedPlay {
 };
 
 void RunPlay(const PlayOptions& options) {
-  std::string text;
+  auto level = ReadLevelOrFail(options.levelText, options.levelFile);
+  if (!level) return;
   std::string error;
-  if (!ReadLevelInput(options.levelText, options.levelFile, text, error)) {
-    std::cerr << error << "\n";
-    SetExitCode(2);
-    return;
-  }
-  auto level = MapData::FromLevelText(text);
-  if (!level) {
-    std::cerr << "level text refused: " << level.error() << "\n";
-    SetExitCode(2);
-    return;
-  }
   if (auto unplayable = PlayableBoardError(level.value())) {
     std::cerr << "level cannot be played: " << *unplayable << "\n";
     SetExitCode(2);

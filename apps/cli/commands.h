@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "puzzle/map_data.h"
 
 namespace CLI {
 class App;
@@ -34,5 +37,9 @@ void AddLevelInputOptions(CLI::App& cmd, std::string& levelText, std::string& le
 
 bool ReadLevelInput(const std::string& levelText, const std::string& levelFile, std::string& text,
                     std::string& error);
+
+// The level of --level-text or --level-file read as a level text; on failure the reason goes to stderr,
+// the exit code becomes 2 and nothing is returned.
+std::optional<puzzle::MapData> ReadLevelOrFail(const std::string& levelText, const std::string& levelFile);
 
 }  // namespace croptangle::cli

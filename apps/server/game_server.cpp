@@ -401,6 +401,21 @@ void GameServer::HandleSnapShotSearchId(const httplib::Request& req, httplib::Re
   ReplyPacket(res, std::move(answer));
 }
 
+namespace {
+
+// What the level store answers for a level number nothing was saved under: the editor's new empty level.
+puzzle::MapPacketData NewStoreLevel(int gid) {
+  puzzle::MapPacketData packet;
+  packet.id = packet.gid = gid;
+  packet.difficulty = 1;
+  packet.size = 13;
+  packet.rewardCoin = 1000;
+  packet.exp = "0,0,0";
+  return packet;
+}
+
+}  // namespace
+
 void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response& res) {
   std::string method = req.get_param_value("mathod");
   std::string badField;
@@ -416,6 +431,11 @@ void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response
       return;
     }
     auto level = store_.LoadLevel(gid);
+    if (!level && gid > 0) {
+      // A number never saved is a new empty level of that number, so that designers can start one.
+      ReplyStore(res, 200, true, "", design_data::RecordToJson(NewStoreLevel(gid)));
+      return;
+    }
     if (!level) {
       ReplyStore(res, 404, false, "no level " + std::to_string(gid));
       return;

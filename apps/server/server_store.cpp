@@ -202,11 +202,22 @@ std::optional<StoredSnapShot> ServerStore::SnapShotById(int id) {
 
 bool ServerStore::SaveLevel(int gid, const std::string& packet, const std::string& stats) {
   std::lock_guard lock(mutex_);
+  const auto now = Now();
+  // Every saved version of a level with its time; levels holds the newest one, which getMap answers.
+  sqlite3_exec(db_,
+               "CREATE TABLE IF NOT EXISTS level_versions (version INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "gid INTEGER NOT NULL, packet TEXT NOT NULL, stats TEXT NOT NULL, saved_at INTEGER NOT NULL)",
+               nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  Statement version(db_, "INSERT INTO level_versions (gid, packet, stats, saved_at) VALUES (?1, ?2, ?3, ?4)");
+  bool ok = version.Bind(1, gid).Bind(2, packet).Bind(3, stats).Bind(4, now).Step() == SQLITE_DONE;
   Statement upsert(db_,
                    "INSERT INTO levels (gid, packet, stats, updated_at) VALUES (?1, ?2, ?3, ?4) "
                    "ON CONFLICT (gid) DO UPDATE SET packet = excluded.packet, stats = excluded.stats, "
                    "updated_at = excluded.updated_at");
-  return upsert.Bind(1, gid).Bind(2, packet).Bind(3, stats).Bind(4, Now()).Step() == SQLITE_DONE;
+  ok = ok && upsert.Bind(1, gid).Bind(2, packet).Bind(3, stats).Bind(4, now).Step() == SQLITE_DONE;
+  sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  return ok;
 }
 
 std::optional<StoredLevel> ServerStore::LoadLevel(int gid) {

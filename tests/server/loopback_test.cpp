@@ -319,7 +319,12 @@ TEST_F(Loopback, LevelStoreKeepsLevelsByNumber) {
   EXPECT_EQ(data["exp"], "10,20,30");
   EXPECT_EQ(data["maps"], "phase & text = 1");
 
-  auto missing = post({{"mathod", "getMap"}, {"gid", "32"}});
+  // A number never saved answers a new empty level of that number; a number below 1 is refused.
+  auto fresh = nlohmann::json::parse(post({{"mathod", "getMap"}, {"gid", "32"}}).body);
+  EXPECT_EQ(fresh["success"], true);
+  EXPECT_EQ(fresh["data"]["gid"], 32);
+  EXPECT_EQ(fresh["data"]["maps"], "");
+  auto missing = post({{"mathod", "getMap"}, {"gid", "0"}});
   EXPECT_EQ(nlohmann::json::parse(missing.body)["success"], false);
 
   auto badNumber = save;

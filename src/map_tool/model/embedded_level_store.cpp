@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "map_tool/model/map_packet_json.h"
+#include "puzzle/map_data.h"
 #include "puzzle/map_data_util.h"
 
 namespace croptangle::map_tool {
@@ -152,7 +153,13 @@ std::string EmbeddedLevelStore::Answer(const StoreForm& form) {
     const int gid = number("gid");
     if (!badField.empty()) return AnswerText(false, badField + ": expected an integer");
     Query newest(db_, "SELECT packet FROM level_versions WHERE gid = ?1 ORDER BY version DESC LIMIT 1");
-    if (newest.Bind(1, gid).Step() != SQLITE_ROW) return AnswerText(false, "no level " + std::to_string(gid));
+    if (newest.Bind(1, gid).Step() != SQLITE_ROW) {
+      if (gid <= 0) return AnswerText(false, "no level " + std::to_string(gid));
+      // A number never saved is a new empty level of that number, so that designers can start one.
+      puzzle::MapData fresh;
+      fresh.gid = gid;
+      return AnswerText(true, "", nlohmann::ordered_json::parse(MapPacketToJson(fresh.ToPacketData())));
+    }
     auto packet = MapPacketFromJson(newest.Text(0));
     if (!packet) return AnswerText(false, "the stored level cannot be read");
     return AnswerText(true, "", nlohmann::ordered_json::parse(MapPacketToJson(*packet)));

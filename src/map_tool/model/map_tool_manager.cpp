@@ -260,8 +260,7 @@ void MapToolManager::ReplaceTile(const TilePos& pos, const TileData& data) {
   Record(std::move(edit));
 }
 
-bool MapToolManager::Rekey(
-    const std::function<std::optional<std::pair<TilePos, TileData>>(const TilePos&, const TileData&)>& move) {
+bool MapToolManager::Rekey(const Mover& move) {
   MapTileData& phase = Phase();
   if (phase.map.empty()) return false;
   TileEdit edit;
@@ -497,17 +496,20 @@ bool MapToolManager::MoveTiles(TileMoveType tileMoveType) {
     case TileMoveType::FloorDown: df = -1; break;
     default: return false;
   }
-  BeginStep("MoveTiles");
-  const bool moved = Rekey([&](const TilePos& pos, const TileData& data)
-                               -> std::optional<std::pair<TilePos, TileData>> {
+  return RekeyStep("MoveTiles", [&](const TilePos& pos, const TileData& data) -> std::optional<std::pair<TilePos, TileData>> {
     TilePos to = pos;
     if (!Shifted(pos.floor, df, to.floor) || !Shifted(pos.x, dx, to.x) || !Shifted(pos.y, dy, to.y)) {
       return std::nullopt;
     }
     if (to.x < 0 || to.y < 0 || to.floor <= 0) return std::nullopt;
     return std::make_pair(to, data);
-  });
-  if (moved) {
+  }, true);
+}
+
+bool MapToolManager::RekeyStep(std::string_view name, const Mover& move, bool fitFloors) {
+  BeginStep(name);
+  const bool moved = Rekey(move);
+  if (moved && fitFloors) {
     int top = 1;
     for (const auto& [pos, data] : NowPhase().map) top = std::max(top, pos.floor);
     Phase().maxFloor = top;
@@ -521,42 +523,30 @@ bool MapToolManager::MoveTiles(TileMoveType tileMoveType) {
 
 bool MapToolManager::MirrorVertical() {
   const int edge = ReflectEdge(NowPhase(), session_.level.size, false);
-  BeginStep("MirrorVertical");
-  const bool done = Rekey([edge](const TilePos& pos, const TileData& data) {
+  return RekeyStep("MirrorVertical", [edge](const TilePos& pos, const TileData& data) {
     TileData flipped = data;
     if (data.direction == 1 || data.direction == 3) flipped.direction = 4 - data.direction;
     return std::optional(std::make_pair(TilePos(pos.floor, pos.x, edge - pos.y, pos.stack), flipped));
-  });
-  EndStep();
-  if (done) PlayEvent(EventType::Map_Open);
-  return done;
+  }, false);
 }
 
 bool MapToolManager::MirrorHorizontal() {
   const int edge = ReflectEdge(NowPhase(), session_.level.size, true);
-  BeginStep("MirrorHorizontal");
-  const bool done = Rekey([edge](const TilePos& pos, const TileData& data) {
+  return RekeyStep("MirrorHorizontal", [edge](const TilePos& pos, const TileData& data) {
     TileData flipped = data;
     if (data.direction == 2 || data.direction == 4) flipped.direction = 6 - data.direction;
     return std::optional(std::make_pair(TilePos(pos.floor, edge - pos.x, pos.y, pos.stack), flipped));
-  });
-  EndStep();
-  if (done) PlayEvent(EventType::Map_Open);
-  return done;
+  }, false);
 }
 
 bool MapToolManager::Turn() {
-  const int edge = ReflectEdge(NowPhase(), session_.level.size, true);
-  BeginStep("Turn");
   // A quarter turn clockwise: (x, y) -> (y, edge - x); a pile drawn up is then drawn right, and so on.
-  const bool done = Rekey([edge](const TilePos& pos, const TileData& data) {
+  const int edge = ReflectEdge(NowPhase(), session_.level.size, true);
+  return RekeyStep("Turn", [edge](const TilePos& pos, const TileData& data) {
     TileData turned = data;
     if (data.direction >= 1 && data.direction <= 4) turned.direction = data.direction % 4 + 1;
     return std::optional(std::make_pair(TilePos(pos.floor, pos.y, edge - pos.x, pos.stack), turned));
-  });
-  EndStep();
-  if (done) PlayEvent(EventType::Map_Open);
-  return done;
+  }, false);
 }
 
 // ---------------------------------------------------------------------------------------------------

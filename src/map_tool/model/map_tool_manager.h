@@ -184,8 +184,13 @@ class MapToolManager {
   void InsertTile(const TilePos& pos, const puzzle::TileData& data);
   void EraseTile(const TilePos& pos);
   void ReplaceTile(const TilePos& pos, const puzzle::TileData& data);
-  bool Rekey(const std::function<std::optional<std::pair<TilePos, puzzle::TileData>>(
-                 const TilePos&, const puzzle::TileData&)>& move);
+  // Where one tile goes (nothing: it would leave the valid range).
+  using Mover =
+      std::function<std::optional<std::pair<TilePos, puzzle::TileData>>(const TilePos&, const puzzle::TileData&)>;
+  bool Rekey(const Mover& move);
+  // Moves every tile of the phase as one step and raises Map_Open; with `fitFloors` the floor count then
+  // follows the highest floor holding a tile. Abandoned as a whole when a tile cannot move.
+  bool RekeyStep(std::string_view name, const Mover& move, bool fitFloors);
   void BeginStep(std::string_view name);
   void EndStep();
   void Record(TileEdit edit);
