@@ -1,5 +1,5 @@
-// croptangle-cli play: plays a level on a fresh GameCore from a tap script, acting as a view-less play
-// controller, and prints every engine event and the final state as JSON lines.
+// croptangle-cli play: plays a level through a fresh PlaySession (fixed flight time) from a tap script and
+// prints every engine event and the final state as JSON lines.
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "puzzle/game_core.h"
-#include "puzzle/game_item_factory.h"
+#include "play_output.h"
 #include "puzzle/game_settings.h"
-#include "puzzle/gold_tile_counter.h"
 #include "puzzle/map_data_util.h"
+#include "puzzle/play_session.h"
 #include "puzzle/playable_board.h"
 
 namespace croptangle::cli {
@@ -25,7 +24,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace croptangle::puzzle;
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr Ticks kFrameTicks = kTicksPerSecond / 60;
 constexpr double kMaxWaitSeconds = 3600.0;
 
 struct PlayOptions {
@@ -128,163 +127,43 @@ bool ParseScript(std::istream& in, std::vector<Command>& commands, std::string& 
   return true;
 }
 
-Json PosJson(const TilePos& p) {
-  return Json{{"floor", p.floor}, {"stack", p.stack}, {"x", p.x}, {"y", p.y}};
-}
-
-Json EntryJson(const StockedTileData& e) {
-  return Json{{"id", e.id},
-              {"group", e.group()},
-              {"direction", e.tileData.direction},
-              {"origin", PosJson(e.originPos)}};
-}
-
-Json PositionsJson(const std::vector<TilePos>& list) {
-  Json out = Json::array();
-  for (const TilePos& p : list) out.push_back(PosJson(p));
-  return out;
-}
-
-Json EntriesJson(const std::vector<StockedTileData>& list) {
-  Json out = Json::array();
-  for (const StockedTileData& e : list) out.push_back(EntryJson(e));
-  return out;
-}
-
 class ScriptedPlay {
  public:
   ScriptedPlay(const PlayOptions& options, std::uint64_t seed)
-      : random_(seed), core_(random_), flight_(options.flight) {
-    Print(core_.boardInitializeEvent, "boardInitializeEvent", [](Json& j, const TileMap& map, bool isMove) {
-      j["positions"] = PositionsJson(map.Positions());
-      j["isMove"] = isMove;
-    });
-    Print(core_.onPhaseEvent, "onPhaseEvent", [](Json& j, int phase) { j["phase"] = phase; });
-    Print(core_.tileDisappearEvent, "tileDisappearEvent",
-          [](Json& j, const TilePos& p) { j["pos"] = PosJson(p); });
-    Print(core_.tileRemoveAbleEvent, "tileRemoveAbleEvent",
-          [](Json& j, const TilePos& p) { j["pos"] = PosJson(p); });
-    Print(core_.removeAbleTileEvent, "removeAbleTileEvent",
-          [](Json& j, const std::vector<TilePos>& list) { j["positions"] = PositionsJson(list); });
-    Print(core_.stockTileEvent, "stockTileEvent", [](Json& j, int slot, const StockedTileData& e) {
-      j["slot"] = slot;
-      j["entry"] = EntryJson(e);
-    });
-    Print(core_.matchStockTileEvent, "matchStockTileEvent",
-          [](Json& j, const std::vector<StockedTileData>& list) { j["entries"] = EntriesJson(list); });
-    Print(core_.moveStockToMapEvent, "moveStockToMapEvent",
-          [](Json& j, const StockedTileData& e, const TilePos& p, const TileData&) {
-            j["entry"] = EntryJson(e);
-            j["pos"] = PosJson(p);
-          });
-    Print(core_.onStockOverTileEvent, "onStockOverTileEvent",
-          [](Json& j, int index, const StockedTileData& e) {
-            j["index"] = index;
-            j["entry"] = EntryJson(e);
-          });
-    Print(core_.removeStockOverTileEvent, "removeStockOverTileEvent",
-          [](Json& j, const StockedTileData& e) { j["entry"] = EntryJson(e); });
-    auto currency = [](Json& j, AchiveCoinType type, int amount, int shown) {
-      j["type"] = static_cast<int>(type);
-      j["amount"] = amount;
-      j["shown"] = shown;
-    };
-    Print(core_.achiveCoinEvent, "achiveCoinEvent", currency);
-    Print(core_.achiveExpEvent, "achiveExpEvent", currency);
-    Print(core_.goldTileEvent, "goldTileEvent", [](Json& j, const TilePos& p, int count) {
-      j["pos"] = PosJson(p);
-      j["goldCount"] = count;
-    });
-    Print(core_.gamePhaseClearEvent, "gamePhaseClearEvent", [](Json& j, int phase) { j["phase"] = phase; });
-    Print(core_.gameClearEvent, "gameClearEvent", [this](Json& j, int stars) {
-      j["stars"] = stars;
-      result_ = "clear";
-    });
-    Print(core_.gameOverEvent, "gameOverEvent", [this](Json&) { result_ = "fail"; });
+      : session_(TrayFlightRule::Fixed(options.flight)), output_(session_), seed_(seed) {}
 
-    // The controller's part: every tray entry's match check runs when its flight has ended.
-    core_.stockTileEvent.Subscribe(
-        [this](const int&, const StockedTileData& e) { core_.StockRemove(flight_, e.id); });
-    // Created after the printers so that a gold award prints after the tile's disappearance.
-    gold_ = std::make_unique<GoldTileCounter>(core_);
+  void Start(const MapData& level) {
+    session_.Start(level, level.rewardCoin, 1, seed_,
+                   std::make_shared<const PlayTuning>(PlayTuning::FromOptions()));
   }
-
-  ~ScriptedPlay() { gold_.reset(); }
-
-  void Start(const MapData& level) { core_.InitGame(level); }
 
   void Run(const Command& c) {
     switch (c.kind) {
       case Command::Kind::Tap:
-        if (!core_.TouchTile(c.pos)) Refused(c);
+        if (!session_.Tap(c.pos)) output_.Refused(c.line);
         break;
-      case Command::Kind::Over: {
-        const auto& row = core_.GetTableOverTileDatas();
-        if (c.index < 0 || c.index >= static_cast<int>(row.size())) {
-          Refused(c);
-        } else if (!core_.ClickStockOverTile(StockedTileData(row[static_cast<std::size_t>(c.index)]))) {
-          Refused(c);
-        }
+      case Command::Kind::Over:
+        if (!session_.TapStockOver(c.index)) output_.Refused(c.line);
         break;
-      }
-      case Command::Kind::Item: {
-        const std::unique_ptr<GameItem> item = GameItemFactory::CreateGameItem(c.item);
-        if (!item->CanUseItem(core_) || !item->UseItem(core_)) Refused(c);
+      case Command::Kind::Item:
+        // Nothing is spent: no wallet.
+        if (session_.UseItem(c.item, nullptr) != ItemUse::Used) output_.Refused(c.line);
         break;
-      }
       case Command::Kind::Wait:
-        for (int i = 0; i < c.frames; ++i) core_.Step(kFrame);
+        for (int i = 0; i < c.frames; ++i) session_.StepTicks(kFrameTicks);
         break;
       case Command::Kind::State:
-        PrintState();
+        output_.PrintState();
         break;
     }
   }
 
-  void PrintState() {
-    Json board = Json::array();
-    for (const auto& [pos, data] : core_.GetMap()) {
-      board.push_back(Json{{"floor", pos.floor},
-                           {"stack", pos.stack},
-                           {"x", pos.x},
-                           {"y", pos.y},
-                           {"group", data.group},
-                           {"direction", data.direction},
-                           {"takeable", core_.IsRemoveAbleTile(pos)}});
-    }
-    Json state{{"phase", core_.GetNowPhase()},
-               {"board", std::move(board)},
-               {"tray", EntriesJson(core_.GetStockedTiles())},
-               {"row", EntriesJson(core_.GetTableOverTileDatas())},
-               {"coin", core_.GetAchiveCoin()},
-               {"exp", core_.GetAchiveStar()},
-               {"maxGold", core_.GetMaxGoldCount()},
-               {"stars", core_.GetCurrentStar()},
-               {"gameTime", core_.GetGameTimeExact()},
-               {"ended", core_.IsGameEnd()},
-               {"result", result_.empty() ? Json(nullptr) : Json(result_)}};
-    Emit(Json{{"state", std::move(state)}});
-  }
+  void PrintState() { output_.PrintState(); }
 
  private:
-  template <class... Args, class Fill>
-  void Print(Event<Args...>& event, const char* name, Fill fill) {
-    event.Subscribe([this, name, fill](const Args&... args) {
-      Json j{{"event", name}};
-      fill(j, args...);
-      Emit(j);
-    });
-  }
-
-  void Refused(const Command& c) { Emit(Json{{"refused", c.line}}); }
-
-  static void Emit(const Json& j) { std::cout << j.dump() << "\n"; }
-
-  Xoshiro256RandomSource random_;
-  GameCore core_;
-  double flight_;
-  std::unique_ptr<GoldTileCounter> gold_;
-  std::string result_;
+  PlaySession session_;
+  PlayOutput output_;
+  std::uint64_t seed_;
 };
 
 void RunPlay(const PlayOptions& options) {

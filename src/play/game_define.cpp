@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "puzzle/map_data.h"
+#include "puzzle/tray_flight.h"
 
 namespace croptangle::play {
 
@@ -55,34 +56,14 @@ bool ShowNextLevelButton(int maxStage, int startPackStage, int gid, int clearedC
 }
 
 float TileSizeFor(float mapWidth, float mapHeight, float areaWidth, float areaHeight) {
-  const float ex = std::max(8.0f, mapWidth);
-  const float ey = std::max(8.0f, mapHeight);
-  float size = (ey / ex > areaHeight / areaWidth) ? areaHeight / (ey * 0.5f) : areaWidth / (ex * 0.5f);
-  return std::clamp(size, GameDefine::kMinTileSize, GameDefine::kMaxTileSize);
+  return puzzle::PlayLayout::TileSizeFor(mapWidth, mapHeight, areaWidth, areaHeight);
 }
 
 engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos,
                                engine::Vec2 mapSize, float tileSize) {
-  engine::Vec2 p{(pos.x - minPos.x) * tileSize / 2 - (mapSize.x / 2) * tileSize / 2,
-                 (pos.y - minPos.y) * tileSize / 2 - (mapSize.y / 2) * tileSize / 2};
-  if (pos.stack >= 1) {
-    const float d = static_cast<float>(pos.stack) * puzzle::MapData::STACK_TILE_DIS;
-    switch (direction) {
-      case 2:
-        p.x += d;
-        break;
-      case 3:
-        p.y -= d;
-        break;
-      case 4:
-        p.x -= d;
-        break;
-      default:
-        p.y += d;
-        break;
-    }
-  }
-  return p;
+  const puzzle::LayoutPoint p = puzzle::PlayLayout::TilePosToLocalPos(pos, direction, {minPos.x, minPos.y},
+                                                                      {mapSize.x, mapSize.y}, tileSize);
+  return {p.x, p.y};
 }
 
 engine::Vec2 FlyInOffset(int floor) {
@@ -99,7 +80,7 @@ engine::Vec2 FlyInOffset(int floor) {
 }
 
 double FlightDuration(double baseDuration, float distance) {
-  return baseDuration * std::clamp(static_cast<double>(distance) / GameDefine::kFlightDistanceUnit, 1.0, 1.2);
+  return puzzle::PlayLayout::FlightDuration(baseDuration, distance);
 }
 
 engine::Vec2 FlightControlPoint(engine::Vec2 start, engine::Vec2 goal) {
@@ -115,13 +96,9 @@ engine::Vec2 FlightPoint(engine::Vec2 start, engine::Vec2 control, engine::Vec2 
   return lerp(lerp(start, control, t), goal, t);
 }
 
-std::array<int, 3> StarThresholds(const std::array<int, 3>& starRates, int maxGold) {
-  if (maxGold < 4) return {0, 1, 2};
-  std::array<int, 3> t{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    t[i] = static_cast<int>(std::ceil(static_cast<double>(starRates[i]) * 0.01 * maxGold));
-  }
-  return t;
+std::array<int, 3> StarThresholds(const puzzle::PlayTuning& tuning, int maxGold) {
+  return {tuning.StarThreshold(1, maxGold), tuning.StarThreshold(2, maxGold),
+          tuning.StarThreshold(3, maxGold)};
 }
 
 std::array<float, 3> StarMarkPositions(const std::array<int, 3>& t, float width, float markWidth) {

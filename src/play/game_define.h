@@ -7,6 +7,7 @@
 
 #include "engine/base/vec2.h"
 #include "player/player_data_manager.h"
+#include "puzzle/play_tuning.h"
 #include "puzzle/tile_pos.h"
 
 namespace croptangle::play {
@@ -14,9 +15,6 @@ namespace croptangle::play {
 struct GameDefine {
   static constexpr int WorldAreaLevelCount = player::PlayerDataManager::kWorldAreaLevelCount;
   static constexpr float matchMoveDelay = 0.2f;
-  static constexpr float kMinTileSize = 35;
-  static constexpr float kMaxTileSize = 125;
-  static constexpr float kFlightDistanceUnit = 850;
   static constexpr float addHeight = 1800;
   static constexpr float heightStand = 400;
   static constexpr int kNoPriceOption = 9999999;
@@ -52,8 +50,8 @@ engine::Vec2 FlightControlPoint(engine::Vec2 start, engine::Vec2 goal);
 // lerp(lerp(start, control, t), goal, t).
 engine::Vec2 FlightPoint(engine::Vec2 start, engine::Vec2 control, engine::Vec2 goal, float t);
 
-// Star gauge thresholds: ceil(rate x 0.01 x maxGold) for each rate; (0, 1, 2) when maxGold < 4.
-std::array<int, 3> StarThresholds(const std::array<int, 3>& starRates, int maxGold);
+// Star gauge thresholds: the least experience that reaches grades 1, 2 and 3 under the play's star rule.
+std::array<int, 3> StarThresholds(const puzzle::PlayTuning& tuning, int maxGold);
 // Mark positions along a gauge of `width` with marks `markWidth` wide: width x t[i] / t[2], a mark pushed
 // left when it would overlap the next by more than half its width.
 std::array<float, 3> StarMarkPositions(const std::array<int, 3>& thresholds, float width, float markWidth);

@@ -100,7 +100,9 @@ void FlyLayer::Draw(engine::Renderer& r) {
 
 GameStarGageList::GameStarGageList() : Node("GameStarGageList") {}
 
-void GameStarGageList::SetStar(int maxGoldCount) {
+void GameStarGageList::SetStar(int maxGoldCount, const puzzle::PlayTuning& tuning) {
+  tuning_ = tuning;
+  maxGold_ = maxGoldCount;
   exp_ = 0;
   lit_ = 0;
   fraction_ = target_ = 0;
@@ -110,21 +112,14 @@ void GameStarGageList::SetStar(int maxGoldCount) {
     return;
   }
   SetActive(true);
-  thresholds_ = StarThresholds(puzzle::GameSettings::starRates(), maxGoldCount);
+  thresholds_ = StarThresholds(tuning, maxGoldCount);
   marks_ = StarMarkPositions(thresholds_, Size().x, kMarkWidth);
-}
-
-int GameStarGageList::GradeFor(int exp) const {
-  int grade = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (exp >= thresholds_[static_cast<std::size_t>(i)]) grade = i + 1;
-  }
-  return grade;
+  lit_ = tuning_.StarGrade(0, maxGold_);
 }
 
 void GameStarGageList::OnStar(Vec2 from, int cnt, int showCount) {
   exp_ += cnt;
-  const int grade = GradeFor(exp_);
+  const int grade = tuning_.StarGrade(exp_, maxGold_);
   if (grade > lit_) {
     for (int i = lit_; i < grade; ++i) markPop_[static_cast<std::size_t>(i)] = 0.2;
     lit_ = grade;

@@ -14,6 +14,7 @@
 #include "engine/label.h"
 #include "engine/node.h"
 #include "play/game_tile.h"
+#include "puzzle/play_tuning.h"
 
 namespace croptangle::play {
 
@@ -51,8 +52,9 @@ class GameStarGageList final : public engine::Node {
  public:
   static constexpr float kMarkWidth = 44;
   GameStarGageList();
-  // Hides the gauge for 0; otherwise places the marks for the thresholds of `maxGoldCount`.
-  void SetStar(int maxGoldCount);
+  // Hides the gauge for 0; otherwise places the marks where the play's star rule reaches each grade out of
+  // `maxGoldCount`. The gauge lights the grade the play would be awarded.
+  void SetStar(int maxGoldCount, const puzzle::PlayTuning& tuning);
   // Adds `cnt` experience; `showCount` stars fly from `from` (fly-layer space) to the grade's mark.
   void OnStar(engine::Vec2 from, int cnt, int showCount);
   int ShownExp() const { return exp_; }
@@ -67,7 +69,8 @@ class GameStarGageList final : public engine::Node {
   void OnUpdate(double dt) override;
 
  private:
-  int GradeFor(int exp) const;
+  puzzle::PlayTuning tuning_;
+  int maxGold_ = 0;
   std::array<int, 3> thresholds_{0, 1, 2};
   std::array<float, 3> marks_{};
   std::array<double, 3> markPop_{};

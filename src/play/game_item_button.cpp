@@ -189,13 +189,12 @@ void GameItemButton::RefreshCount() {
 
 void GameItemButton::UseItem() {
   if (!isUnlocked_ || !item) return;
-  auto& core = manager_.MutableCore();
-  if (!item->CanUseItem(core)) return;
-  if (!manager_.IsUseItem(itemType_)) return;
+  // The session checks the item's condition, spends (or buys) one and applies it.
+  const puzzle::ItemUse use = manager_.UseItem(itemType_);
+  if (use != puzzle::ItemUse::Used && use != puzzle::ItemUse::NoEffect) return;
   if (auto* sound = manager_.Services().sound) {
     if (auto key = shell::SfxFromName(item->ItemSoundKey())) sound->PlaySFX(*key);
   }
-  item->UseItem(core);
   RefreshCount();
 }
 

@@ -11,6 +11,7 @@
 #include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
+#include "design_data/play_record_json.h"
 #include "design_data/text_key.h"
 #include "engine/base/logging.h"
 #include "engine/renderer.h"
@@ -112,7 +113,10 @@ void GameManager::ClearSelection() {
 // ---- construction and layout ------------------------------------------------------------------------------
 
 GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint64_t seed)
-    : services_(std::move(services)), random_(seed), core_(random_) {
+    : services_(std::move(services)),
+      core_(session_.Core()),
+      seed_(seed),
+      viewRandom_(seed ^ 0x766965777ULL) {
   assert(services_.engine && services_.player);
   if (!services_.server && services_.network) {
     ownServer_ = std::make_unique<NetworkPlayServerReports>(*services_.network);
@@ -125,7 +129,7 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
     services_.navigation = ownNavigation_.get();
   }
   instance_ = this;
-  if (services_.popups) RegisterPlayPopups(*services_.popups);
+  if (services_.popups) RegisterPlayPopups(*services_.popups, ScreenRef());
   art_.atlas = services_.atlas;
   art_.set = services_.tileArtSet;
 
@@ -261,8 +265,14 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   tokens_.push_back(core_.achiveExpEvent.Subscribe(
       [this](puzzle::AchiveCoinType t, int cnt, int show) { AddExpEffect(t, cnt, show); }));
   tokens_.push_back(core_.gamePhaseClearEvent.Subscribe([this](int phase) { SetNextPhase(phase); }));
-  tokens_.push_back(core_.gameClearEvent.Subscribe([this](int stars) { OnGameClear(stars); }));
-  tokens_.push_back(core_.gameOverEvent.Subscribe([this] { OnGameOver(); }));
+  tokens_.push_back(core_.gameClearEvent.Subscribe([this](int stars) {
+    recordDirty_ = true;
+    OnGameClear(stars);
+  }));
+  tokens_.push_back(core_.gameOverEvent.Subscribe([this] {
+    recordDirty_ = true;
+    OnGameOver();
+  }));
 
   SetTouchEnabled(false);
   services_.engine->GetScheduler().EveryFrame([this](double dt) { Update(dt); }, alive_.Ref(),
@@ -277,6 +287,7 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
 }
 
 GameManager::~GameManager() {
+  WriteRecord();
   alive_.End();
   services_.player->RemoveEvent(player::PlayerDataManager::EventType::Background_Change, backgroundListener_);
   if (instance_ == this) instance_ = nullptr;
@@ -324,20 +335,14 @@ Vec2 GameManager::SlotPos(int slot) const {
 // ---- queries
 // ------------------------------------------------------------------------------------------------
 
-int GameManager::GetBattingCoin() const {
-  return BattingCoin(selectedMap ? selectedMap->rewardCoin : map_.rewardCoin, CurrentBettingLevel());
-}
-
-int GameManager::GetAchiveCoin() const {
-  const int grade = core_.GetGoldExpStar();
-  return AchiveCoin(core_.GetAchiveCoin(), GetBattingCoin(),
-                    OptionDataManager::GetIntOption("STAR_BONUS_RATE_" + std::to_string(grade), 100));
-}
-
 int GameManager::GetTileArt(int groupNum) const {
   if (groupNum == core_.GetGoldIndex() && groupNum > 0) return -1;
   const int art = core_.GetTileArtNum(groupNum);
   return art < 0 ? 0 : art % puzzle::GameSettings::artCountInSet;
+}
+
+engine::Node* GameManager::GetTileView(const TilePos& pos) const {
+  return GetGameTile(pos);
 }
 
 GameTile* GameManager::GetGameTile(const TilePos& pos) const {
@@ -384,25 +389,16 @@ std::optional<Vec2> GameManager::LastTouchFlyPos() const {
 // ---- items
 // ----------------------------------------------------------------------------------------------------
 
-int GameManager::GetItemCost(GameItemType itemType) const {
-  return ItemCost(GetBattingCoin(), OptionDataManager::GetItemCostRate(itemType));
+void GameManager::BuyItem(GameItemType itemType, int price) {
+  auto& player = *services_.player;
+  player.AddItem(itemType, player::EarnedBy::CoinBuy, 1);
+  player.UseCoin(price, puzzle::GameItemFactory::GetConsumedBy(itemType));
+  playParameter_.coinSpent += price;
+  playParameter_.net.usedCoin += price;
 }
 
-bool GameManager::IsUseItem(GameItemType itemType) {
-  auto& player = *services_.player;
-  if (player.GetItemCount(itemType) <= 0) {
-    const int price = GetItemCost(itemType);
-    if (!player.HasEnoughCoin(price)) {
-      services_.navigation->OpenShop(player::PlayerDataManager::GetPopUpNeedPlace(itemType),
-                                     [this] { services_.navigation->ShowLobbyCoinDisplay(false); });
-      return false;
-    }
-    player.AddItem(itemType, player::EarnedBy::CoinBuy, 1);
-    player.UseCoin(price, puzzle::GameItemFactory::GetConsumedBy(itemType));
-    playParameter_.coinSpent += price;
-    playParameter_.net.usedCoin += price;
-  }
-  player.UseItem(itemType);
+void GameManager::SpendOwnedItem(GameItemType itemType) {
+  services_.player->UseItem(itemType);
   switch (itemType) {
     case GameItemType::UNDO:
       ++playParameter_.net.useCountUndo;
@@ -419,15 +415,24 @@ bool GameManager::IsUseItem(GameItemType itemType) {
     default:
       break;
   }
-  ++usedItemCount_[itemType];
   playParameter_.usedItems.push_back(itemType);
   services_.analytics->ItemConsumed(itemType, LevelNumber(), CurrentBettingLevel());
-  return true;
 }
 
-int GameManager::GetUsedItemCount(GameItemType itemType) const {
-  auto it = usedItemCount_.find(itemType);
-  return it == usedItemCount_.end() ? 0 : it->second;
+bool GameManager::SpendOrBuyItem(GameItemType itemType) {
+  if (session_.SpendOrBuyItem(itemType, *this) == puzzle::SpendResult::Spent) return true;
+  services_.navigation->OpenShop(player::PlayerDataManager::GetPopUpNeedPlace(itemType),
+                                 [this] { services_.navigation->ShowLobbyCoinDisplay(false); });
+  return false;
+}
+
+puzzle::ItemUse GameManager::UseItem(GameItemType itemType) {
+  const puzzle::ItemUse use = session_.UseItem(itemType, this);
+  if (use == puzzle::ItemUse::NotEnoughCoins) {
+    services_.navigation->OpenShop(player::PlayerDataManager::GetPopUpNeedPlace(itemType),
+                                   [this] { services_.navigation->ShowLobbyCoinDisplay(false); });
+  }
+  return use;
 }
 
 GameItemButton* GameManager::GetItemBtn(GameItemType itemType) const {
@@ -441,7 +446,7 @@ GameItemButton* GameManager::GetItemBtn(GameItemType itemType) const {
 
 void GameManager::PauseGame(bool isPause) {
   if (!core_.IsGameStart()) return;
-  core_.SetPauseGame(isPause);
+  session_.SetPause(isPause);
   for (auto* v : stockedTile_) v->SetPaused(isPause);
   for (auto& [pos, v] : gameTiles_) v->SetPaused(isPause);
 }
@@ -450,13 +455,38 @@ void GameManager::RestartGame() {
   StartGame();
 }
 
-void GameManager::ReviveGame(ReviveType) {
-  core_.ResumeAfterRevive();
+bool GameManager::RequestRevive() {
+  engine::LifetimeRef life = alive_.Ref();
+  if (session_.RequestRevive(this, [this, life] {
+        if (life.Alive()) OnRevived();
+      })) {
+    return true;
+  }
+  services_.navigation->OpenShop(player::PlayerDataManager::GetPopUpNeedPlace(GameItemType::STOCK_OVER),
+                                 [this] { services_.navigation->ShowLobbyCoinDisplay(false); });
+  return false;
+}
+
+void GameManager::OnRevived() {
   FillEndCounts();
   services_.analytics->Continue(LevelNumber(), CurrentBettingLevel(), playParameter_);
-  ++reviveCount_;
+  reviveCount_ = session_.ReviveCount();
   playParameter_.net.continueCount = reviveCount_;
   OnRevive();
+}
+
+void GameManager::SetRecordTarget(std::filesystem::path file, std::filesystem::path folder) {
+  recordFile_ = std::move(file);
+  recordFolder_ = std::move(folder);
+  recordedPlays_ = 0;
+}
+
+void GameManager::WriteRecord() {
+  if (!record_ || recordPath_.empty()) return;
+  session_.FinishRecord();
+  recordDirty_ = false;
+  if (auto written = design_data::WritePlayRecordFile(*record_, recordPath_); !written)
+    engine::LogError("play: the play record {} cannot be written: {}", recordPath_.string(), written.error());
 }
 
 void GameManager::FillNetParam(bool withBoard) {
@@ -541,8 +571,8 @@ void GameManager::StartGame() {
       return;
     }
   }
+  WriteRecord();  // the play this one replaces
   reviveCount_ = 0;
-  usedItemCount_.clear();
   for (auto* v : stockedTile_) v->Destroy();
   stockedTile_.clear();
   for (auto* v : tableOverTiles_) v->Destroy();
@@ -575,8 +605,26 @@ void GameManager::StartGame() {
   bank_->Init();
   services_.navigation->ShowLobbyCoinDisplay(false);
 
-  core_.InitGame(map_);
-  starGage_->SetStar(core_.GetMaxGoldCount());
+  // Recording: one record per play, written when the play ends and whenever it is left.
+  record_.reset();
+  recordPath_.clear();
+  if (!recordFile_.empty() || !recordFolder_.empty()) {
+    record_ = std::make_unique<puzzle::PlayRecord>();
+    record_->level = *selectedMap;
+    ++recordedPlays_;
+    if (!recordFolder_.empty()) {
+      char name[64];
+      std::snprintf(name, sizeof name, "play_%03d_level_%d.json", recordedPlays_, map_.gid);
+      recordPath_ = recordFolder_ / name;
+    } else {
+      recordPath_ = recordFile_;
+    }
+  }
+  session_.SetRecord(record_.get());
+  // A fresh tuning snapshot for every play: an update of the option table counts from the next start.
+  session_.Start(map_, selectedMap->rewardCoin, CurrentBettingLevel(), seed_ + playsStarted_++,
+                 std::make_shared<const puzzle::PlayTuning>(puzzle::PlayTuning::FromOptions()));
+  starGage_->SetStar(core_.GetMaxGoldCount(), session_.Tuning());
   SetNextPhase(core_.GetNowPhase());
   OnGameStart();
   ReadyRandomScroll();
@@ -615,7 +663,8 @@ void GameManager::ReadyRandomScroll() {
         for (auto& [pos, v] : gameTiles_) {
           if (!(pos.stack >= 1 && !v->IsGold() && core_.IsRemoveAbleTile(pos))) continue;
           std::vector<int> pictures{v->ArtNum()};
-          for (int i = 0; i < 7; ++i) pictures.push_back(random_.Below(puzzle::GameSettings::artCountInSet));
+          for (int i = 0; i < 7; ++i)
+            pictures.push_back(viewRandom_.Below(puzzle::GameSettings::artCountInSet));
           GameTile* tile = v;
           auto* strip = tile->AddChild<GameRandomScroll>(art_, std::move(pictures),
                                                          [tile] { tile->SetFaceHidden(false); });
@@ -640,12 +689,14 @@ void GameManager::ReadyRandomScroll() {
 
 void GameManager::Update(double dt) {
   playTime_ += dt;
-  core_.Step(dt);
+  session_.Step(dt);
+  // A play that ended in this step is written once the step is over, so the record's end covers it.
+  if (recordDirty_) WriteRecord();
 }
 
 void GameManager::ClickTile(const TilePos& pos) {
   if (!core_.IsRemoveAbleTile(pos)) return;
-  if (core_.TouchTile(pos)) PlaySfx(E_SFX::sk_crt_common_block_touch);
+  if (session_.Tap(pos)) PlaySfx(E_SFX::sk_crt_common_block_touch);
   OnClickTile();
 }
 
@@ -717,10 +768,9 @@ void GameManager::OnBoardInitialize(const puzzle::TileMap& map, bool isMove) {
 void GameManager::OnTileDisappear(const TilePos& pos) {
   GameTile* view = GetGameTile(pos);
   if (!view) return;
-  if (auto* gold = dynamic_cast<GameGoldTile*>(view)) {
+  // The session's gold counts award the tile right after this; the view only shows it.
+  if (const int count = session_.GoldCount(pos); count >= 0) {
     PlaySfx(E_SFX::sfx_gold_tile_touch);
-    const int count = gold->GoldCount();
-    core_.TouchGoldTile(pos, count);
     ++playParameter_.goldTileCount;
     OnGoldAchiveMsg(pos, count);
   }
@@ -775,14 +825,13 @@ void GameManager::OnStockTile(int slot, const StockedTileData& entry) {
   const int at = std::clamp(slot, 0, static_cast<int>(stockedTile_.size()));
   stockedTile_.insert(stockedTile_.begin() + at, view);
   const float slotScale = kTrayHeight / GameStockedTile::kOwnSize;
-  double duration = 0;
+  // The flight lasts what the session scheduled the entry's match check for.
+  const double flight = session_.FlightSeconds(entry.id);
   for (int i = 0; i < static_cast<int>(stockedTile_.size()); ++i) {
-    const double d = stockedTile_[static_cast<std::size_t>(i)]->PlayMoveAnimation(
-        SlotPos(i), slotScale, i == at, core_.GetGameTimeExact());
-    if (i == at) duration = d;
+    stockedTile_[static_cast<std::size_t>(i)]->PlayMoveAnimation(
+        SlotPos(i), slotScale, i == at, core_.GetGameTimeExact(), i == at ? flight : -1);
   }
   PlaceTray(-1);
-  core_.StockRemove(duration, entry.id);
 }
 
 void GameManager::OnMatchStockTile(const std::vector<StockedTileData>& list) {
@@ -839,7 +888,10 @@ void GameManager::OnStockOverTile(int index, const StockedTileData& entry) {
   view->SetPosition(row_->WorldToLocal(startWorld));
   StockedTileData data = entry;
   view->onClick = [this, data] {
-    if (touchEnabled_) core_.ClickStockOverTile(data);
+    if (!touchEnabled_) return;
+    const auto& row = core_.GetTableOverTileDatas();
+    auto it = std::find(row.begin(), row.end(), data);
+    if (it != row.end()) session_.TapStockOver(static_cast<int>(it - row.begin()));
   };
   const bool append = index >= static_cast<int>(tableOverTiles_.size());
   tableOverTiles_.insert(tableOverTiles_.begin() +
@@ -908,22 +960,23 @@ void GameManager_Normal::CheckTutorial(int playCountBefore) {
   if (level == 1) {
     auto* guided = popups->Open<PopupResponsiveTutorial>(
         E_Popup::PopupResponsiveTutorial, [popups] { popups->Open(E_Popup::PopupTutorialMatch); });
-    if (guided) guided->SetTutorial(Tutorial_FirstGame_1());
+    if (guided) guided->SetTutorial(Tutorial_FirstGame_1(ScreenRef()));
   } else if (level == 2 && playCountBefore == 0) {
     popups->Open(E_Popup::PopupTutorialGameOver);
   }
   if (level == OptionDataManager::GetGoldTutorialStage()) {
-    auto* bonus = popups->Open<PopupTutorialExplain>(E_Popup::PopupTutorialBonusSystem, [popups] {
-      auto* guided = popups->Open<PopupResponsiveTutorial>(E_Popup::PopupResponsiveTutorial);
-      if (guided) guided->SetTutorial(Tutorial_GoldTile_1());
-    });
+    auto* bonus =
+        popups->Open<PopupTutorialExplain>(E_Popup::PopupTutorialBonusSystem, [popups, screen = ScreenRef()] {
+          auto* guided = popups->Open<PopupResponsiveTutorial>(E_Popup::PopupResponsiveTutorial);
+          if (guided) guided->SetTutorial(Tutorial_GoldTile_1(screen));
+        });
     if (bonus) bonus->SetBonusSystem(true);
   }
 }
 
 void GameManager_Normal::ClickTile(const TilePos& pos) {
   if (!core_.IsRemoveAbleTile(pos)) return;
-  if (core_.TouchTile(pos)) PlaySfx(E_SFX::sk_crt_common_block_touch);
+  if (session_.Tap(pos)) PlaySfx(E_SFX::sk_crt_common_block_touch);
   OnClickTile();
 }
 
@@ -963,11 +1016,6 @@ void GameManager_Normal::OnGameOver() {
   if (auto* msg = services_.popups->Open<shell::PopupFullBlockMsg>(E_Popup::PopupFullBlockMsg)) {
     msg->SetGainedCoins(GetAchiveCoin());
   }
-}
-
-void GameManager_Normal::OnRevive() {
-  puzzle::GameItem_StockOver stockOver;
-  stockOver.UseItem(core_);
 }
 
 }  // namespace croptangle::play

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,16 +23,18 @@
 #include "play/game_hud.h"
 #include "play/game_stocked_tile.h"
 #include "play/game_tile.h"
+#include "play/play_screen.h"
 #include "play/play_services.h"
 #include "puzzle/game_core.h"
 #include "puzzle/game_item.h"
 #include "puzzle/map_packet_data.h"
+#include "puzzle/play_session.h"
 
 namespace croptangle::play {
 
 class GameItemButton;
 
-class GameManager {
+class GameManager : public PlayScreen, private puzzle::PlayWallet {
  public:
   // ---- selection: survives scene changes ----
   static void SelectMap(const puzzle::MapPacketData& data, int bettingLevel);
@@ -42,11 +45,19 @@ class GameManager {
 
   // The screen's layout, in reference units (720 x 1280, drawn at 1.5 x on the 1080 x 1920 design).
   static constexpr float kReferenceScale = 1.5f;
-  static constexpr engine::Vec2 kBoardSize{660, 660};
-  static constexpr engine::Vec2 kBoardCenter{360, 560};
-  static constexpr float kTrayHeight = 86;
-  static constexpr engine::Vec2 kTrayOrigin{59, 1000};
-  static constexpr engine::Vec2 kRowOrigin{90, 918};
+  static constexpr engine::Vec2 kBoardSize{puzzle::PlayLayout::kBoardSize.x,
+                                           puzzle::PlayLayout::kBoardSize.y};
+  static constexpr engine::Vec2 kBoardCenter{puzzle::PlayLayout::kBoardCenter.x,
+                                             puzzle::PlayLayout::kBoardCenter.y};
+  static constexpr float kTrayHeight = puzzle::PlayLayout::kTrayHeight;
+  static constexpr engine::Vec2 kTrayOrigin{puzzle::PlayLayout::kTrayOrigin.x,
+                                            puzzle::PlayLayout::kTrayOrigin.y};
+  static constexpr engine::Vec2 kRowOrigin{puzzle::PlayLayout::kRowOrigin.x,
+                                           puzzle::PlayLayout::kRowOrigin.y};
+
+  // Play records: every play started from now on writes its record to `file` (each play replacing the
+  // last), or into `folder` as one file per play. Empty paths: no records.
+  static void SetRecordTarget(std::filesystem::path file, std::filesystem::path folder);
 
   // The controller of the screen currently open, or null.
   static GameManager* Instance() { return instance_; }
@@ -64,11 +75,11 @@ class GameManager {
   virtual void OnGameOver() {}
   virtual void OnGameClear(int /*starCount*/) {}
   // Runs the start sequence again on the same screen and engine.
-  virtual void RestartGame();
+  void RestartGame() override;
   virtual void OnClickTile() {}
   virtual void OnRevive() {}
   // A tap on a board tile view.
-  virtual void ClickTile(const puzzle::TilePos& pos);
+  void ClickTile(const puzzle::TilePos& pos) override;
   // The per-frame step (play time and the engine's clock).
   virtual void Update(double dt);
 
@@ -76,8 +87,9 @@ class GameManager {
   int GetNowStageId() const { return core_.GetMapGID(); }
   int GetNowPhase() const { return core_.GetNowPhase(); }
   int goldIndex() const { return core_.GetGoldIndex(); }
-  int GetBattingCoin() const;
-  int GetAchiveCoin() const;
+  int GetBattingCoin() const { return session_.Stake(); }
+  int GetAchiveCoin() const override { return session_.Reward(); }
+  int StarGrade() const override { return session_.StarGrade(); }
   bool IsRemoveAbleTile(const puzzle::TilePos& pos) const { return core_.IsRemoveAbleTile(pos); }
   // -1: the gold picture; otherwise the art set's picture number.
   int GetTileArt(int groupNum) const;
@@ -100,7 +112,7 @@ class GameManager {
   GamePhaseGage& PhaseGage() { return *phaseGage_; }
   const std::string& Title() const { return title_->Text(); }
   const puzzle::GameCore& Core() const { return core_; }
-  puzzle::GameCore& MutableCore() { return core_; }
+  const puzzle::PlaySession& Session() const { return session_; }
   const PlayServices& Services() const { return services_; }
   PlayParameter& Parameter() { return playParameter_; }
   engine::Button& PauseButton() { return *pauseButton_; }
@@ -117,20 +129,31 @@ class GameManager {
   void OpenStartPopup(StartPopup open);
 
   // ---- items ----
-  int GetItemCost(GameItemType itemType) const;
+  int GetItemCost(GameItemType itemType) const override { return session_.ItemCost(itemType); }
   // Spends one owned item, or buys one for coins; false (and the shop) without enough coins.
-  bool IsUseItem(GameItemType itemType);
-  int GetUsedItemCount(GameItemType itemType) const;
+  bool SpendOrBuyItem(GameItemType itemType);
+  // An item button's tap: the item's condition, its spending (the shop when the coins are short), its effect.
+  puzzle::ItemUse UseItem(GameItemType itemType);
+  int GetUsedItemCount(GameItemType itemType) const { return session_.UsedItemCount(itemType); }
   GameItemButton* GetItemBtn(GameItemType itemType) const;
+  bool HasItemButton(GameItemType itemType) const override { return GetItemBtn(itemType) != nullptr; }
 
   // ---- pause, revive, exit ----
-  void PauseGame(bool isPause);
-  enum class ReviveType { Ads = 0, Coin = 1 };
-  void ReviveGame(ReviveType reviveType);
+  void PauseGame(bool isPause) override;
+  // The revive of this play, 0.3 s from now (the stock-over is spent then); false and the shop when the
+  // coins are short. A restart or the screen's end before then drops it.
+  bool RequestRevive() override;
   // Leaves without reward: the fail popup's close (isFullBlock) or the give-up.
-  void GameExit(bool isFullBlock);
-  // The give-up's coins: what leaving now forfeits.
-  int LevelNumber() const { return map_.gid; }
+  void GameExit(bool isFullBlock) override;
+  int LevelNumber() const override { return map_.gid; }
+
+  // ---- the rest of what popups ask ----
+  player::PlayerDataManager& Player() const override { return *services_.player; }
+  PlayNavigation& Navigation() const override { return *services_.navigation; }
+  const engine::TileAtlas* Atlas() const override { return services_.atlas; }
+  engine::Node* GetTileView(const puzzle::TilePos& pos) const override;
+  void FunnelStep(std::string_view step) override { services_.analytics->FunnelStep(step); }
+  PlayScreenRef ScreenRef() { return PlayScreenRef{this, alive_.Ref()}; }
 
  protected:
   void OpenNextStartPopup();
@@ -152,6 +175,16 @@ class GameManager {
   // The counts the analytics read at a level's end or continue.
   void FillEndCounts();
   void FillNetParam(bool withBoard);
+  // After the session revived this play.
+  void OnRevived();
+  // Writes this play's record (when recording).
+  void WriteRecord();
+
+  // PlayWallet: the player's purse as the session spends it.
+  int ItemCount(GameItemType type) const override { return services_.player->GetItemCount(type); }
+  int Coins() const override { return services_.player->GetCoinAmount(); }
+  void BuyItem(GameItemType type, int price) override;
+  void SpendOwnedItem(GameItemType type) override;
 
   // ---- engine event handlers ----
   void OnBoardInitialize(const puzzle::TileMap& map, bool isMove);
@@ -178,13 +211,23 @@ class GameManager {
   static inline std::optional<puzzle::MapPacketData> selectedMap;
   static inline int _currentBettingLevel = -1;
   static inline GameManager* instance_ = nullptr;
+  static inline std::filesystem::path recordFile_;
+  static inline std::filesystem::path recordFolder_;
+  static inline int recordedPlays_ = 0;
 
   PlayServices services_;
   std::unique_ptr<LoggingPlayNavigation> ownNavigation_;
   std::unique_ptr<NetworkPlayServerReports> ownServer_;
   engine::Lifetime alive_;
-  puzzle::Xoshiro256RandomSource random_;
-  puzzle::GameCore core_;
+  puzzle::PlaySession session_{puzzle::TrayFlightRule::Layout()};
+  puzzle::GameCore& core_;
+  std::uint64_t seed_ = 0;
+  std::uint64_t playsStarted_ = 0;
+  // The presentation's own draws (the pile-top roll's pictures): the play's random source stays the rules'.
+  puzzle::Xoshiro256RandomSource viewRandom_;
+  std::unique_ptr<puzzle::PlayRecord> record_;
+  std::filesystem::path recordPath_;
+  bool recordDirty_ = false;
   puzzle::MapData map_;
   PlayParameter playParameter_;
   bool parameterMade_ = false;
@@ -196,7 +239,6 @@ class GameManager {
   std::vector<GameTableOverTile*> tableOverTiles_;
   std::vector<engine::Node*> boardList_;
   int reviveCount_ = 0;
-  std::map<GameItemType, int> usedItemCount_;
   double createTileMoveDelay_ = 0;
   double playTime_ = 0;
   bool touchEnabled_ = false;
@@ -231,7 +273,6 @@ class GameManager_Normal : public GameManager {
   void OnGameStart() override;
   void OnGameOver() override;
   void OnGameClear(int starCount) override;
-  void OnRevive() override;
   void OnClickTile() override;
   void ClickTile(const puzzle::TilePos& pos) override;
 

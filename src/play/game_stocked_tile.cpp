@@ -34,10 +34,11 @@ GameStockedTile::GameStockedTile(const TileArt& art, puzzle::StockedTileData dat
   SetSize({kOwnSize, kOwnSize});
 }
 
-double GameStockedTile::PlayMoveAnimation(Vec2 goal, float slotScale, bool added, double gameTime) {
+double GameStockedTile::PlayMoveAnimation(Vec2 goal, float slotScale, bool added, double gameTime,
+                                          double flightSeconds) {
   if (isDestroy) return 0;
   if (isMoving_ && goal == goal_) return 0;
-  if (!isMoving_ && goal.x == Position().x) {
+  if (!isMoving_ && goal.x == Position().x && flightSeconds < 0) {
     goal_ = goal;
     SetPosition(goal);
     return 0;
@@ -55,7 +56,7 @@ double GameStockedTile::PlayMoveAnimation(Vec2 goal, float slotScale, bool added
   start_ = Position();
   goal_ = goal;
   const float dist = std::hypot(goal.x - start_.x, goal.y - start_.y);
-  flightDuration_ = FlightDuration(base, dist);
+  flightDuration_ = flightSeconds >= 0 ? flightSeconds : FlightDuration(base, dist);
   delay_ = delay;
   flightTime_ = 0;
   moveStartTime = gameTime;

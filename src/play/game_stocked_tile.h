@@ -26,10 +26,12 @@ class GameStockedTile final : public engine::Node {
   double moveStartTime = 0;
   double remainMoveTime = 0;
 
-  // Starts a move to `goal` (tray-local) scaled to `slotScale`; `added` for the tile just taken. Returns the
-  // flight's duration, 0 when nothing moves (being destroyed, already heading there, or goal x equal to the
-  // current x).
-  double PlayMoveAnimation(engine::Vec2 goal, float slotScale, bool added, double gameTime);
+  // Starts a move to `goal` (tray-local) scaled to `slotScale`; `added` for the tile just taken. A
+  // `flightSeconds` of 0 or more is the flight's length (the tile just taken flies for as long as its match
+  // check waits); otherwise it follows from the distance. Returns the flight's duration, 0 when nothing
+  // moves (being destroyed, already heading there, or goal x equal to the current x).
+  double PlayMoveAnimation(engine::Vec2 goal, float slotScale, bool added, double gameTime,
+                           double flightSeconds = -1);
   // The match pop: grows, shrinks away and is destroyed after the clip.
   void PlayPop();
   void SetPaused(bool paused) { paused_ = paused; }

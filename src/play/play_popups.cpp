@@ -16,7 +16,7 @@
 #include "engine/renderer.h"
 #include "play/game_define.h"
 #include "play/game_item_button.h"
-#include "play/game_manager.h"
+#include "play/play_services.h"
 #include "shell/services/popup_manager.h"
 #include "shell/services/sound_manager.h"
 
@@ -125,10 +125,6 @@ class ItemPicture final : public engine::Node {
 
 engine::Scheduler& PlayPopup::Scheduler() {
   return Manager().Services().scheduler;
-}
-
-GameManager* PlayPopup::Game() const {
-  return GameManager::Instance();
 }
 
 std::string PlayPopup::TextParam(std::string_view key, long long param) const {
@@ -263,7 +259,7 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
                         std::to_string(nextLevel->rewardCoin));
   }
   auto* game = Game();
-  auto* player = game ? game->Services().player : nullptr;
+  auto* player = game ? &game->Player() : nullptr;
   const bool showNext = player && ShowNextLevelButton(player->GetMaxStage(),
                                                       design_data::OptionDataManager::GetStartPackOpenStage(),
                                                       gid, player->GetClearedLevelCount(gid));
@@ -281,7 +277,7 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
       [this] {
         auto* g = Game();
         if (!g) return;
-        auto* p = g->Services().player;
+        auto* p = &g->Player();
         Vec2 mark = coin_->LocalToWorld({0, coin_->Size().y / 2});
         p->GainCoin(reward_, true, player::EarnedBy::Level, mark.x / kDesign.x, 1 - mark.y / kDesign.y, 0.5f);
         p->SaveData();
@@ -337,16 +333,16 @@ bool PopupInGameClear::NextPriceShown() const {
 void PopupInGameClear::OnClickNext() {
   auto* g = Game();
   if (!g) return;
-  g->Services().player->NeedNextLevelAutoPopUp = true;
-  g->Services().navigation->ShowLobbyCoinDisplay(true);
-  g->Services().navigation->LoadLobby();
+  g->Player().NeedNextLevelAutoPopUp = true;
+  g->Navigation().ShowLobbyCoinDisplay(true);
+  g->Navigation().LoadLobby();
 }
 
 void PopupInGameClear::OnClickLobby() {
   auto* g = Game();
   if (!g) return;
-  g->Services().navigation->ShowLobbyCoinDisplay(true);
-  g->Services().navigation->LoadLobby();
+  g->Navigation().ShowLobbyCoinDisplay(true);
+  g->Navigation().LoadLobby();
 }
 
 // ---- fail
@@ -379,7 +375,7 @@ void PopupInGameFail::OnPopupOpen() {
   canBackButtonClose = false;
   useBackBlockClose = false;
   if (auto* g = Game()) {
-    g->Services().player->AddEvent(
+    g->Player().AddEvent(
         player::PlayerDataManager::EventType::Item_Count_Change, [this] { RefreshReviveOffer(); },
         OpeningLifetime());
   }
@@ -389,7 +385,7 @@ void PopupInGameFail::OnPopupOpen() {
 void PopupInGameFail::RefreshReviveOffer() {
   auto* g = Game();
   if (!g || !revive_) return;
-  const int owned = g->Services().player->GetItemCount(puzzle::GameItemType::STOCK_OVER);
+  const int owned = g->Player().GetItemCount(puzzle::GameItemType::STOCK_OVER);
   revive_->SetText(owned > 0 ? "x" + std::to_string(owned)
                              : GameDefine::GetPriceString(g->GetItemCost(puzzle::GameItemType::STOCK_OVER)));
 }
@@ -421,15 +417,10 @@ void PopupInGameFail::SetReward(int, int achiveCoin) {
 void PopupInGameFail::OnClickRevive() {
   auto* g = Game();
   if (!g || Manager().GetCurrentPopup() != this) return;
-  if (!g->IsUseItem(puzzle::GameItemType::STOCK_OVER)) return;
+  // The revive belongs to this play: it runs 0.3 s from now, once the popup is out of the way, and spends
+  // its stock-over then; a restart or a scene change before that drops it and spends nothing.
+  if (!g->RequestRevive()) return;
   OnPopupClose();
-  // The play resumes once the popup is out of the way.
-  Manager().Services().scheduler.After(
-      0.3,
-      [] {
-        if (auto* game = GameManager::Instance()) game->ReviveGame(GameManager::ReviveType::Coin);
-      },
-      {}, engine::TimeKind::Unscaled);
 }
 
 void PopupInGameFail::OnClickClose() {
@@ -466,7 +457,7 @@ void PopupGamePause::BuildView(shell::PopupFrame& frame) {
               auto* g = Game();
               if (!g) return;
               if (auto* giveUp = Manager().Open<PopupInGameGiveUp>(E_Popup::PopupInGameGiveUp)) {
-                giveUp->SetReward(g->Core().GetGoldExpStar(), g->GetAchiveCoin());
+                giveUp->SetReward(g->StarGrade(), g->GetAchiveCoin());
               }
             });
 }
@@ -604,7 +595,7 @@ void PopupTutorial_Item::SetItem(puzzle::GameItemType itemType) {
   if (icon_) icon_->Destroy();
   icon_ = nullptr;
   if (auto* g = Game()) {
-    if (g->GetItemBtn(itemType)) {
+    if (g->HasItemButton(itemType)) {
       auto* picture = Frame().Body().AddChild<ItemPicture>(itemType);
       picture->SetPosition({0, -60});
       icon_ = picture;
@@ -815,7 +806,7 @@ void PopupTutorial::SetTutorial(std::vector<puzzle::TutorialType> kinds) {
 
 void PopupTutorial::Load(std::size_t index) {
   if (!video_) return;
-  if (auto* g = Game()) video_->SetArt(g->Services().atlas);
+  if (auto* g = Game()) video_->SetArt(g->Atlas());
   if (index >= kinds_.size()) {
     video_->SetActive(false);
     return;
@@ -866,31 +857,31 @@ void PopupTutorial::OnCloseAnimationStart() {
 
 void TileTutorialStep::EndEvent() {
   if (before_) before_();
-  if (auto* g = GameManager::Instance()) g->ClickTile(pos_);
+  if (auto* g = screen_.Get()) g->ClickTile(pos_);
 }
 
 engine::Node* TileTutorialStep::GetBlockerTarget() {
-  auto* g = GameManager::Instance();
-  return g ? g->GetGameTile(pos_) : nullptr;
+  auto* g = screen_.Get();
+  return g ? g->GetTileView(pos_) : nullptr;
 }
 
-std::unique_ptr<ITutorial> Tutorial_FirstGame_1() {
+std::unique_ptr<ITutorial> Tutorial_FirstGame_1(const PlayScreenRef& screen) {
   return std::make_unique<TileTutorialStep>(
-      puzzle::TilePos(1, 9, 7, 0),
-      [] {
-        return std::make_unique<TileTutorialStep>(puzzle::TilePos(1, 13, 7, 0), [] {
-          return std::make_unique<TileTutorialStep>(puzzle::TilePos(1, 17, 7, 0), nullptr);
+      screen, puzzle::TilePos(1, 9, 7, 0),
+      [screen] {
+        return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(1, 13, 7, 0), [screen] {
+          return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(1, 17, 7, 0), nullptr);
         });
       },
-      [] {
-        if (auto* g = GameManager::Instance()) g->Services().analytics->FunnelStep("Tap_Tile");
+      [screen] {
+        if (auto* g = screen.Get()) g->FunnelStep("Tap_Tile");
       });
 }
 
-std::unique_ptr<ITutorial> Tutorial_GoldTile_1() {
-  return std::make_unique<TileTutorialStep>(puzzle::TilePos(3, 11, 9, 0), [] {
-    return std::make_unique<TileTutorialStep>(puzzle::TilePos(3, 17, 9, 0), [] {
-      return std::make_unique<TileTutorialStep>(puzzle::TilePos(1, 13, 4, 1), nullptr);
+std::unique_ptr<ITutorial> Tutorial_GoldTile_1(const PlayScreenRef& screen) {
+  return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(3, 11, 9, 0), [screen] {
+    return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(3, 17, 9, 0), [screen] {
+      return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(1, 13, 4, 1), nullptr);
     });
   });
 }
@@ -1085,23 +1076,32 @@ void PopupResponsiveTutorial::Advance() {
 // ---- registration
 // ---------------------------------------------------------------------------------------------------
 
-void RegisterPlayPopups(shell::PopupManager& popups) {
-  using shell::PopupTemplate;
+void RegisterPlayPopups(shell::PopupManager& popups, const PlayScreenRef& screen) {
+  // Every popup of the play screen reaches the screen that registered it, and only while it lives.
+  auto make = [screen](auto create) {
+    return [screen, create]() -> std::unique_ptr<shell::Popup> {
+      auto popup = create();
+      popup->SetScreen(screen);
+      return popup;
+    };
+  };
   popups.SetTemplate(E_Popup::PopupInGameClear,
-                     {[] { return std::make_unique<PopupInGameClear>(); }, {900, 1100}});
+                     {make([] { return std::make_unique<PopupInGameClear>(); }), {900, 1100}});
   popups.SetTemplate(E_Popup::PopupInGameFail,
-                     {[] { return std::make_unique<PopupInGameFail>(); }, {900, 1000}});
+                     {make([] { return std::make_unique<PopupInGameFail>(); }), {900, 1000}});
   popups.SetTemplate(E_Popup::PopupGamePause,
-                     {[] { return std::make_unique<PopupGamePause>(); }, {800, 820}});
+                     {make([] { return std::make_unique<PopupGamePause>(); }), {800, 820}});
   popups.SetTemplate(E_Popup::PopupInGameGiveUp,
-                     {[] { return std::make_unique<PopupInGameGiveUp>(); }, {880, 780}});
+                     {make([] { return std::make_unique<PopupInGameGiveUp>(); }), {880, 780}});
   for (E_Popup kind :
        {E_Popup::PopupTutorialMatch, E_Popup::PopupTutorialGameOver, E_Popup::PopupTutorialBonusSystem}) {
-    popups.SetTemplate(kind, {[kind] { return std::make_unique<PopupTutorialExplain>(kind); }, {880, 860}});
+    popups.SetTemplate(kind,
+                       {make([kind] { return std::make_unique<PopupTutorialExplain>(kind); }), {880, 860}});
   }
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial_item,
-                     {[] { return std::make_unique<PopupTutorial_Item>(); }, {880, 900}});
-  popups.SetTemplate(E_Popup::PopupTutorial, {[] { return std::make_unique<PopupTutorial>(); }, {900, 1300}});
+                     {make([] { return std::make_unique<PopupTutorial_Item>(); }), {880, 900}});
+  popups.SetTemplate(E_Popup::PopupTutorial,
+                     {make([] { return std::make_unique<PopupTutorial>(); }), {900, 1300}});
   popups.SetTemplate(E_Popup::PopupResponsiveTutorial,
                      {[] { return std::make_unique<PopupResponsiveTutorial>(); }, kDesign});
 }

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/label.h"
 #include "engine/panel.h"
+#include "play/play_screen.h"
 #include "puzzle/game_item_type.h"
 #include "puzzle/tile_pos.h"
 #include "puzzle/tutorial_type.h"
@@ -21,8 +22,6 @@
 #include "shell/services/popup_full_block_msg.h"
 
 namespace croptangle::play {
-
-class GameManager;
 
 // The base of the play's framed popups: the shell's popup frame (title ribbon, body, button row) with
 // buttons found by name (the autoplay bot presses them as a player would).
@@ -43,11 +42,18 @@ class PlayPopup : public shell::FramedPopup {
                           engine::Vec2 size, float fontSize, engine::Color color = engine::Color::White());
   std::string TextParam(std::string_view key, long long param) const;
   engine::Scheduler& Scheduler();
-  GameManager* Game() const;
+  // The screen this popup belongs to, while it lives (null afterwards).
+  PlayScreen* Game() const { return screen_.Get(); }
   // The close button of the explanation popups: shown at scale 0, grows to 1 in 0.3 s after 1 s.
   void GrowCloseButton(engine::Button* button);
 
   std::vector<engine::Button*> buttons_;
+
+ public:
+  void SetScreen(PlayScreenRef screen) { screen_ = std::move(screen); }
+
+ private:
+  PlayScreenRef screen_;
 };
 
 class PopupInGameClear final : public PlayPopup {
@@ -194,23 +200,24 @@ class ITutorial {
 // A step that exposes one board tile and taps it as a player would.
 class TileTutorialStep : public ITutorial {
  public:
-  TileTutorialStep(puzzle::TilePos pos, std::function<std::unique_ptr<ITutorial>()> next,
-                   std::function<void()> before = {})
-      : pos_(pos), next_(std::move(next)), before_(std::move(before)) {}
+  TileTutorialStep(PlayScreenRef screen, puzzle::TilePos pos,
+                   std::function<std::unique_ptr<ITutorial>()> next, std::function<void()> before = {})
+      : screen_(std::move(screen)), pos_(pos), next_(std::move(next)), before_(std::move(before)) {}
   void EndEvent() override;
   engine::Node* GetBlockerTarget() override;
   std::unique_ptr<ITutorial> NextTutorial() override { return next_ ? next_() : nullptr; }
   const puzzle::TilePos& Pos() const { return pos_; }
 
  private:
+  PlayScreenRef screen_;
   puzzle::TilePos pos_;
   std::function<std::unique_ptr<ITutorial>()> next_;
   std::function<void()> before_;
 };
 
 // The first steps of the first-game (level 1) and gold-tile tutorials.
-std::unique_ptr<ITutorial> Tutorial_FirstGame_1();
-std::unique_ptr<ITutorial> Tutorial_GoldTile_1();
+std::unique_ptr<ITutorial> Tutorial_FirstGame_1(const PlayScreenRef& screen);
+std::unique_ptr<ITutorial> Tutorial_GoldTile_1(const PlayScreenRef& screen);
 
 // The guided tutorial: a full-screen layer that dims everything but a touch window over its target.
 class PopupResponsiveTutorial final : public shell::Popup {
@@ -274,6 +281,6 @@ class PopupTutorial final : public PlayPopup {
 };
 
 // Registers the play popups' templates with the popup manager.
-void RegisterPlayPopups(shell::PopupManager& popups);
+void RegisterPlayPopups(shell::PopupManager& popups, const PlayScreenRef& screen);
 
 }  // namespace croptangle::play

@@ -1,9 +1,10 @@
 // GameCore: the rules engine of one play of a level: the live board with its covering rule, the tray with
 // its delayed match checks, phases, the stock-over row, undo, the game clock, scores and every event.
 //
-// It has no engine and no clock of its own: its owner calls Step(dt) once per frame with the frame's
-// duration. GameCore owns its pending waits (match checks on the game clock, hint takes on real time) and
-// drops them when a new play starts.
+// It has no engine and no clock of its own: its owner steps it (StepTicks, or Step with seconds) with the
+// time that passed. Time is counted in whole ticks (play_clock.h). GameCore owns its pending waits (match
+// checks on the game clock, hint takes on real time), runs each at its exact tick whatever the step sizes,
+// and drops them when a new play starts.
 //
 // Sections: construction and events; play start and frame step; board queries; board changes (covering
 // rule, takeable set, groups, shuffle); tray and matching; stock-over row; undo; scores.
@@ -20,6 +21,8 @@
 #include "puzzle/event.h"
 #include "puzzle/game_rule_gold_exp.h"
 #include "puzzle/map_data.h"
+#include "puzzle/play_clock.h"
+#include "puzzle/play_tuning.h"
 #include "puzzle/random_source.h"
 #include "puzzle/stocked_tile_data.h"
 #include "puzzle/tile_map.h"
@@ -51,8 +54,9 @@ using GameOverEvent = Event<>;
 
 class GameCore {
  public:
-  // The random source is the play's only one; it must outlive the core.
-  explicit GameCore(RandomSource& random);
+  // The random source is the play's only one; it must outlive the core. The tuning is a snapshot: a later
+  // change of the option table reaches the core only through SetTuning.
+  explicit GameCore(RandomSource& random, const PlayTuning& tuning = PlayTuning::FromOptions());
   GameCore(const GameCore&) = delete;
   GameCore& operator=(const GameCore&) = delete;
 
@@ -79,16 +83,23 @@ class GameCore {
   // Starts a play of `level` at its nowPhase (GameCore keeps its own copy of the level). Any match check
   // or hint take still pending from an earlier play is dropped.
   void InitGame(const MapData& level);
-  // One frame: the game clock advances (when running), then due match checks run in the order their
-  // delays expire, then pending hint takes whose 0.1 s of real time has passed.
+  // Lets `ticks` of real time pass: the game clock advances with it while the play runs, and every wait
+  // runs at the tick it falls due (match checks in the order their delays expire, then hint takes 0.1 s of
+  // real time apart), so the outcome does not depend on how the time is cut into steps. A wait started
+  // while a step runs is first due one tick later.
+  void StepTicks(Ticks ticks);
+  // The same with seconds (a frame's duration); fractions of a tick carry over to the next step.
   void Step(double dt);
+  void SetTuning(const PlayTuning& tuning) { tuning_ = tuning; }
+  const PlayTuning& Tuning() const { return tuning_; }
   // Pausing only takes effect once the play has started.
   void SetPauseGame(bool pause);
   // After a revive: back to waiting for the first take, with the clock step running again.
   void ResumeAfterRevive();
 
-  float GetGameTime() const { return static_cast<float>(gameTime); }
-  double GetGameTimeExact() const { return gameTime; }
+  float GetGameTime() const { return static_cast<float>(GetGameTimeExact()); }
+  double GetGameTimeExact() const { return TicksToSeconds(gameTicks); }
+  Ticks GetGameTicks() const { return gameTicks; }
   bool IsGameStart() const { return isGameStart; }
   bool IsGameEnd() const { return isGameEnd; }
   bool IsPause() const { return isPauseGame; }
@@ -138,8 +149,10 @@ class GameCore {
   bool TouchTile(const TilePos& pos);
   // Not paused, tray not full, and a tile at pos (the covering rule is not asked).
   bool IsRemoveAble(const TilePos& pos) const;
-  // Schedules the match check of tray entry `stockId` after `delay` seconds of game clock.
-  void StockRemove(double delay, int stockId);
+  // Schedules the match check of tray entry `stockId` after `delay` seconds (rounded up to a tick) or
+  // `delay` ticks of game clock.
+  void StockRemove(double delay, int stockId) { StockRemoveTicks(SecondsToTicks(delay), stockId); }
+  void StockRemoveTicks(Ticks delay, int stockId);
   bool IsBoardFilledFull() const;
   bool IsClear() const { return map.empty() && stockedTiles.empty() && tableOverTileDatas.empty(); }
   void GameClear();
@@ -188,15 +201,15 @@ class GameCore {
  private:
   struct PendingCheck {
     int id;
-    double start;
-    double delay;
+    Ticks due;  // on the game clock
     std::uint64_t seq;
   };
   struct MagicSequence {
     std::vector<TilePos> positions;
     std::size_t next;
-    double waited;
+    Ticks nextAt;  // on the real-time clock
   };
+  static constexpr Ticks kMagicMatchGap = kTicksPerSecond / 10;
   struct CellKey {
     int floor, x, y;
     bool operator==(const CellKey&) const = default;
@@ -212,9 +225,9 @@ class GameCore {
   void InitRemoveAbleTilePos();
   void InitRandomGroup(const std::vector<int>& groupCounts);
   void ShuffleTileData(const std::vector<TilePos>* notShuffleList);
-  void GameTimeLoop(double dt);
-  void RunDueChecks();
-  void RunMagicSequences(double dt);
+  bool ClockRuns() const { return isGameTimeLooping && !isGameEnd && isGameStart && !isPauseGame; }
+  // Runs the checks and hint takes due now; false when a listener started a new play meanwhile.
+  bool RunDue();
   void CheckStockedTileAndRemove(int id);
   void AddStockTile(const TilePos& pos, const TileData& tileData);
   void InsertStockedList(const StockedTileData& entry, int& slot);
@@ -225,6 +238,7 @@ class GameCore {
   void PutAt(const TilePos& pos, const TileData& data);
 
   RandomSource& random_;
+  PlayTuning tuning_;
   GameRuleGoldExp rule_;
 
   // board side
@@ -250,7 +264,10 @@ class GameCore {
   int stockingCount = 0;
   int nextStockID = 0;
   TouchPos lastTouchPos;
-  double gameTime = 0;
+  Ticks gameTicks = 0;    // the game clock
+  Ticks realTicks_ = 0;   // all time stepped, paused or not
+  double stepCarry_ = 0;  // fraction of a tick left over by Step
+  bool inStep_ = false;
   bool isGameStart = false;
   bool isGameEnd = false;
   bool isPauseGame = false;

@@ -2,6 +2,7 @@
 // phases, the stock-over row, undo, forced takes and scores.
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "puzzle/game_core.h"
 #include "puzzle/game_settings.h"
@@ -9,7 +10,7 @@
 
 namespace croptangle::puzzle {
 
-GameCore::GameCore(RandomSource& random) : random_(random) {
+GameCore::GameCore(RandomSource& random, const PlayTuning& tuning) : random_(random), tuning_(tuning) {
   rule_.Init(*this);
 }
 
@@ -28,7 +29,7 @@ void GameCore::InitGame(const MapData& level) {
   minFloor = -1;
   maxPos = Vector2{-1, -1};
   minPos = Vector2{-1, -1};
-  gameTime = 0;
+  gameTicks = 0;
   isPauseGame = false;
   isGameStart = false;
   isGameEnd = false;
@@ -47,41 +48,70 @@ void GameCore::InitGame(const MapData& level) {
 }
 
 void GameCore::Step(double dt) {
-  const std::uint64_t checksBefore = nextCheckSeq_;
-  const std::uint64_t play = playGeneration_;
-  if (isGameTimeLooping) GameTimeLoop(dt);
-  // A wait started during this frame is first looked at in the next one.
-  std::vector<PendingCheck> due;
-  std::vector<PendingCheck> keep;
-  for (const PendingCheck& c : pendingChecks_) {
-    if (c.seq >= checksBefore) {
-      keep.push_back(c);
-    } else if (gameTime < c.start) {
-      // The clock went back (a restart): this wait ends without a check.
-    } else if (gameTime >= c.start + c.delay) {
-      due.push_back(c);
-    } else {
-      keep.push_back(c);
-    }
-  }
-  pendingChecks_ = std::move(keep);
-  std::stable_sort(due.begin(), due.end(), [](const PendingCheck& a, const PendingCheck& b) {
-    return a.start + a.delay < b.start + b.delay;
-  });
-  for (const PendingCheck& c : due) {
-    if (playGeneration_ != play) return;  // a listener restarted the play: these checks belong to the old one
-    CheckStockedTileAndRemove(c.id);
-  }
-  if (playGeneration_ != play) return;
-  RunMagicSequences(dt);
+  stepCarry_ += dt * static_cast<double>(kTicksPerSecond);
+  // The tolerance keeps a frame of 1/60 s at 1000 ticks although its product is a hair below.
+  const auto whole = static_cast<Ticks>(std::floor(stepCarry_ + 1e-6));
+  stepCarry_ -= static_cast<double>(whole);
+  StepTicks(std::max<Ticks>(0, whole));
 }
 
-void GameCore::GameTimeLoop(double dt) {
-  if (isGameEnd) {
-    isGameTimeLooping = false;
-    return;
+void GameCore::StepTicks(Ticks ticks) {
+  inStep_ = true;
+  Ticks left = std::max<Ticks>(0, ticks);
+  while (true) {
+    if (!RunDue()) break;
+    if (left == 0) break;
+    // Up to the next wait that falls due, or to the end of the step.
+    Ticks step = left;
+    const bool runs = ClockRuns();
+    if (runs) {
+      for (const PendingCheck& c : pendingChecks_)
+        step = std::min(step, std::max<Ticks>(1, c.due - gameTicks));
+    }
+    for (const MagicSequence& m : magicSequences_)
+      step = std::min(step, std::max<Ticks>(1, m.nextAt - realTicks_));
+    realTicks_ += step;
+    if (runs) gameTicks += step;
+    left -= step;
+    if (isGameEnd) isGameTimeLooping = false;
   }
-  if (isGameStart && !isPauseGame) gameTime += dt;
+  inStep_ = false;
+}
+
+bool GameCore::RunDue() {
+  const std::uint64_t play = playGeneration_;
+  std::vector<PendingCheck> due;
+  std::vector<PendingCheck> keep;
+  for (const PendingCheck& c : pendingChecks_) (c.due <= gameTicks ? due : keep).push_back(c);
+  if (!due.empty()) {
+    pendingChecks_ = std::move(keep);
+    std::sort(due.begin(), due.end(), [](const PendingCheck& a, const PendingCheck& b) {
+      return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    for (const PendingCheck& c : due) {
+      CheckStockedTileAndRemove(c.id);
+      if (playGeneration_ != play)
+        return false;  // a listener restarted the play: the rest were the old one's
+    }
+  }
+  // Sequences started by these takes are appended and fall due later.
+  const std::size_t count = magicSequences_.size();
+  bool finished = false;
+  for (std::size_t i = 0; i < count && i < magicSequences_.size(); ++i) {
+    MagicSequence& s = magicSequences_[i];
+    if (s.nextAt > realTicks_) continue;
+    s.nextAt = realTicks_ + kMagicMatchGap;
+    const TilePos pos = s.positions[s.next++];
+    finished = finished || s.next >= s.positions.size();
+    MagicMatch(pos);  // may append to magicSequences_: `s` is not used after this
+    if (playGeneration_ != play) return false;
+  }
+  if (finished) {
+    magicSequences_.erase(std::remove_if(magicSequences_.begin(), magicSequences_.end(),
+                                         [](const MagicSequence& s) { return s.next >= s.positions.size(); }),
+                          magicSequences_.end());
+  }
+  return true;
 }
 
 void GameCore::SetPauseGame(bool pause) {
@@ -141,8 +171,10 @@ void GameCore::InsertStockedList(const StockedTileData& entry, int& slot) {
   slot = static_cast<int>(at);
 }
 
-void GameCore::StockRemove(double delay, int stockId) {
-  pendingChecks_.push_back(PendingCheck{stockId, gameTime, delay, nextCheckSeq_++});
+void GameCore::StockRemoveTicks(Ticks delay, int stockId) {
+  Ticks due = gameTicks + std::max<Ticks>(0, delay);
+  if (inStep_) due = std::max(due, gameTicks + 1);
+  pendingChecks_.push_back(PendingCheck{stockId, due, nextCheckSeq_++});
 }
 
 void GameCore::CheckStockedTileAndRemove(int id) {
@@ -228,26 +260,10 @@ void GameCore::MagicMatch(const TilePos& pos) {
 void GameCore::StartMagicMatchSequence(std::vector<TilePos> positions) {
   if (positions.empty()) return;
   const TilePos first = positions.front();
-  if (positions.size() > 1) magicSequences_.push_back(MagicSequence{std::move(positions), 1, 0.0});
-  MagicMatch(first);
-}
-
-void GameCore::RunMagicSequences(double dt) {
-  // Sequences started during this frame's takes are appended and wait for the next frame.
-  const std::size_t count = magicSequences_.size();
-  for (std::size_t i = 0; i < count && i < magicSequences_.size(); ++i) {
-    MagicSequence& s = magicSequences_[i];
-    s.waited += dt;
-    if (s.waited < 0.1) continue;
-    s.waited = 0;
-    const TilePos pos = s.positions[s.next++];
-    const std::uint64_t play = playGeneration_;
-    MagicMatch(pos);  // may append to magicSequences_: `s` is not used after this
-    if (playGeneration_ != play) return;
+  if (positions.size() > 1) {
+    magicSequences_.push_back(MagicSequence{std::move(positions), 1, realTicks_ + kMagicMatchGap});
   }
-  magicSequences_.erase(std::remove_if(magicSequences_.begin(), magicSequences_.end(),
-                                       [](const MagicSequence& s) { return s.next >= s.positions.size(); }),
-                        magicSequences_.end());
+  MagicMatch(first);
 }
 
 // ---- stock-over row ----
@@ -350,7 +366,7 @@ void GameCore::TouchGoldTile(const TilePos& pos, int goldCnt) {
 }
 
 int GameCore::GetGoldExpStar() const {
-  return StarGrade(achiveStar, maxGoldCount, GameSettings::starRates());
+  return tuning_.StarGrade(achiveStar, maxGoldCount);
 }
 
 int GameCore::ComputeMaxGold(const MapData& level) {
@@ -385,7 +401,7 @@ void GameRuleGoldExp::Init(GameCore& gameCore) {
 void GameRuleGoldExp::ClickTile(const TilePos& pos, int groupId) {
   (void)pos;
   if (GetStockCnt(groupId) != 3) return;
-  core->AddCoin(AchiveCoinType::StockMatch, design_data::OptionDataManager::GetCoinMatchDefault(), 1);
+  core->AddCoin(AchiveCoinType::StockMatch, core->Tuning().coinMatch, 1);
   core->AddExp(AchiveCoinType::StockMatch, 1, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "puzzle/game_core.h"
 #include "puzzle/game_settings.h"
 #include "puzzle/gold_tile_counter.h"
+#include "puzzle/play_session.h"
 #include "puzzle/random_source.h"
 
 namespace croptangle::tools {
@@ -66,8 +67,8 @@ std::vector<TilePos> Uncovered(const GameCore& core, const TilePos& c, int maxFl
 
 class Bot {
  public:
-  Bot(GameCore& core, const puzzle::GoldTileCounter& gold, std::uint64_t seed)
-      : core_(core), gold_(gold), random_(Mix(seed ^ 0xB07B07B07ULL)) {}
+  Bot(puzzle::PlaySession& session, std::uint64_t seed)
+      : core_(session.Core()), session_(session), random_(Mix(seed ^ 0xB07B07B07ULL)) {}
 
   // The take a careful player would make now; EmptyPos when nothing can be taken.
   TilePos Choose() {
@@ -112,7 +113,7 @@ class Bot {
           }
         }
       }
-      const int goldCount = gold_.GetGoldCount(p);
+      const int goldCount = session_.GoldCount(p);
       if (goldCount > 0 && score > -100000) score += 150L * goldCount;
       score += random_.Below(100);
       if (best.IsEmptyPos() || score > best_score) best = p, best_score = score;
@@ -122,7 +123,7 @@ class Bot {
 
  private:
   GameCore& core_;
-  const puzzle::GoldTileCounter& gold_;
+  const puzzle::PlaySession& session_;
   puzzle::Xoshiro256RandomSource random_;
 };
 
@@ -133,27 +134,24 @@ std::uint64_t PlaySeed(std::uint64_t seed, int level, int play) {
 }
 
 PlayOutcome PlayLevelOnce(const puzzle::MapData& level, std::uint64_t seed, double flightSeconds) {
-  puzzle::Xoshiro256RandomSource random(seed);
-  GameCore core(random);
+  puzzle::PlaySession session(puzzle::TrayFlightRule::Fixed(flightSeconds));
+  GameCore& core = session.Core();
   PlayOutcome out;
-  core.stockTileEvent.Subscribe([&core, flightSeconds](const int&, const puzzle::StockedTileData& e) {
-    core.StockRemove(flightSeconds, e.id);
-  });
   core.gameClearEvent.Subscribe([&out](const int& stars) {
     out.cleared = true;
     out.stars = stars;
   });
-  puzzle::GoldTileCounter gold(core);
-  Bot bot(core, gold, seed);
-  core.InitGame(level);
+  Bot bot(session, seed);
+  session.Start(level, level.rewardCoin, 1, seed, std::make_shared<const puzzle::PlayTuning>(core.Tuning()));
   long long tiles = 0;
   for (const auto& b : level.mapList.maps) tiles += static_cast<long long>(b.map.size());
+  const puzzle::Ticks flight = puzzle::SecondsToTicks(flightSeconds);
   // Every take removes a board tile for good (no undo), so a play ends within its tile count.
   while (!core.IsGameEnd() && out.takes <= tiles) {
     const TilePos pos = bot.Choose();
-    if (pos.IsEmptyPos() || !core.TouchTile(pos)) break;
+    if (pos.IsEmptyPos() || !session.Tap(pos)) break;
     ++out.takes;
-    core.Step(flightSeconds);
+    session.StepTicks(flight);
   }
   return out;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "play/game_define.h"
+#include "play/game_hud.h"
+#include "puzzle/star_grade.h"
 
 namespace croptangle::play {
 namespace {
@@ -91,9 +93,11 @@ TEST(GameDefineTest, FlightDurationAndCurve) {
 }
 
 TEST(GameDefineTest, StarThresholdsAndMarks) {
-  const std::array<int, 3> rates{0, 40, 80};
-  EXPECT_EQ(StarThresholds(rates, 3), (std::array<int, 3>{0, 1, 2}));
+  const puzzle::PlayTuning rates;  // 0, 40, 80
+  EXPECT_EQ(StarThresholds(rates, 3), (std::array<int, 3>{0, 2, 3}));
   EXPECT_EQ(StarThresholds(rates, 19), (std::array<int, 3>{0, 8, 16}));
+  EXPECT_EQ(StarThresholds(rates, 23), (std::array<int, 3>{0, 9, 19}))
+      << "9 of 23 is 39.1 %, rounded up to 40";
   auto marks = StarMarkPositions({0, 8, 16}, 400, 40);
   EXPECT_FLOAT_EQ(marks[0], 0);
   EXPECT_FLOAT_EQ(marks[1], 200);
@@ -102,6 +106,30 @@ TEST(GameDefineTest, StarThresholdsAndMarks) {
   EXPECT_FLOAT_EQ(crowded[1], 380) << "380 is exactly half a mark from 400 and stays";
   auto pushed = StarMarkPositions({0, 98, 100}, 400, 40);
   EXPECT_FLOAT_EQ(pushed[1], 380) << "a mark overlapping the next by more than half its width is pushed left";
+}
+
+// The gauge lights exactly the grade the play would be awarded, for every maximum and experience up to 200.
+TEST(GameDefineTest, StarGaugeAgreesWithTheAward) {
+  puzzle::PlayTuning skewed;
+  skewed.starRates = {10, 55, 90};
+  for (const puzzle::PlayTuning& tuning : {puzzle::PlayTuning{}, skewed}) {
+    int disagreements = 0;
+    for (int maximum = 1; maximum <= 200; ++maximum) {
+      GameStarGageList gauge;
+      gauge.SetSize({380, 48});
+      gauge.SetStar(maximum, tuning);
+      for (int achieved = 0; achieved <= 200; ++achieved) {
+        if (achieved > 0) gauge.OnStar({}, 1, 0);
+        const int award = puzzle::StarGrade(achieved, maximum, tuning.starRates);
+        if (gauge.LitStars() != award) {
+          if (++disagreements <= 5)
+            ADD_FAILURE() << "maximum " << maximum << ", achieved " << achieved << ": gauge "
+                          << gauge.LitStars() << ", award " << award;
+        }
+      }
+    }
+    EXPECT_EQ(disagreements, 0);
+  }
 }
 
 }  // namespace

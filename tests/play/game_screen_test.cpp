@@ -138,8 +138,9 @@ TEST_F(PlayFixture, FullTrayFailsThenReviveAndCloseReportStatusZero) {
   Seconds(1.0);
 
   Press("Revive");
-  EXPECT_EQ(player_->GetItemCount(GameItemType::STOCK_OVER), 0) << "one stock-over item spent";
+  EXPECT_EQ(player_->GetItemCount(GameItemType::STOCK_OVER), 1) << "spent when the revive runs, 0.3 s later";
   Seconds(0.5);
+  EXPECT_EQ(player_->GetItemCount(GameItemType::STOCK_OVER), 0) << "one stock-over item spent";
   EXPECT_EQ(game.ReviveCount(), 1);
   EXPECT_EQ(game.Core().GetStockedTileCount(), 4) << "the last three tray tiles were set aside";
   EXPECT_EQ(game.TableOverTiles().size(), 3u);

@@ -29,6 +29,17 @@ void PopupManager::SetPopupList(const std::vector<E_Popup>& kinds, std::vector<P
 
 void PopupManager::SetTemplate(E_Popup kind, PopupTemplate popupTemplate) {
   popupList_[kind] = std::move(popupTemplate);
+  // Idle instances were made by the earlier template (which may have bound them to a screen that is gone):
+  // the next opening makes a fresh one.
+  auto [first, last] = pool_.equal_range(kind);
+  for (auto it = first; it != last;) {
+    if (it->second->InUse()) {
+      ++it;
+      continue;
+    }
+    services_.tweens.KillTarget(it->second.get());
+    it = pool_.erase(it);
+  }
 }
 
 Popup* PopupManager::TakeInstance(E_Popup type) {

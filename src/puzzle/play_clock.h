@@ -1,0 +1,24 @@
+// The play's clock unit: game and session time are counted in whole ticks, so that deadlines compare exactly.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace croptangle::puzzle {
+
+using Ticks = std::int64_t;
+
+// 60000 ticks a second: frames of 1/50 s and 1/60 s are whole numbers of ticks (1200 and 1000).
+inline constexpr Ticks kTicksPerSecond = 60000;
+
+// Seconds as ticks, rounded up (a deadline never comes early); the small tolerance keeps 0.8 at 48000.
+inline Ticks SecondsToTicks(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return static_cast<Ticks>(std::ceil(seconds * static_cast<double>(kTicksPerSecond) - 1e-6));
+}
+
+inline double TicksToSeconds(Ticks ticks) {
+  return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
+}
+
+}  // namespace croptangle::puzzle
