@@ -119,8 +119,12 @@ TEST_F(UndoTest, ADragIsOneStepAndOpeningALevelClearsTheStack) {
   m.EndEditGroup();
   EXPECT_EQ(session.history.UndoCount(), 1u);
 
+  // Copy and paste give back the same Level line (the floor back at the top, as opening does).
+  ASSERT_TRUE(m.ChangeCurrentFloor(m.NowPhase().maxFloor));
+  const std::string copied = Level();
   ASSERT_TRUE(m.CopyMap());
   ASSERT_TRUE(m.PasteMap());
+  EXPECT_EQ(Level(), copied);
   EXPECT_FALSE(m.CanUndo());
   EXPECT_FALSE(m.CanRedo());
 }

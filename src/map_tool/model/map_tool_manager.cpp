@@ -57,7 +57,9 @@ MapToolManager::MapToolManager(MapToolSession& session, MapToolHost& host, Level
                                MapClipboard* clipboard)
     : session_(session), host_(host), store_(store), clipboard_(clipboard) {
   totalErrorList_ = MakeMapToolErrors(*this);
-  if (session_.level.mapList.maps.empty()) session_.level.mapList.SetPhase(std::max(session_.level.nowPhase, 0));
+  // The level being edited always has its current phase.
+  session_.level.nowPhase = std::max(session_.level.nowPhase, 0);
+  session_.level.mapList.SetPhase(session_.level.nowPhase);
   floor_ = NowPhase().maxFloor;
 }
 
@@ -78,6 +80,7 @@ void MapToolManager::Start() {
 }
 
 void MapToolManager::MapOpen(MapData level) {
+  session_.history.Clear();
   session_.level = std::move(level);
   Reopen();
 }
@@ -90,11 +93,6 @@ void MapToolManager::Reopen() {
   Recount();
   ClearCurrentErrorList();
   PlayEvent(EventType::Map_Open);
-}
-
-void MapToolManager::OpenFromStore(MapData level) {
-  session_.history.Clear();
-  MapOpen(std::move(level));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -757,7 +755,7 @@ bool MapToolManager::LoadMap(int gid) {
   if (loading_) return false;
   if (store_ == nullptr) {
     host_.ShowNotice(notice::kLoadFail);
-    OpenFromStore(MapData());
+    MapOpen(MapData());
     return false;
   }
   loading_ = true;
@@ -774,11 +772,11 @@ bool MapToolManager::LoadMap(int gid) {
         host_.ShowNotice(notice::kLoadFail);  // the level being edited stays
         return;
       }
-      OpenFromStore(std::move(level).value());
+      MapOpen(std::move(level).value());
       return;
     }
     host_.ShowNotice(notice::kLoadFail);
-    OpenFromStore(MapData());
+    MapOpen(MapData());
   });
   return true;
 }
@@ -799,7 +797,7 @@ bool MapToolManager::PasteMap() {
   }
   MapData pasted = std::move(level).value();
   pasted.gid = session_.level.gid;  // the pasted content takes the open level's number
-  OpenFromStore(std::move(pasted));
+  MapOpen(std::move(pasted));
   return true;
 }
 

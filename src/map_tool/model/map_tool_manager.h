@@ -81,8 +81,8 @@ class MapToolManager {
   // Loads level 1 from the store when the session's level has no number yet, else reopens it.
   void Start();
   // Makes `level` the one being edited (its nowPhase current), floor at its top, counts rebuilt, the
-  // failing list emptied, Map_Open raised. Keeps the undo history (opening from the store or the
-  // clipboard clears it; see LoadMap and PasteMap).
+  // failing list emptied, Map_Open raised. The undo history belongs to the level it was made on and is
+  // cleared (Start reopens the session's own level and keeps it, so a play-test round trip keeps it too).
   void MapOpen(puzzle::MapData level);
 
   // ---- edits (each true when it changed something or raised its event; refused edits give false) ----
@@ -196,7 +196,6 @@ class MapToolManager {
   void Record(TileEdit edit);
   void RaiseChanges(const MapToolFields& from, const MapToolFields& to, const EditStep& step);
   void Reopen();
-  void OpenFromStore(puzzle::MapData level);
   void ReplayStep(const EditStep& step, bool forwards);
 
   MapToolSession& session_;
