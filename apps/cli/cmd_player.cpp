@@ -20,7 +20,9 @@
 #include "design_data/spec_data_json.h"
 #include "engine/base/logging.h"
 #include "engine/base/sqlite_preference_store.h"
+#include "player/local_store.h"
 #include "player/player_data_manager.h"
+#include "player/purchase_manager.h"
 #include "player/shared_player_design_data.h"
 
 namespace croptangle::cli {
@@ -39,6 +41,7 @@ struct PlayerArgs {
   long long count = 0;
   int cleared = -1;
   int stars = 3;
+  std::string product = "Coin Pack S";
 };
 
 fs::path DefaultTablePath() {
@@ -224,6 +227,57 @@ int RunSoak(const PlayerArgs& args) {
   return completed == args.count ? 0 : 1;
 }
 
+// The local store's sheet, answered at once: every purchase is confirmed.
+class ConfirmingSheet final : public player::PurchaseSheet {
+ public:
+  void Show(const player::StoreProduct&, std::function<void(bool)> answer) override { answer(true); }
+  void ShowFailure(std::string_view) override {}
+};
+
+// Buys a product through the local store N times, granting each through the purchase journal, after
+// handing out what an earlier run left paid but unfinished. One line per finished purchase.
+int RunPurchaseSoak(const PlayerArgs& args) {
+  auto spec = design_data::ReadSpecDataFile(DefaultTablePath());
+  if (!spec) {
+    std::cerr << "player: the built-in table cannot be read: " << spec.error() << "\n";
+    return 1;
+  }
+  auto store = OpenStore(args.dataDir);
+  if (!store) return 1;
+  engine::Status status;
+  auto storeFile = engine::SqlitePreferenceStore::Open(fs::path(args.dataDir) / player::LocalStore::kFileName, &status);
+  if (!storeFile) {
+    std::cerr << "player: cannot open the local store: " << status.error() << "\n";
+    return 1;
+  }
+  player::SystemPlayerClock clock;
+  player::SharedPlayerDesignData design(spec.value(), CROPTANGLE_VERSION);
+  design_data::OptionDataManager::InitOption(spec.value().specOption);
+  player::PlayerDataManager manager(MakeServices(*store, clock, design));
+  ReportLoad(manager);
+  manager.SetFirstOwnData();
+  player::LocalStore local(*storeFile, spec.value().specShopProduct, {}, "USD");
+  ConfirmingSheet sheet;
+  local.SetSheet(&sheet);
+  player::PurchaseManager purchases(manager, *store, local);
+  const int recovered = purchases.ProcessPending(false);
+  std::printf("recovered %d coin %d\n", recovered, manager.GetCoinAmount());
+  std::fflush(stdout);
+  long long completed = 0;
+  for (long long i = 0; i < args.count; ++i) {
+    player::PurchaseOutcome outcome = player::PurchaseOutcome::Failed;
+    purchases.Buy(args.product, [&outcome](player::PurchaseOutcome o) { outcome = o; });
+    if (outcome != player::PurchaseOutcome::Purchased) {
+      std::cerr << "player: purchase " << i + 1 << " of " << args.product << " failed\n";
+      return 1;
+    }
+    ++completed;
+    std::printf("bought %lld coin %d\n", completed, manager.GetCoinAmount());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 // Only warnings and errors, on stderr: stdout carries the command's output.
 void QuietLogging() {
   engine::LogOptions options;
@@ -273,6 +327,16 @@ void RegisterPlayerCommand(CLI::App& app) {
   soak->callback([args] {
     QuietLogging();
     SetExitCode(RunSoak(*args));
+  });
+
+  CLI::App* purchaseSoak = player->add_subcommand(
+      "purchase-soak", "Buy a product through the local store N times (after granting unfinished purchases)");
+  purchaseSoak->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
+  purchaseSoak->add_option("--count", args->count, "How many purchases")->required()->check(CLI::NonNegativeNumber);
+  purchaseSoak->add_option("--product", args->product, "The shop table's product name (default Coin Pack S)");
+  purchaseSoak->callback([args] {
+    QuietLogging();
+    SetExitCode(RunPurchaseSoak(*args));
   });
 }
 

@@ -17,6 +17,7 @@
 #include "engine/base/logging.h"
 #include "engine/base/sqlite_preference_store.h"
 #include "lobby/meta/engine_player_clock.h"
+#include "player/local_store.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_session.h"
 #include "shell/flow/ui_script.h"
@@ -106,6 +107,29 @@ int RunGame(const AppOptions& options) {
   session.farmTestPanel = options.farmTestPanel;
   session.ConnectServer(config, device.deviceId);
   session.StartAnalytics(data.File(engine::kEventQueueFileName), config, device);
+  // The desktop's store: its own file in the data folder, prices in the player's currency.
+  {
+    engine::Status fileStatus;
+    bool fileRecovered = false;
+    auto storeFile = engine::SqlitePreferenceStore::OpenOrRecover(data.File(player::LocalStore::kFileName),
+                                                                  &fileStatus, &fileRecovered);
+    if (!storeFile) {
+      engine::LogWarn("local store: {}; the shop sells nothing this time", fileStatus.error());
+    } else {
+      std::string pricesText, priceError;
+      player::StorePriceTable prices;
+      if (ReadText(options.assetsDir / "store" / "prices.json", pricesText)) {
+        prices = player::StorePriceTable::Parse(pricesText, &priceError);
+        if (!priceError.empty()) engine::LogWarn("store prices: {}; prices in US dollars", priceError);
+      }
+      std::string locale = env.NonEmpty("LC_ALL").value_or(
+          env.NonEmpty("LC_MONETARY").value_or(env.NonEmpty("LANG").value_or("")));
+      auto store = std::make_unique<player::LocalStore>(*storeFile, session.Spec().specData().specShopProduct,
+                                                        prices, prices.CurrencyForLocale(locale));
+      store->SetFailPayments(env.NonEmpty("CROPTANGLE_STORE").value_or("") == "fail");
+      session.SetStore(std::move(storeFile), std::move(store));
+    }
+  }
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),
                   [&app, &session] { return app.Background(session.SelectedBackgroundName()); });

@@ -29,17 +29,6 @@ std::string CropEmoji(std::string_view cropName) {
   return "\U0001F331";
 }
 
-std::string RewardEmoji(std::string_view pictureName) {
-  if (pictureName == "reward_Coin") return "\U0001FA99";
-  if (pictureName == "reward_NoAds") return "\U0001F6AB";
-  if (pictureName == "reward_ItemUndo") return "\u21A9";
-  if (pictureName == "reward_ItemHint") return "\U0001F4A1";
-  if (pictureName == "reward_ItemShuffle") return "\U0001F500";
-  if (pictureName == "reward_ItemStockOver") return "\U0001F4E6";
-  if (pictureName == "reward_ItemFreeTicket") return "\U0001F3AB";
-  return "\U0001F381";
-}
-
 void DrawStar(engine::Renderer& r, Vec2 c, float radius, const Color& fill) {
   const float inner = radius * 0.48f;
   std::array<Vec2, 10> pts;

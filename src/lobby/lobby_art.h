@@ -7,6 +7,7 @@
 
 #include "engine/color.h"
 #include "engine/node.h"
+#include "shell/services/reward_icons.h"
 
 namespace croptangle::engine {
 class Renderer;
@@ -17,7 +18,7 @@ namespace croptangle::lobby {
 // The picture of a crop by its table name ("Carrot"...), as an emoji; a sprout for an unknown name.
 std::string CropEmoji(std::string_view cropName);
 // The picture of a reward type by its picture name ("reward_Coin"...), as an emoji.
-std::string RewardEmoji(std::string_view pictureName);
+using shell::RewardEmoji;
 
 // A five-pointed star filling the node (gold with a rim; `filled` false draws an empty slot).
 class StarIcon : public engine::Node {

@@ -56,6 +56,12 @@ void LobbyAutoplay::Frame(double dt) {
   switch (state_) {
     case State::Idle: {
       // Wait until the result sequence has settled and nothing is open.
+      // Offers that open by themselves (the starter package) are declined.
+      if (const shell::E_Popup top = s.popups->GetCurrentPopupType();
+          top == shell::E_Popup::PopupStartPackage || top == shell::E_Popup::PopupCoinPackage) {
+        if (clock_ > 1) s.popups->Close();
+        return;
+      }
       if (map_.Busy() || map_.IsLockWorldMapUI() || s.popups->GetOpendPopupCount() > 0) {
         clock_ = 0;
         return;

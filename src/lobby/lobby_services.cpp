@@ -6,6 +6,7 @@
 #include "engine/base/logging.h"
 #include "shell/services/popup_frame.h"
 #include "shell/services/popup_notice.h"
+#include "shell/services/popup_shop.h"
 
 namespace croptangle::lobby {
 
@@ -31,16 +32,11 @@ void LobbyServices::OpenShop(player::Purchase_Need_Place destination) const {
     openShop(destination);
     return;
   }
-  if (popups && popups->HasTemplate(shell::E_Popup::PopupShop)) {
-    popups->Open(shell::E_Popup::PopupShop);
-    return;
-  }
-  // No shop in this build yet: say why the action did not go on. The coin counter's shop button is not
-  // about a short purse, so it only tells that the shop is coming.
-  engine::LogDebug("lobby: no shop yet (destination {}); showing the notice", static_cast<int>(destination));
-  Notice(destination == player::Purchase_Need_Place::Lobby_UI_Button
-             ? design_data::TextKey("UI_Lobby_Coming_Soon")
-             : design_data::TextKey("Popup_Notice_Not_Enough_Coin"));
+  if (popups && shell::OpenShop(*popups, destination)) return;
+  // A build without a shop: the action cannot go on for want of coins.
+  engine::LogDebug("lobby: no shop (destination {})", static_cast<int>(destination));
+  if (destination != player::Purchase_Need_Place::Lobby_UI_Button)
+    Notice(design_data::TextKey("Popup_Notice_Not_Enough_Coin"));
 }
 
 void LobbyServices::Notice(std::string_view key) const {

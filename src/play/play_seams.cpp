@@ -2,6 +2,7 @@
 #include "engine/base/logging.h"
 #include "play/play_services.h"
 #include "shell/services/popup_notice.h"
+#include "shell/services/popup_shop.h"
 
 namespace croptangle::play {
 
@@ -57,7 +58,8 @@ void LoggingPlayNavigation::LoadLobby() {
   }
 }
 void LoggingPlayNavigation::OpenShop(player::Purchase_Need_Place origin, std::function<void()> onClose) {
-  engine::LogDebug("play: shop for missing coins from {}", static_cast<int>(origin));
+  if (popups_ && shell::OpenShop(*popups_, origin, onClose)) return;
+  engine::LogDebug("play: shop for missing coins from {} (no shop)", static_cast<int>(origin));
   if (popups_ && popups_->HasTemplate(shell::E_Popup::PopupNotice)) {
     if (auto* notice = popups_->Open<shell::PopupNotice>(shell::E_Popup::PopupNotice, std::move(onClose))) {
       notice->SetNoticeDescByKey("Popup_Notice_Not_Enough_Coin");

@@ -79,14 +79,11 @@ TEST_F(WorldMapTest, TheCoinCountersShopButtonOpensTheShopOnceThereIsOne) {
   auto* coins = dynamic_cast<CoinMainUI*>(m.CoinUI().Find("CoinMainUI"));
   ASSERT_NE(coins, nullptr);
   Seconds(1.0);
-  // No shop in this build: the player learns it is coming (a short purse is not the reason here).
+  // No shop in this build: nothing opens (a short purse is not the reason here, so no notice either).
   Tap(coins->ShopButton());
   Frames(2);
-  ASSERT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNotice);
-  EXPECT_EQ(dynamic_cast<shell::PopupNotice&>(*popups->GetCurrentPopup()).Desc(),
-            popups->Text("UI_Lobby_Coming_Soon"));
-  popups->Close(true);
-  Frames(2);
+  EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::Null);
+  Frames(6);  // past the button's click guard
 
   popups->SetTemplate(shell::E_Popup::PopupShop, {[] { return std::make_unique<shell::PopupNotice>(); }});
   Tap(coins->ShopButton());

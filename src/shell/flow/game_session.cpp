@@ -18,6 +18,8 @@
 #include "server/net_requests.h"
 #include "server/network_manager.h"
 #include "server/player_info_source.h"
+#include "player/local_store.h"
+#include "player/purchase_manager.h"
 #include "server/spec_data_update_handler.h"
 #include "engine/base/device_identity.h"
 #include "shell/flow/application.h"
@@ -26,6 +28,8 @@
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
+#include "shell/services/popup_shop.h"
+#include "shell/services/store_sheet.h"
 
 namespace croptangle::shell {
 
@@ -68,12 +72,8 @@ class GameSession::Screens final : public player::PlayerScreens {
     Application* app = session_.app_;
     if (!app) return;
     PopupManager& popups = app->Get().popups;
-    if (popups.HasTemplate(E_Popup::PopupShop)) {
-      popups.Open(E_Popup::PopupShop);
-      return;
-    }
-    // Until the shop exists the player is told why the action did not go on.
-    engine::LogDebug("shop wanted from place {}", static_cast<int>(origin));
+    if (shell::OpenShop(popups, origin)) return;
+    // A build without a shop: the level cannot start for want of coins.
     if (auto* notice = popups.Open<PopupNotice>(E_Popup::PopupNotice)) {
       notice->SetNoticeDescByKey(design_data::TextKey("Popup_Notice_Not_Enough_Coin"));
     }
@@ -165,6 +165,8 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
 GameSession::~GameSession() {
   alive_.End();
   if (analyticsRelay_) analyticsRelay_->SetTarget(nullptr);
+  purchases_.reset();
+  sheet_.reset();
   // The connection goes first: its transfers point at the player record.
   network_.reset();
   irv_.reset();
@@ -223,6 +225,23 @@ void GameSession::SendAppEventAppStart() {
   hooks_->SendAppEventAppStart();
 }
 
+void GameSession::SetStore(std::unique_ptr<engine::PreferenceStore> storeFile,
+                           std::unique_ptr<player::LocalStore> store) {
+  storeFile_ = std::move(storeFile);
+  localStore_ = std::move(store);
+  localStore_->SetTitleText([this](const design_data::SpecShopProduct& row) { return texts_.GetLangValue(row.ProductNameKey()); });
+  purchases_ = std::make_unique<player::PurchaseManager>(*player_, store_, *localStore_);
+}
+
+void GameSession::SetFirstOwnData() {
+  player_->SetFirstOwnData();
+  // Purchases paid but not granted when the game last stopped are granted now, once each.
+  if (purchases_) {
+    if (const int granted = purchases_->ProcessPending(false); granted > 0)
+      engine::LogInfo("store: {} purchase(s) left unfinished last time were granted", granted);
+  }
+}
+
 double GameSession::TitleHoldDelay() const {
   if (!app_ || app_->Get().scenes.CurrentSceneType() != E_SCENE::FirstLoadScene) return 0;
   const double shown = app_->Get().engine.GetClock().UnscaledTime() - attachedAt_;
@@ -268,7 +287,21 @@ void GameSession::Attach(Application& app) {
         [this, &app](double) { analytics_->Pump(app.Get().engine.GetClock().UnscaledTime()); }, alive_.Ref(),
         engine::TimeKind::Unscaled);
   }
+  lobbyOptions.decorate = [this, &app](engine::Node& root) { AddLobbyButtons(app, root); };
   lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, std::move(lobbyOptions));
+  // The shop and its packages, selling through the store's sheet drawn over everything.
+  if (purchases_) {
+    sheet_ = std::make_unique<LocalStoreSheet>(app.Get().engine, &texts_);
+    localStore_->SetSheet(sheet_.get());
+  }
+  ShopServices shop;
+  shop.player = player_.get();
+  shop.purchases = purchases_.get();
+  shop.popups = &app.Get().popups;
+  shop.shopRows = &spec_.specData().specShopProduct;
+  shop.coinEffect = [this](int amount) { screens_->PlayCoinEffect(amount, 0.5f, 0.5f, 0); };
+  shopServices_ = shop;
+  RegisterShopPopups(app.Get().popups, shop);
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
@@ -293,6 +326,27 @@ void GameSession::Attach(Application& app) {
     network_->Start();
     irv_->Verify();
   }
+}
+
+void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
+  // The settings button stands at the left above the level list's button; the starter package at the right.
+  PopupManager* popups = &app.Get().popups;
+  SoundManager* sound = &app.Get().sound;
+  auto* settings = root.AddChild<engine::Button>("btnSetting", ButtonStyle(ButtonTone::Secondary));
+  settings->SetAlignment({0, 1});
+  settings->SetSize({136, 136});
+  settings->SetPosition({40, -440});
+  settings->Style().radius = 68;
+  settings->Style().border = engine::Color::Rgb(255, 255, 255);
+  settings->Style().borderWidth = 6;
+  settings->SetLabel("\u2699", 80);
+  settings->SetOnClick([popups, sound] {
+    sound->PlaySFX(E_SFX::kw_ui_click);
+    popups->OpenUnlessOnTop(E_Popup::PopupLobbyOption);
+  });
+  auto* pack = root.AddChild<StartPackageBtn>(shopServices_);
+  pack->SetAlignment({1, 1});
+  pack->SetPosition({-30, -440});
 }
 
 std::string GameSession::SelectedBackgroundName() const {

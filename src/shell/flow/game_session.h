@@ -18,6 +18,7 @@
 #include "player/shared_player_design_data.h"
 #include "shell/flow/e_scene.h"
 #include "shell/flow/scene_first_load.h"
+#include "shell/services/popup_shop.h"
 #include "shell/services/sound_manager.h"
 
 namespace croptangle::engine {
@@ -33,9 +34,15 @@ class AdvertisingIdProvider;
 class PlayerInfoSource;
 }  // namespace croptangle::server
 
+namespace croptangle::player {
+class LocalStore;
+class PurchaseManager;
+}  // namespace croptangle::player
+
 namespace croptangle::shell {
 
 class Application;
+class LocalStoreSheet;
 class LobbyModule;
 class ServerSpecDataUpdate;
 class NetworkPlayerServerReports;
@@ -77,6 +84,13 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
                       const engine::DeviceInfo& device);
   GameAnalytics* Analytics() { return analytics_.get(); }
 
+  // The store the shop sells through (the local store and its own file, both kept by the session); without
+  // one the shop offers only what needs no store (the ad coins). Call before Attach.
+  void SetStore(std::unique_ptr<engine::PreferenceStore> storeFile, std::unique_ptr<player::LocalStore> store);
+  player::PurchaseManager* Purchases() { return purchases_.get(); }
+  // What the shop's popups and buttons use (filled by Attach).
+  const ShopServices& Shop() const { return shopServices_; }
+
   // Connects the player data's screen calls and the start-up to the application; call once, before
   // Application::StartFirstLoad(*this).
   void Attach(Application& app);
@@ -116,7 +130,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void InitLocalizing() override;
   std::optional<std::string> LocalizedText(std::string_view key) const override;
   void InitAdOptionValue() override { hooks_->InitAdOptionValue(); }
-  void SetFirstOwnData() override { player_->SetFirstOwnData(); }
+  void SetFirstOwnData() override;
   void InitFarms() override { hooks_->InitFarms(); }
   void InitStarBoxes() override { hooks_->InitStarBoxes(); }
   void SendAppEventAppStart() override;
@@ -148,6 +162,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<PlayerAnalyticsRelay> analyticsRelay_;
   std::unique_ptr<player::PlayerDataManager> player_;
   std::unique_ptr<StartupHooks> hooks_;
+  void AddLobbyButtons(Application& app, engine::Node& root);
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
   double TitleHoldDelay() const;
 
@@ -167,6 +182,11 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<ServerSpecDataUpdate> specUpdate_;
   std::unique_ptr<server::NetworkManager> network_;
   std::unique_ptr<GameAnalytics> analytics_;
+  std::unique_ptr<engine::PreferenceStore> storeFile_;
+  std::unique_ptr<player::LocalStore> localStore_;
+  ShopServices shopServices_;
+  std::unique_ptr<LocalStoreSheet> sheet_;
+  std::unique_ptr<player::PurchaseManager> purchases_;
   engine::Lifetime alive_;
 };
 

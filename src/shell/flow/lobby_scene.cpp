@@ -47,6 +47,7 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   meta.sound = &app.Get().sound;
   meta.seed = std::move(options.seed);
   meta.farmTestPanel = options.farmTestPanel;
+  decorate_ = std::move(options.decorate);
   reports_ = std::make_unique<lobby::NetMetaServerReports>(std::move(options.network));
   meta.server = reports_.get();
   meta.analytics = options.analytics;
@@ -115,6 +116,7 @@ void SceneLobbyWorldMap::OnCreate() {
   auto* map = services_.root->AddChild<lobby::WorldMap>(module_.Services());
   module_.SetCurrentMap(map);
   AddRaycaster(map);
+  if (module_.decorate_) module_.decorate_(*services_.root);
   if (services_.engine) {
     engine::Engine* engine = services_.engine;
     autoplay_ = std::make_unique<lobby::LobbyAutoplay>(

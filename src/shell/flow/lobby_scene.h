@@ -18,7 +18,8 @@ class LocalizingStringManager;
 }  // namespace croptangle::design_data
 namespace croptangle::engine {
 class PreferenceStore;
-}
+class Node;
+}  // namespace croptangle::engine
 namespace croptangle::player {
 class PlayerDataManager;
 }
@@ -46,6 +47,8 @@ struct LobbyOptions {
   std::function<server::NetworkManager*()> network;
   // The meta game's analytics (null: only logged).
   lobby::MetaAnalytics* analytics = nullptr;
+  // Adds the shell's own buttons over the world map (settings, the starter package) at each visit.
+  std::function<void(engine::Node& root)> decorate;
 };
 
 class LobbyModule {
@@ -80,6 +83,8 @@ class LobbyModule {
   std::unique_ptr<lobby::LobbyMetaHooks> meta_;
   lobby::WorldMap* map_ = nullptr;
   engine::LifetimeRef mapLife_;
+  std::function<void(engine::Node& root)> decorate_;
+  friend class SceneLobbyWorldMap;
 };
 
 // The lobby scene with the world map under the scene's canvas.
