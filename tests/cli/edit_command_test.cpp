@@ -1,6 +1,8 @@
 // croptangle-cli edit: the map tool's edge cases as scripts, each line's answer checked where it matters.
 #include <filesystem>
 
+#include <sqlite3.h>
+
 #include "cli_run.h"
 #include "server/server_process.h"
 
@@ -232,6 +234,25 @@ TEST(EditCommand, StartsFromALevelFileAndRefusesAnUnreadableOne) {
   EXPECT_NE(bad.err.find("level text refused"), std::string::npos);
 }
 
+TEST(EditCommand, TheSystemClipboardWithoutADesktopFailsCopyAndPaste) {
+  // The child inherits this process's environment: no desktop to reach.
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : names) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
+  CliResult r = RunCli({"edit", "--data-dir", DataDir(), "--system-clipboard", "--level-text", "1|-1|||1:0:0:0:0:0"},
+                       "CopyMap\nPasteMap\nLevel\n");
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto lines = r.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["notice"], "Copy Fail");
+  EXPECT_EQ(lines[1]["notice"], "Paste Fail");
+  EXPECT_EQ(lines[2]["level"]["maps"], "1|-1|||1:0:0:0:0:0");
+}
+
 TEST(EditCommand, SavesToAndLoadsFromAnHttpStore) {
   server::testing::ScratchDir scratch;
   server::testing::ServerProcess server({"--db", scratch.File("server.sqlite")});
@@ -253,6 +274,40 @@ TEST(EditCommand, SavesToAndLoadsFromAnHttpStore) {
   ASSERT_EQ(again.Lines().size(), 2u) << again.out;
   EXPECT_EQ(again.Lines()[1]["level"], lines[9]["level"]);
   EXPECT_EQ(lines[9]["level"]["difficulty"], 3);
+}
+
+// The statistics the server stored with the newest save of a level.
+Json StoredStats(const std::string& dbFile, int gid) {
+  sqlite3* db = nullptr;
+  Json stats;
+  if (sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT stats FROM level_versions WHERE gid = " + std::to_string(gid) +
+                            " ORDER BY version DESC LIMIT 1";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      stats = Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return stats;
+}
+
+TEST(EditCommand, SavedStatisticsCountFloorsAndOpenTilesWithTheDifficultyAsANumber) {
+  server::testing::ScratchDir scratch;
+  server::testing::ServerProcess server({"--db", scratch.File("server.sqlite")});
+  ASSERT_GT(server.port, 0) << "croptangle-server did not start";
+  // Floors 1, 2 and 12: the floor-1 tile lies under the floor-12 tile (an odd floor distance looks at its
+  // own cell too), not under the floor-2 tile at x + 1.
+  CliResult r = RunCli({"edit", "--store", server.Url() + "/levelstore", "--level-text",
+                        "12|-1|0|1|1:4:4:1:0:0,2:5:4:1:0:0,12:4:4:1:0:0"},
+                       "CopyMap\nLoadMap 9\nPasteMap\nSetDifficulty 3\nSaveMap\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.Lines().size(), 5u) << r.out;
+  EXPECT_EQ(r.Lines()[4]["notice"], "Save Sucess");
+  const Json stats = StoredStats(scratch.File("server.sqlite"), 9);
+  EXPECT_EQ(stats, Json::parse(R"({"gid":9,"difficulty":3,"use_layer":3,"use_group":1,"f1":1,"f2":1,"f3":0,
+      "f4":0,"f5":0,"f6":0,"f7":0,"f8":0,"f9":0,"f10":0,"total":3,"start_open_tile":2})"));
 }
 
 }  // namespace

@@ -182,6 +182,15 @@ TEST_F(StoreRoundTrip, ServerAndEmbeddedStoreGiveBackTheSamePacket) {
   EXPECT_EQ(Json::parse(versions[0].stats)["difficulty"], 2);
   EXPECT_EQ(Json::parse(versions[0].stats)["f2"], 3);
   ASSERT_EQ(embedded->Versions(1).size(), 1u);  // the seeded built-in level
+
+  // Seeding happens once: opening the file again adds no second copy of the built-in levels.
+  embedded.reset();
+  embedded = EmbeddedLevelStore::Open(scratch.File("level_store.db"), [&] {
+    return std::vector<puzzle::MapPacketData>{builtIn};
+  }, &error);
+  ASSERT_TRUE(embedded) << error;
+  EXPECT_EQ(embedded->Versions(1).size(), 1u);
+  EXPECT_EQ(embedded->Versions(41).size(), 2u);
 }
 
 class StoreFailures : public ::testing::Test {

@@ -108,13 +108,14 @@ std::unique_ptr<EmbeddedLevelStore> EmbeddedLevelStore::Open(const std::filesyst
 bool EmbeddedLevelStore::Seed(const SeedLevels& seed, std::string* error) {
   Query seeded(db_, "SELECT value FROM store_info WHERE name = 'seeded'");
   if (seeded.Step() == SQLITE_ROW) return true;
+  const std::vector<puzzle::MapPacketData> levels = seed ? seed() : std::vector<puzzle::MapPacketData>();
+  // No built-in levels to hand (an unreadable table): try again on the next opening.
+  if (levels.empty()) return true;
   sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   bool ok = true;
-  if (seed) {
-    for (const puzzle::MapPacketData& level : seed()) {
-      Query insert(db_, "INSERT INTO level_versions (gid, saved_at, packet, stats) VALUES (?1, 0, ?2, '{}')");
-      ok = ok && insert.Bind(1, level.gid).Bind(2, MapPacketToJson(level)).Step() == SQLITE_DONE;
-    }
+  for (const puzzle::MapPacketData& level : levels) {
+    Query insert(db_, "INSERT INTO level_versions (gid, saved_at, packet, stats) VALUES (?1, 0, ?2, '{}')");
+    ok = ok && insert.Bind(1, level.gid).Bind(2, MapPacketToJson(level)).Step() == SQLITE_DONE;
   }
   Query mark(db_, "INSERT OR REPLACE INTO store_info (name, value) VALUES ('seeded', 'built-in levels')");
   ok = ok && mark.Step() == SQLITE_DONE;
