@@ -130,6 +130,7 @@ int RunGame(const AppOptions& options) {
       session.SetStore(std::move(storeFile), std::move(store));
     }
   }
+  session.SetMapToolStore(config, data.Root());
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),
                   [&app, &session] { return app.Background(session.SelectedBackgroundName()); });

@@ -2,6 +2,7 @@
 // screenshots). Both draw through the same SdlRenderer, so they produce the same pictures.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/texture.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace croptangle::engine {
 
@@ -38,6 +40,13 @@ class Backend {
   // True once after something outside the frame spoiled the shown picture (the window was uncovered or
   // resized, the device lost its textures): the next frame is drawn whatever it holds.
   virtual bool TakeRedrawRequest() { return false; }
+  // Changes the output to `width` x `height` pixels: the window's size, or a new frame surface (the
+  // textures are made again on it, as after a device reset). Logged and ignored when it cannot.
+  virtual void Resize(int width, int height) = 0;
+  // The window (null when headless).
+  virtual SDL_Window* Window() const { return nullptr; }
+  // Sees every platform event before it is turned into input events (an immediate-mode UI feeds on them).
+  std::function<void(const SDL_Event&)> rawEventObserver;
 };
 
 // The Suspend or Resume event an SDL event stands for (the window's focus, minimising and restoring, the

@@ -47,6 +47,7 @@ class WindowBackend : public Backend {
           sy = winH > 0 ? static_cast<float>(outH) / winH : 1;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (rawEventObserver) rawEventObserver(e);
       InputEvent ev;
       switch (e.type) {
         case SDL_QUIT:
@@ -127,6 +128,13 @@ class WindowBackend : public Backend {
   void StopTextInput() override { SDL_StopTextInput(); }
   bool Headless() const override { return false; }
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
+  void Resize(int width, int height) override {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    redraw_ = true;
+  }
+  SDL_Window* Window() const override { return window_; }
 
  private:
   bool redraw_ = true;
@@ -152,6 +160,20 @@ class HeadlessBackend : public Backend {
   void Present() override { SDL_RenderPresent(sdlRenderer_); }
   SurfacePtr ReadPixels() override { return ReadRendererPixels(sdlRenderer_); }
   bool Headless() const override { return true; }
+  void Resize(int width, int height) override {
+    if (width == surface_->w && height == surface_->h) return;
+    SurfacePtr surface = MakeRgbaSurface(width, height);
+    SDL_Renderer* fresh = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
+    if (!fresh) {
+      LogWarn("the frame surface could not become {}x{}: {}", width, height, SDL_GetError());
+      return;
+    }
+    // The textures move to the new renderer while the old one still owns their old SDL textures.
+    renderer_.Rebind(fresh);
+    SDL_DestroyRenderer(sdlRenderer_);
+    sdlRenderer_ = fresh;
+    surface_ = std::move(surface);
+  }
 
  private:
   SurfacePtr surface_;

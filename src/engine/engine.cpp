@@ -67,6 +67,21 @@ void Engine::UpdateView() {
   backend_->GetRenderer().SetView(pixelsPerUnit_, viewOrigin_);
 }
 
+void Engine::SetOutputSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  backend_->Resize(width, height);
+  UpdateView();
+  redraw_ = true;
+}
+
+void Engine::SetDesignSize(Vec2 size) {
+  if (size.x <= 0 || size.y <= 0) return;
+  config_.designSize = size;
+  root_->SetSize(size);
+  UpdateView();
+  redraw_ = true;
+}
+
 void Engine::InjectTap(Vec2 position) {
   InputEvent down;
   down.type = InputEvent::Type::PointerDown;

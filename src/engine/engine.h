@@ -88,6 +88,16 @@ class Engine {
   AudioPlayer& Audio() { return audio_; }
   Renderer& GetRenderer();
   Backend& GetBackend() { return *backend_; }
+  // The output's size in pixels (the window, or the headless frame surface) and the design size the
+  // canvases are laid out in; nodes that stretch to their parent follow the new design size. A scene with a
+  // screen shape of its own (the level editor) sets both when it is shown and back when it is hidden.
+  void SetOutputSize(int width, int height);
+  void SetDesignSize(Vec2 size);
+  void OutputSize(int* width, int* height) const { backend_->OutputSize(width, height); }
+  // Sees every platform event before the engine turns it into input (null: none).
+  void SetRawEventObserver(std::function<void(const SDL_Event&)> observer) {
+    backend_->rawEventObserver = std::move(observer);
+  }
   // Pixels per design unit on screen.
   float PixelsPerUnit() const { return pixelsPerUnit_; }
   // Frames drawn and presented so far (frames equal to the one before are skipped).

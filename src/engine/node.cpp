@@ -202,7 +202,15 @@ void Node::UpdateTree(double dt) {
 void Node::StretchToParent() {
   anchor_ = pivot_ = {0, 0};
   position_ = {0, 0};
-  if (parent_) size_ = parent_->size_;
+  stretched_ = true;
+  if (parent_) Resize(parent_->size_);
+}
+
+void Node::Resize(Vec2 s) {
+  size_ = s;
+  for (auto& child : children_) {
+    if (child->stretched_) child->Resize(s);
+  }
 }
 
 Affine Node::LocalTransform() const {

@@ -85,7 +85,11 @@ class Node {
   Vec2 Position() const { return position_; }
   void SetPosition(Vec2 p) { position_ = p; }
   Vec2 Size() const { return size_; }
-  void SetSize(Vec2 s) { size_ = s; }
+  // An explicit size ends following the parent (see StretchToParent).
+  void SetSize(Vec2 s) {
+    stretched_ = false;
+    Resize(s);
+  }
   Vec2 Anchor() const { return anchor_; }
   void SetAnchor(Vec2 a) { anchor_ = a; }
   Vec2 Pivot() const { return pivot_; }
@@ -97,7 +101,8 @@ class Node {
   void SetRotation(float degrees) { rotation_ = degrees; }
   // Sets anchor and pivot together (0,0 top-left ... 1,1 bottom-right).
   void SetAlignment(Vec2 anchorAndPivot) { anchor_ = pivot_ = anchorAndPivot; }
-  // Fills the parent (anchor and pivot at the top-left, size of the parent).
+  // Fills the parent (anchor and pivot at the top-left, size of the parent), and keeps following the
+  // parent's size when it changes, until the node is given a size of its own.
   void StretchToParent();
 
   Rect LocalRect() const { return {0, 0, size_.x, size_.y}; }
@@ -188,6 +193,8 @@ class Node {
   void DisableSubtree();
   void DestroySubtree();
   void UpdateTree(double dt);
+  // Sets the size and hands it on to the children that stretch to this node.
+  void Resize(Vec2 s);
   // Removes the destroyed children (recursively), deleting them.
   void SweepDestroyed();
   std::unique_ptr<Node> TakeChild(Node* child);
@@ -199,6 +206,7 @@ class Node {
   Lifetime lifetime_;
   Vec2 position_{0, 0};
   Vec2 size_{0, 0};
+  bool stretched_ = false;
   Vec2 anchor_{0.5f, 0.5f};
   Vec2 pivot_{0.5f, 0.5f};
   Vec2 scale_{1, 1};

@@ -580,6 +580,29 @@ void SdlRenderer::ReleaseTextures() {
   live_.clear();
 }
 
+void SdlRenderer::Rebind(SDL_Renderer* renderer) {
+  renderer_ = renderer;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  DeviceReset();
+}
+
+void SdlRenderer::DrawExternal(FunctionRef<void(SDL_Renderer*)> draw) {
+  if (recording_) StopRecording();
+  SDL_Rect viewport, clip;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+  Uint8 color[4];
+  SDL_GetRenderDrawColor(renderer_, &color[0], &color[1], &color[2], &color[3]);
+  SDL_BlendMode blend;
+  SDL_GetRenderDrawBlendMode(renderer_, &blend);
+  draw(renderer_);
+  SDL_RenderSetViewport(renderer_, &viewport);
+  SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+  SDL_SetRenderDrawColor(renderer_, color[0], color[1], color[2], color[3]);
+  SDL_SetRenderDrawBlendMode(renderer_, blend);
+}
+
 void SdlRenderer::DeviceReset() {
   ++deviceGeneration_;
   cache_.Clear();

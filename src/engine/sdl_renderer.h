@@ -78,6 +78,13 @@ class SdlRenderer : public Renderer {
   // texture again in place (see Texture::Restore), counts a new device generation (so that owners of
   // volatile textures make them again) and draws the next frame whatever it holds.
   void DeviceReset();
+  // Draws from here on with `renderer` (which this does not own either): every live texture is made again
+  // on it as after a device reset. The caller destroys the old SDL renderer afterwards.
+  void Rebind(SDL_Renderer* renderer);
+  // Hands the SDL renderer to `draw`, which draws at once at this point of the frame (an immediate-mode UI
+  // drawing its own vertex lists); the frame counts as changed. The SDL renderer's viewport, clip and
+  // draw state are set back afterwards.
+  void DrawExternal(FunctionRef<void(SDL_Renderer*)> draw);
   // Render targets lost what was drawn into them (SDL_RENDER_TARGETS_RESET): each is cleared and flagged
   // ContentsLost for its owner; the next frame is drawn whatever it holds.
   void TargetsReset();

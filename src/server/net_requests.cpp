@@ -179,22 +179,29 @@ void NetRequest_CrossPromotion::Request(NetworkManager& net, NetCallback<ResPack
                                                                std::move(callback)));
 }
 
+namespace {
+std::function<void(const std::string&)> SnapShotFailHandler(std::function<void()> onFail) {
+  if (!onFail) return {};
+  return [onFail = std::move(onFail)](const std::string&) { onFail(); };
+}
+}  // namespace
+
 void NetRequest_LoadSnapShot::Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback,
-                                      int stageId, int date, int index) {
+                                      int stageId, int date, int index, std::function<void()> onFail) {
   auto packet = net.NewPacket<NetRequset_LoadSnapShotPacket>();
   packet.stageId = stageId;
   packet.date = date;
   packet.index = index;
   net.Post(WebCommand<NetResLoadSnapShot>::MakeFormAdminServer(net, "log/snapshot/get", std::move(packet),
-                                                               std::move(callback)));
+                                                               std::move(callback), SnapShotFailHandler(std::move(onFail))));
 }
 
 void NetRequest_SnapShotSeachId::Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback,
-                                         int id) {
+                                         int id, std::function<void()> onFail) {
   auto packet = net.NewPacket<NetRequset_SnapShotSeachIdPacket>();
   packet.id = id;
   net.Post(WebCommand<NetResLoadSnapShot>::MakeFormAdminServer(net, "log/snapshot/get/id", std::move(packet),
-                                                               std::move(callback)));
+                                                               std::move(callback), SnapShotFailHandler(std::move(onFail))));
 }
 
 }  // namespace croptangle::server

@@ -105,13 +105,15 @@ struct NetRequest_CrossPromotion {
   static void Request(NetworkManager& net, NetCallback<ResPacketCrossPromotion> callback);
 };
 
+// The snapshot viewer's requests; `onFail` runs when no answer came (transport, a refusal by the server).
 struct NetRequest_LoadSnapShot {
   static void Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback, int stageId, int date,
-                      int index);
+                      int index, std::function<void()> onFail = {});
 };
 
 struct NetRequest_SnapShotSeachId {
-  static void Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback, int id);
+  static void Request(NetworkManager& net, NetCallback<NetResLoadSnapShot> callback, int id,
+                      std::function<void()> onFail = {});
 };
 
 }  // namespace croptangle::server

@@ -7,6 +7,7 @@
 
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
+#include "design_data/spec_data.h"
 #include "design_data/text_key.h"
 #include "engine/base/config.h"
 #include "engine/base/curl_http_client.h"
@@ -25,6 +26,7 @@
 #include "shell/flow/application.h"
 #include "shell/flow/game_analytics.h"
 #include "shell/flow/lobby_scene.h"
+#include "shell/flow/map_tool_scene.h"
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
@@ -242,6 +244,16 @@ void GameSession::SetFirstOwnData() {
   }
 }
 
+void GameSession::SetMapToolStore(const engine::Config& config, std::filesystem::path dataFolder) {
+  mapTool_ = std::make_unique<MapToolModule>(config, std::move(dataFolder), [this] {
+    std::vector<puzzle::MapPacketData> levels;
+    for (const auto& row : spec_.specData().specMap) {
+      if (!design_data::IsEmptyMapSlot(row)) levels.push_back(row);
+    }
+    return levels;
+  });
+}
+
 double GameSession::TitleHoldDelay() const {
   if (!app_ || app_->Get().scenes.CurrentSceneType() != E_SCENE::FirstLoadScene) return 0;
   const double shown = app_->Get().engine.GetClock().UnscaledTime() - attachedAt_;
@@ -258,7 +270,7 @@ void GameSession::Attach(Application& app) {
         play::GameManager::SelectMap(*row, bettingLevel);
     };
   }
-  app.RegisterScene(E_SCENE::Game, [this, &app](const SceneServices& scene) {
+  app.RegisterScene(E_SCENE::Game, [this, &app](const SceneServices& scene) -> std::unique_ptr<SceneClass> {
     SceneServices services = scene;
     services.play = [this, &app](play::PlayServices& s) {
       s.player = player_.get();
@@ -266,10 +278,31 @@ void GameSession::Attach(Application& app) {
       s.preferences = &store_;
       s.network = network_.get();
       if (analytics_) s.analytics = &analytics_->Play();
-      s.loadLobby = [&app] { app.Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve); };
+      // A play-test's normal way out goes back to the editor.
+      s.loadLobby = [this, &app] {
+        const bool playTest = mapTool_ && mapTool_->PlayTestActive();
+        app.Get().scenes.LoadSceneAsync(playTest ? E_SCENE::MapTool : E_SCENE::Lobby, LoadingType::Dissolve);
+      };
     };
+    if (mapTool_ && mapTool_->PlayTestActive()) {
+      return std::make_unique<SceneGamePlayTest>(std::move(services), [&app] {
+        app.Get().scenes.LoadSceneAsync(E_SCENE::MapTool, LoadingType::Dissolve);
+      });
+    }
     return std::make_unique<SceneGame>(std::move(services));
   });
+  // The level editor, with the level it keeps across scenes; a play-test hands its level over at betting
+  // level 1.
+  if (!mapTool_) {
+    engine::Config none;
+    SetMapToolStore(none, {});
+  }
+  MapToolSceneOptions mapToolOptions;
+  mapToolOptions.module = mapTool_.get();
+  mapToolOptions.preferences = &store_;
+  mapToolOptions.network = [this] { return network_.get(); };
+  mapToolOptions.selectMap = [](const puzzle::MapPacketData& level) { play::GameManager::SelectMap(level, 1); };
+  RegisterMapTool(app, std::move(mapToolOptions));
   // The lobby: the world map with the meta game, and its popups (the maker keeps the module alive).
   // With a seed for the plays, the meta game's draws follow it too (reproducible autoplay runs).
   LobbyOptions lobbyOptions;

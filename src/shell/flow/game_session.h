@@ -44,6 +44,7 @@ namespace croptangle::shell {
 class Application;
 class LocalStoreSheet;
 class LobbyModule;
+class MapToolModule;
 class ServerSpecDataUpdate;
 class NetworkPlayerServerReports;
 class GameAnalytics;
@@ -83,6 +84,10 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void StartAnalytics(const std::filesystem::path& queueFile, const engine::Config& config,
                       const engine::DeviceInfo& device);
   GameAnalytics* Analytics() { return analytics_.get(); }
+  // The level editor's store: "levelStoreUrl" of the configuration, else the embedded store in
+  // `dataFolder` (empty: none). Call before Attach; without it the editor has no store.
+  void SetMapToolStore(const engine::Config& config, std::filesystem::path dataFolder);
+  MapToolModule* MapTool() { return mapTool_.get(); }
 
   // The store the shop sells through (the local store and its own file, both kept by the session); without
   // one the shop offers only what needs no store (the ad coins). Call before Attach.
@@ -163,6 +168,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<player::PlayerDataManager> player_;
   std::unique_ptr<StartupHooks> hooks_;
   void AddLobbyButtons(Application& app, engine::Node& root);
+  // The editor's level and store; after the player data (its store may hold transfers of its own).
+  std::unique_ptr<MapToolModule> mapTool_;
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
   double TitleHoldDelay() const;
 

@@ -1,0 +1,144 @@
+// The editor in the running application: its window size, a play-test into the game scene and back with
+// the edited level (unsaved changes included), and the refusal while an error fails.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/config.h"
+#include "engine/base/memory_preference_store.h"
+#include "engine_base/temp_dir.h"
+#include "map_tool/map_tool_screen.h"
+#include "play/game_manager.h"
+#include "shell/flow/application.h"
+#include "shell/flow/game_session.h"
+#include "shell/flow/map_tool_scene.h"
+
+namespace croptangle::shell {
+namespace {
+
+std::string EditorBuiltInTable() {
+  std::ifstream in(std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class EditorFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::EngineConfig config;
+    config.headless = true;
+    config.audio = false;
+    engine = std::make_unique<engine::Engine>(config);
+    ASSERT_TRUE(engine->Start().ok());
+    session = std::make_unique<GameSession>(store, EditorBuiltInTable(), design_data::Language::en);
+    session->InitOption();
+    session->InitMapDataList();
+    session->InitLocalizing();
+    session->SetMapToolStore(engine::Config{}, dir.path());
+    app = std::make_unique<Application>(*engine, *session, &session->Texts());
+    session->Attach(*app);
+    play::GameManager::ClearSelection();
+  }
+  void TearDown() override {
+    app.reset();
+    session.reset();
+    engine.reset();
+    play::GameManager::ClearSelection();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->Step(engine::Engine::kFixedStep);
+  }
+  // Runs frames until the scene switch to `scene` has finished (bounded).
+  bool ReachScene(E_SCENE scene) {
+    auto& scenes = app->Get().scenes;
+    for (int i = 0; i < 600; ++i) {
+      if (scenes.CurrentSceneType() == scene && !scenes.IsSwitching()) return true;
+      Frames(1);
+    }
+    return false;
+  }
+  map_tool::MapToolScreen* Editor() {
+    auto* scene = dynamic_cast<SceneMapToolEditor*>(app->Get().scenes.CurrentScene());
+    return scene ? scene->Screen() : nullptr;
+  }
+  void OutputSize(int* w, int* h) { engine->OutputSize(w, h); }
+
+  engine::testing::TempDir dir;
+  engine::MemoryPreferenceStore store;
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<GameSession> session;
+  std::unique_ptr<Application> app;
+};
+
+TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {
+  auto& scenes = app->Get().scenes;
+  scenes.Start();
+  scenes.LoadSceneAsync(E_SCENE::MapTool, LoadingType::None);
+  ASSERT_TRUE(ReachScene(E_SCENE::MapTool));
+  Frames(3);
+  int w = 0, h = 0;
+  OutputSize(&w, &h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  EXPECT_EQ(engine->DesignSize().x, 1920);
+  ASSERT_NE(Editor(), nullptr);
+  map_tool::MapToolManager& editor = Editor()->Manager();
+  ASSERT_EQ(editor.Level().gid, 1) << "the editor starts on level 1 from the store";
+
+  // Unsaved edits that keep the level valid: its tiles moved right, a harder difficulty.
+  ASSERT_TRUE(editor.MoveTiles(map_tool::MapToolManager::TileMoveType::Right));
+  ASSERT_TRUE(editor.SetDifficulty(3));
+  ASSERT_FALSE(editor.IsNowError());
+  const puzzle::MapPacketData edited = editor.Level().ToPacketData();
+
+  // A failing rule refuses the play-test: one tile too many.
+  puzzle::TilePos free(1, 0, 0, 0);
+  ASSERT_TRUE(editor.EditTile(free));
+  ASSERT_TRUE(editor.IsNowError());
+  EXPECT_FALSE(editor.PlayGame());
+  Frames(5);
+  EXPECT_EQ(scenes.CurrentSceneType(), E_SCENE::MapTool);
+  EXPECT_FALSE(scenes.IsSwitching());
+  ASSERT_TRUE(editor.Undo());
+
+  ASSERT_TRUE(editor.PlayGame());
+  ASSERT_TRUE(ReachScene(E_SCENE::Game));
+  ASSERT_TRUE(play::GameManager::SelectedMap().has_value());
+  EXPECT_EQ(play::GameManager::SelectedMap()->maps, edited.maps);
+  EXPECT_EQ(play::GameManager::SelectedMap()->difficulty, 3);
+  EXPECT_EQ(play::GameManager::CurrentBettingLevel(), 1);
+  OutputSize(&w, &h);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  EXPECT_EQ(engine->DesignSize().y, 1920);
+
+  // The way back: the play-test's button over the game screen.
+  engine::Node* back = app->SceneRoot() ? app->SceneRoot()->Find("PlayTestLayer/BackToEditor") : nullptr;
+  ASSERT_NE(back, nullptr);
+  Frames(30);
+  const engine::Vec2 at = back->LocalToWorld({back->Size().x / 2, back->Size().y / 2});
+  // Level 1 opens its tutorial at the start: the way back stays over it.
+  EXPECT_EQ(engine->HitTest(at), back);
+  engine->InjectTap(at);
+  ASSERT_TRUE(ReachScene(E_SCENE::MapTool));
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Manager().Level().ToPacketData().maps, edited.maps);
+  EXPECT_EQ(Editor()->Manager().Level().ToPacketData().difficulty, 3);
+  OutputSize(&w, &h);
+  EXPECT_EQ(w, 1280);
+
+  // The play's own way out (what the end of level calls) also leads back to the editor.
+  ASSERT_TRUE(Editor()->Manager().PlayGame());
+  ASSERT_TRUE(ReachScene(E_SCENE::Game));
+  auto* game = dynamic_cast<SceneGame*>(scenes.CurrentScene());
+  ASSERT_TRUE(game && game->Game());
+  ASSERT_TRUE(game->Game()->Services().loadLobby);
+  game->Game()->Services().loadLobby();
+  ASSERT_TRUE(ReachScene(E_SCENE::MapTool));
+  EXPECT_EQ(Editor()->Manager().Level().ToPacketData().maps, edited.maps);
+}
+
+}  // namespace
+}  // namespace croptangle::shell
