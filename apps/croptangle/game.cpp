@@ -90,6 +90,9 @@ int RunGame(const AppOptions& options) {
   design_data::Language language = design_data::DetectSystemLanguage();
   if (!options.language.empty()) {
     if (auto parsed = design_data::ParseLanguageCode(options.language)) language = *parsed;
+  } else if (auto chosen = store->GetString(shell::GameSession::kLanguageKey)) {
+    // The language the player chose in the options.
+    if (auto parsed = design_data::ParseLanguageCode(*chosen)) language = *parsed;
   }
   // Headless runs step the engine by fixed frames: the player record's time (harvest dates, countdowns)
   // follows the frames from the current date on, so that an autoplay runs past a harvest interval.

@@ -439,9 +439,12 @@ PopupGamePause::PopupGamePause() {
 
 void PopupGamePause::BuildView(shell::PopupFrame& frame) {
   engine::Node& body = frame.Body();
-  AddButton(body, "Resume", design_data::TextKey("Popup_GamePause_Resume"), {0, -150}, {520, 130},
+  AddButton(body, "Resume", design_data::TextKey("Popup_GamePause_Resume"), {0, -230}, {520, 130},
             shell::ButtonTone::Primary, [this] { OnPopupClose(); });
-  AddButton(body, "Restart", design_data::TextKey("Popup_GamePause_Restart"), {0, 10}, {520, 130},
+  // The options open over the pause popup, which keeps the play paused beneath them.
+  AddButton(body, "btnOption", design_data::TextKey("Popup_Lobby_Option_Title"), {0, 250}, {520, 130},
+            shell::ButtonTone::Neutral, [this] { Manager().OpenUnlessOnTop(E_Popup::PopupLobbyOption); });
+  AddButton(body, "Restart", design_data::TextKey("Popup_GamePause_Restart"), {0, -70}, {520, 130},
             shell::ButtonTone::Neutral, [this] {
               handedOver_ = true;
               OnPopupClose();
@@ -450,7 +453,7 @@ void PopupGamePause::BuildView(shell::PopupFrame& frame) {
                 g->RestartGame();
               }
             });
-  AddButton(body, "Lobby", design_data::TextKey("Popup_GamePause_Lobby"), {0, 170}, {520, 130},
+  AddButton(body, "Lobby", design_data::TextKey("Popup_GamePause_Lobby"), {0, 90}, {520, 130},
             shell::ButtonTone::Secondary, [this] {
               handedOver_ = true;
               OnPopupClose();
@@ -1090,7 +1093,7 @@ void RegisterPlayPopups(shell::PopupManager& popups, const PlayScreenRef& screen
   popups.SetTemplate(E_Popup::PopupInGameFail,
                      {make([] { return std::make_unique<PopupInGameFail>(); }), {900, 1000}});
   popups.SetTemplate(E_Popup::PopupGamePause,
-                     {make([] { return std::make_unique<PopupGamePause>(); }), {800, 820}});
+                     {make([] { return std::make_unique<PopupGamePause>(); }), {800, 960}});
   popups.SetTemplate(E_Popup::PopupInGameGiveUp,
                      {make([] { return std::make_unique<PopupInGameGiveUp>(); }), {880, 780}});
   for (E_Popup kind :

@@ -2,6 +2,8 @@
 // and the optional server connection.
 #include "shell/flow/game_session.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <random>
 
@@ -178,6 +180,7 @@ GameSession::~GameSession() {
 }
 
 void GameSession::ConnectServer(const engine::Config& config, std::string deviceId) {
+  supportEmail_ = config.GetString("supportEmail", supportEmail_);
   server::NetworkSettings settings = server::NetworkSettingsFromConfig(config);
   if (settings.serverUrl.empty()) return;
   if (auto valid = server::ValidateServerUrl(settings.serverUrl); !valid.ok()) {
@@ -345,12 +348,27 @@ void GameSession::Attach(Application& app) {
       options.setAnalyticsEnabled = [this](bool on) { analytics_->SetEnabled(on); };
     }
     PopupManager* popups = &app.Get().popups;
-    options.cloudSave = [popups] {
-      if (popups->HasTemplate(E_Popup::PopupGameData)) popups->Open(E_Popup::PopupGameData);
+    if (popups->HasTemplate(E_Popup::PopupGameData)) options.cloudSave = [this] { OpenCloudSave(); };
+    // Support: a mail to the customer service in the system's mail client.
+    options.support = [this] {
+      const std::string url = "mailto:" + supportEmail_;
+      if (SDL_OpenURL(url.c_str()) != 0) engine::LogWarn("support: no mail client opened ({})", SDL_GetError());
+    };
+    // A new language is remembered, and the screen below is rebuilt in it once the popup has closed.
+    options.languageChanged = [this](design_data::Language language) {
+      store_.SetString(kLanguageKey, std::string(design_data::LanguageCode(language)));
+      store_.Flush();
+      languageChanged_ = true;
+    };
+    options.closed = [this, &app] {
+      if (!languageChanged_) return;
+      languageChanged_ = false;
+      if (app.Get().scenes.CurrentSceneType() == E_SCENE::Lobby)
+        app.Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Fade_Default);
     };
     app.Get().popups.SetTemplate(
         E_Popup::PopupLobbyOption,
-        {[options] { return std::make_unique<PopupLobbyOption>(options); }, {940, 1320}});
+        {[options] { return std::make_unique<PopupLobbyOption>(options); }, {940, 1460}});
   }
   if (http_) {
     // Completions of the transfers are delivered on the main thread, once per frame.
@@ -359,6 +377,10 @@ void GameSession::Attach(Application& app) {
     network_->Start();
     irv_->Verify();
   }
+}
+
+void GameSession::OpenCloudSave() {
+  if (app_) app_->Get().popups.Open(E_Popup::PopupGameData);
 }
 
 void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {

@@ -70,6 +70,9 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
 
   // `store` must outlive the session. `tableText` is the built-in table file's content (empty: none).
   // `clock` is the player record's clock (null: the system's); it must outlive the session.
+  // The preference key of the language chosen in the options ("kr", "en", "ja"); --lang wins over it.
+  static constexpr const char* kLanguageKey = "OptionLanguage";
+
   GameSession(engine::PreferenceStore& store, std::string tableText, design_data::Language language,
               const player::PlayerClock* clock = nullptr);
   ~GameSession() override;
@@ -170,6 +173,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void AddLobbyButtons(Application& app, engine::Node& root);
   // The editor's level and store; after the player data (its store may hold transfers of its own).
   std::unique_ptr<MapToolModule> mapTool_;
+  // The options' cloud save row: the save button's flow (sign in, open the slot, then the game-data popup).
+  void OpenCloudSave();
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
   double TitleHoldDelay() const;
 
@@ -179,6 +184,9 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   double attachedAt_ = 0;
   int selectedLevel_ = 0;
   int selectedBetting_ = 0;
+  // The customer-service address the options' support row writes to (configuration "supportEmail").
+  std::string supportEmail_ = "support@croptangle.example";
+  bool languageChanged_ = false;
 
   std::unique_ptr<engine::HttpClient> http_;
   std::unique_ptr<server::PlayerInfoSource> playerInfo_;

@@ -3,7 +3,6 @@
 
 #include "design_data/localizing_string_manager.h"
 #include "design_data/text_key.h"
-#include "engine/base/logging.h"
 #include "player/player_data_manager.h"
 
 namespace croptangle::shell {
@@ -81,6 +80,15 @@ void PopupLobbyOption::BuildContent(PopupFrame& frame) {
     if (services_.player) services_.player->SetSFXOn(on);
   });
   y += kRowHeight;
+  if (services_.analyticsEnabled && services_.setAnalyticsEnabled) {
+    AddRowLabel(frame, y, design_data::TextKey("Popup_Lobby_Option_Analytics"));
+    analytics_ = frame.Body().AddChild<engine::Toggle>("AnalyticsToggle", true);
+    analytics_->SetAlignment({0, 0});
+    analytics_->SetSize({180, 96});
+    analytics_->SetPosition({width - 200, y + (kRowHeight - 96) / 2});
+    analytics_->SetOnValueChanged([this](bool on) { services_.setAnalyticsEnabled(on); });
+    y += kRowHeight;
+  }
 
   if (!services_.texts) {
     y += 20;
@@ -120,6 +128,7 @@ void PopupLobbyOption::BuildContent(PopupFrame& frame) {
       {design_data::TextKey("Popup_Lobby_Option_Support"), &services_.support, ButtonTone::Secondary},
   };
   for (const Row& row : rows) {
+    if (!*row.action) continue;  // nothing behind it in this build: not shown
     auto* b = frame.Body().AddChild<engine::Button>(std::string(row.key), ButtonStyle(row.tone));
     b->SetAlignment({0.5f, 0});
     b->SetSize({width * 0.8f, 112});
@@ -129,14 +138,9 @@ void PopupLobbyOption::BuildContent(PopupFrame& frame) {
     label->SetBold(true);
     frame.BindText(*label, std::string(row.key));
     std::function<void()>* action = row.action;
-    const std::string key(row.key);
-    b->SetOnClick([this, action, key] {
+    b->SetOnClick([this, action] {
       if (Frame().playClickSound) Frame().playClickSound();
-      if (*action) {
-        (*action)();
-      } else {
-        engine::LogDebug("options: {} has nothing behind it yet", key);
-      }
+      (*action)();
     });
     y += 112 + 26;
   }
@@ -152,8 +156,13 @@ void PopupLobbyOption::OnPopupOpen() {
     music_->SetIsOn(services_.player->IsBGMOn(), /*notify=*/false);
     effect_->SetIsOn(services_.player->IsSFXOn(), /*notify=*/false);
   }
+  if (analytics_) analytics_->SetIsOn(services_.analyticsEnabled(), /*notify=*/false);
   ShowLanguage();
   RefreshInfo();
+}
+
+void PopupLobbyOption::OnCloseAnimationEnd() {
+  if (services_.closed) services_.closed();
 }
 
 std::string PopupLobbyOption::VersionText() const {

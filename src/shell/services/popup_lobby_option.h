@@ -25,12 +25,14 @@ struct OptionServices {
   // Shown when the player has no server identifier (0).
   std::string deviceId;
   std::string appVersion = CROPTANGLE_VERSION;
-  // The rows that lead elsewhere; unset, they only log at debug level.
+  // The rows that lead elsewhere; an unset one is not shown.
   std::function<void()> rate;
   std::function<void()> cloudSave;
   std::function<void()> support;
   // After the language changed (other screens refill their texts).
   std::function<void(design_data::Language)> languageChanged;
+  // After the popup closed (a changed language relabels the screen below then).
+  std::function<void()> closed;
   // The analytics switch; unset, the row is not shown.
   std::function<bool()> analyticsEnabled;
   std::function<void(bool)> setAnalyticsEnabled;
@@ -41,6 +43,7 @@ class PopupLobbyOption : public FramedPopup {
   explicit PopupLobbyOption(OptionServices services);
 
   void OnPopupOpen() override;
+  void OnCloseAnimationEnd() override;
 
   // "<Popup_Lobby_Option_GameVer>. <version>".
   std::string VersionText() const;
@@ -50,6 +53,7 @@ class PopupLobbyOption : public FramedPopup {
 
   engine::Toggle* MusicToggle() const { return music_; }
   engine::Toggle* EffectToggle() const { return effect_; }
+  engine::Toggle* AnalyticsToggle() const { return analytics_; }
   engine::Button* LanguageButton(design_data::Language language) const;
 
  protected:
@@ -62,6 +66,7 @@ class PopupLobbyOption : public FramedPopup {
   OptionServices services_;
   engine::Toggle* music_ = nullptr;
   engine::Toggle* effect_ = nullptr;
+  engine::Toggle* analytics_ = nullptr;
   engine::Button* languages_[3] = {nullptr, nullptr, nullptr};
   engine::Label* version_ = nullptr;
   engine::Label* userId_ = nullptr;
