@@ -1,8 +1,10 @@
 // Benchmark: takes per second on a large multi-floor board (take, match check, uncovering, phase end).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "puzzle/game_core.h"
 #include "puzzle/gold_tile_counter.h"
@@ -36,15 +38,29 @@ MapData LargeBoard() {
   return MapData::FromLevelText("4|3|" + arts + "|" + sets + "|" + tiles).value();
 }
 
-// A takeable tile that joins a group already in the tray, else the first takeable one.
+// A takeable tile that joins a group already in the tray, else the first takeable one. The scan stops at
+// the first tile that joins (an empty tray takes the first tile at once).
 TilePos ChooseTake(const GameCore& core) {
-  const auto& takeable = core.GetRemoveAblePosList();
-  std::unordered_map<int, int> inTray;
-  for (const StockedTileData& e : core.GetStockedTiles()) inTray[e.group()]++;
-  for (const TilePos& p : takeable) {
-    if (inTray.count(core.GetTileData(p).group) != 0) return p;
+  std::array<bool, 64> inTray{};
+  bool any = false;
+  for (const StockedTileData& e : core.GetStockedTiles()) {
+    if (e.group() >= 0 && e.group() < 64) inTray[static_cast<std::size_t>(e.group())] = any = true;
   }
-  return takeable.front();
+  TilePos pick = TilePos::EmptyPos();
+  if (any) {
+    core.ForEachRemoveAbleTile([&](const TilePos& p, const TileData& data) {
+      if (static_cast<unsigned>(data.group) >= 64 || !inTray[static_cast<std::size_t>(data.group)]) return true;
+      pick = p;
+      return false;
+    });
+  }
+  if (pick.IsEmptyPos()) {
+    core.ForEachRemoveAble([&](const TilePos& p) {
+      pick = p;
+      return false;
+    });
+  }
+  return pick;
 }
 
 void BM_TakesOnALargeBoard(benchmark::State& state) {
@@ -57,7 +73,7 @@ void BM_TakesOnALargeBoard(benchmark::State& state) {
   core.InitGame(level);
   std::int64_t takes = 0;
   for (auto _ : state) {
-    if (core.IsGameEnd() || core.GetRemoveAblePosList().empty()) {
+    if (core.IsGameEnd() || core.GetRemoveAbleCount() == 0) {
       state.PauseTiming();
       core.InitGame(level);
       state.ResumeTiming();
@@ -76,9 +92,41 @@ void BM_InitGameLargeBoard(benchmark::State& state) {
   GameCore core(random);
   for (auto _ : state) {
     core.InitGame(level);
-    benchmark::DoNotOptimize(core.GetRemoveAblePosList().size());
+    benchmark::DoNotOptimize(core.GetRemoveAbleCount());
   }
 }
 BENCHMARK(BM_InitGameLargeBoard);
+
+// The reference: the least a take can do, one tray insertion after its group's run and one cover-count
+// update on a board-sized array, with the tray emptied when it fills.
+void BM_MinimalTakeLoop(benchmark::State& state) {
+  std::vector<int> cover(2304, 1);
+  std::vector<StockedTileData> tray;
+  tray.reserve(8);
+  std::uint32_t x = 1;
+  int id = 0;
+  for (auto _ : state) {
+    x = x * 1664525u + 1013904223u;
+    const int group = static_cast<int>(x >> 28);
+    std::size_t at = tray.size();
+    bool seen = false;
+    for (std::size_t i = 0; i < tray.size(); ++i) {
+      if (tray[i].group() == group) {
+        seen = true;
+      } else if (seen) {
+        at = i;
+        break;
+      }
+    }
+    tray.insert(tray.begin() + static_cast<long>(at), StockedTileData(id++, TileData(group, 0), TilePos(1, 0, 0)));
+    cover[(x >> 8) % cover.size()] -= 1;
+    if (tray.size() == 7) tray.clear();
+    benchmark::DoNotOptimize(cover.data());
+    benchmark::DoNotOptimize(tray.data());
+  }
+  state.counters["takes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MinimalTakeLoop);
 
 }  // namespace

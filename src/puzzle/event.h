@@ -4,6 +4,7 @@
 // removed during a raise is not called any more, one added during a raise is called from the next raise on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,9 +28,13 @@ class Event {
 
   bool Unsubscribe(EventToken token) {
     for (auto it = slots_.begin(); it != slots_.end(); ++it) {
-      if ((*it)->token == token) {
+      if ((*it)->token == token && (*it)->alive) {
         (*it)->alive = false;
-        slots_.erase(it);
+        if (raising_ > 0) {
+          swept_ = true;
+        } else {
+          slots_.erase(it);
+        }
         return true;
       }
     }
@@ -38,13 +43,28 @@ class Event {
 
   void Raise(const Args&... args) const {
     if (slots_.empty()) return;
-    const std::vector<std::shared_ptr<Slot>> snapshot = slots_;
-    for (const auto& slot : snapshot) {
+    // Handlers run by index over the slots present when the raise began; removal during a raise only
+    // marks the slot and the last raise to end sweeps it out, so a raise allocates nothing.
+    const std::size_t count = slots_.size();
+    ++raising_;
+    for (std::size_t i = 0; i < count; ++i) {
+      // The slot object stays put while the vector may grow under a handler: nothing is erased mid-raise.
+      Slot* slot = slots_[i].get();
       if (slot->alive) slot->handler(args...);
+    }
+    if (--raising_ == 0 && swept_) {
+      swept_ = false;
+      slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const auto& s) { return !s->alive; }),
+                   slots_.end());
     }
   }
 
-  std::size_t SubscriberCount() const { return slots_.size(); }
+  std::size_t SubscriberCount() const {
+    std::size_t n = 0;
+    for (const auto& slot : slots_) n += slot->alive ? 1 : 0;
+    return n;
+  }
+  bool HasSubscribers() const { return SubscriberCount() != 0; }
 
  private:
   struct Slot {
@@ -52,7 +72,9 @@ class Event {
     Handler handler;
     bool alive;
   };
-  std::vector<std::shared_ptr<Slot>> slots_;
+  mutable std::vector<std::shared_ptr<Slot>> slots_;
+  mutable int raising_ = 0;     // nesting depth of running raises
+  mutable bool swept_ = false;  // a slot was removed during a raise
   EventToken nextToken_ = 1;
 };
 

@@ -13,11 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "puzzle/achive_coin_type.h"
+#include "puzzle/board_cells.h"
 #include "puzzle/event.h"
 #include "puzzle/game_rule_gold_exp.h"
 #include "puzzle/map_data.h"
@@ -106,12 +105,29 @@ class GameCore {
   bool IsGameTimeLooping() const { return isGameTimeLooping; }
 
   // ---- board queries ----
-  bool IsRemoveAbleTile(const TilePos& pos) const { return removeAbleSet_.count(pos) != 0; }
+  bool IsRemoveAbleTile(const TilePos& pos) const {
+    const int t = cells_.Find(pos);
+    return t != BoardCells::kNone && cells_.Listed(t);
+  }
   bool IsMapExistTile(const TilePos& pos) const { return map.contains(pos); }
   TileData GetTileData(const TilePos& pos) const;
   // The picture of a 1-based group; -1 for a group outside the phase's list.
   int GetTileArtNum(int group) const;
-  const std::vector<TilePos>& GetRemoveAblePosList() const { return removeAblePosList; }
+  // The takeable list as a vector (made again after changes: hot loops use ForEachRemoveAble).
+  const std::vector<TilePos>& GetRemoveAblePosList() const { return cells_.ListPositions(); }
+  std::size_t GetRemoveAbleCount() const { return cells_.ListSize(); }
+  // Calls f(pos) for each takeable position in list order until f returns false.
+  template <class F>
+  void ForEachRemoveAble(F&& f) const {
+    cells_.ForEachListed([&](int t) { return f(cells_.Pos(t)); });
+  }
+  // Calls f(pos, tileData) for each takeable tile in list order until f returns false.
+  template <class F>
+  void ForEachRemoveAbleTile(F&& f) const {
+    cells_.ForEachListed([&](int t) { return f(cells_.Pos(t), map.SlotData(static_cast<std::size_t>(t))); });
+  }
+  // Board takes so far (each raises removeAbleTileEvent once); counts on across plays.
+  std::uint64_t GetBoardTakeCount() const { return boardTakes_; }
   std::vector<TilePos> GetSameGroupPosList(int group) const;
   int GetRandomTileGoup();
   Vector2 GetMapSize() const { return Vector2{maxPos.x - minPos.x + 1, maxPos.y - minPos.y + 1}; }
@@ -210,15 +226,6 @@ class GameCore {
     Ticks nextAt;  // on the real-time clock
   };
   static constexpr Ticks kMagicMatchGap = kTicksPerSecond / 10;
-  struct CellKey {
-    int floor, x, y;
-    bool operator==(const CellKey&) const = default;
-  };
-  struct CellKeyHash {
-    std::size_t operator()(const CellKey& k) const noexcept {
-      return TilePosHash()(TilePos(k.floor, k.x, k.y, 0));
-    }
-  };
 
   void SetMaxGold() { maxGoldCount = ComputeMaxGold(mapData); }
   void InitBoardSize();
@@ -231,11 +238,10 @@ class GameCore {
   void CheckStockedTileAndRemove(int id);
   void AddStockTile(const TilePos& pos, const TileData& tileData);
   void InsertStockedList(const StockedTileData& entry, int& slot);
-  // Board bookkeeping beside `map`: the piles by cell and the floors in use.
-  void IndexAdd(const TilePos& pos);
-  void IndexRemove(const TilePos& pos);
-  const std::vector<int>* PileStacks(const TilePos& pos) const;
-  void PutAt(const TilePos& pos, const TileData& data);
+  // The takeable list by tile number (see BoardCells), raising tileRemoveAbleEvent on a change.
+  void AddRemoveAbleTile(int tile);
+  void RemoveTileAt(int tile, const TilePos& pos);
+  void DeleteRemoveAbleTile(int tile);
 
   RandomSource& random_;
   PlayTuning tuning_;
@@ -247,16 +253,14 @@ class GameCore {
   MapData mapData;
   TileMap map;
   std::vector<int> tileArts;
-  std::vector<TilePos> removeAblePosList;
-  std::unordered_set<TilePos, TilePosHash> removeAbleSet_;
+  BoardCells cells_;  // piles, cover counts and the takeable list (removeAblePosList) beside `map`
   std::vector<TilePos> choosedGroupPosList;
   int maxFloor = -1;
   int minFloor = -1;
   Vector2 maxPos;
   Vector2 minPos;
   int highStack = 0;
-  std::unordered_map<CellKey, std::vector<int>, CellKeyHash> piles_;  // stacks of each cell, ascending
-  std::vector<int> floors_;                                           // floors holding tiles, ascending
+  std::uint64_t boardTakes_ = 0;
 
   // play side
   std::vector<StockedTileData> stockedTiles;
@@ -273,6 +277,7 @@ class GameCore {
   bool isPauseGame = false;
   bool isGameTimeLooping = false;
   std::vector<PendingCheck> pendingChecks_;
+  std::vector<PendingCheck> dueScratch_;  // kept between frames so that a frame allocates nothing
   std::uint64_t nextCheckSeq_ = 0;
   std::vector<MagicSequence> magicSequences_;
   std::uint64_t playGeneration_ = 0;  // bumped by InitGame so that waits of an older play stop

@@ -1,8 +1,10 @@
 // GameCore, play side: play start, frame step and clock, takes, tray insertion, the delayed match check,
 // phases, the stock-over row, undo, forced takes and scores.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 #include "puzzle/game_core.h"
 #include "puzzle/game_settings.h"
@@ -80,11 +82,22 @@ void GameCore::StepTicks(Ticks ticks) {
 
 bool GameCore::RunDue() {
   const std::uint64_t play = playGeneration_;
-  std::vector<PendingCheck> due;
-  std::vector<PendingCheck> keep;
-  for (const PendingCheck& c : pendingChecks_) (c.due <= gameTicks ? due : keep).push_back(c);
-  if (!due.empty()) {
-    pendingChecks_ = std::move(keep);
+  const bool anyDue = std::any_of(pendingChecks_.begin(), pendingChecks_.end(),
+                                  [this](const PendingCheck& c) { return c.due <= gameTicks; });
+  if (anyDue) {
+    // The due waits go to a buffer kept from call to call; the others stay in place, in order.
+    std::vector<PendingCheck> due;
+    due.swap(dueScratch_);
+    due.clear();
+    std::size_t kept = 0;
+    for (const PendingCheck& c : pendingChecks_) {
+      if (c.due <= gameTicks) {
+        due.push_back(c);
+      } else {
+        pendingChecks_[kept++] = c;
+      }
+    }
+    pendingChecks_.resize(kept);
     std::sort(due.begin(), due.end(), [](const PendingCheck& a, const PendingCheck& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
@@ -93,6 +106,8 @@ bool GameCore::RunDue() {
       if (playGeneration_ != play)
         return false;  // a listener restarted the play: the rest were the old one's
     }
+    due.clear();
+    if (dueScratch_.capacity() < due.capacity()) dueScratch_.swap(due);
   }
   // Sequences started by these takes are appended and fall due later.
   const std::size_t count = magicSequences_.size();
@@ -135,12 +150,18 @@ bool GameCore::IsBoardFilledFull() const {
   return static_cast<int>(stockedTiles.size()) >= GameSettings::gameOverStockCount;
 }
 
-bool GameCore::TouchTile(const TilePos& pos) {
-  if (!IsRemoveAbleTile(pos) || !IsRemoveAble(pos)) return false;
+bool GameCore::TouchTile(const TilePos& touched) {
+  // A copy: callers pass entries of the takeable list, which the take changes.
+  const TilePos pos = touched;
+  // Takeable (listed), not paused, tray not full; a listed position always holds a tile.
+  const int t = cells_.Find(pos);
+  if (t == BoardCells::kNone || !cells_.Listed(t) || isPauseGame || IsBoardFilledFull()) return false;
   lastTouchPos = TouchPos(pos, -1);
-  AddStockTile(pos, *map.find(pos));
-  RemoveTile(pos);
-  removeAbleTileEvent.Raise(removeAblePosList);
+  AddStockTile(pos, map.SlotData(static_cast<std::size_t>(t)));
+  RemoveTileAt(cells_.Find(pos), pos);  // found again: the tray's listeners may have changed the board
+  ++boardTakes_;
+  // The list is made into a vector only for a listener that receives it.
+  if (removeAbleTileEvent.HasSubscribers()) removeAbleTileEvent.Raise(cells_.ListPositions());
   ActiveDownStackTile(pos);
   SetRemoveAbleTile(pos);
   isGameStart = true;
@@ -182,12 +203,14 @@ void GameCore::CheckStockedTileAndRemove(int id) {
   const int i = GetStockedTileIndexByID(id);
   if (i < 0) return;
   const int group = stockedTiles[static_cast<std::size_t>(i)].group();
-  std::vector<int> slots;
+  std::array<int, 3> slots{};
+  std::size_t found = 0;
   for (int s = i; s >= 0 && s >= i - 2; --s) {
-    if (stockedTiles[static_cast<std::size_t>(s)].group() == group) slots.push_back(s);
+    if (stockedTiles[static_cast<std::size_t>(s)].group() == group) slots[found++] = s;
   }
-  if (slots.size() == 3) {
+  if (found == 3) {
     std::vector<StockedTileData> removed;
+    removed.reserve(3);
     for (int s : slots) removed.push_back(stockedTiles[static_cast<std::size_t>(s)]);
     for (int s : slots) stockedTiles.erase(stockedTiles.begin() + s);  // descending, so indexes hold
     matchStockTileEvent.Raise(removed);
@@ -332,15 +355,7 @@ bool GameCore::ReturnStockedTileToMap(int stockID, const TilePos& pos) {
   const StockedTileData entry = stockedTiles[static_cast<std::size_t>(at)];
   TilePos target = pos;
   if (pos.stack >= 1) {
-    // The lowest free stack index of the cell.
-    int s = 0;
-    if (const std::vector<int>* stacks = PileStacks(pos)) {
-      for (int taken : *stacks) {
-        if (taken != s) break;
-        ++s;
-      }
-    }
-    target.stack = s;
+    target.stack = cells_.LowestFreeStack(pos);  // the lowest free stack index of the cell
   }
   if (!CreateTile(target, entry.tileData)) return false;
   const int now = GetStockedTileIndexByID(stockID);

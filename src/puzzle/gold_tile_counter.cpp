@@ -10,37 +10,59 @@ namespace croptangle::puzzle {
 
 GoldTileCounter::GoldTileCounter(GameCore& core) : core_(core) {
   boardToken_ = core_.boardInitializeEvent.Subscribe([this](const TileMap& map, bool) {
+    counted_.clear();
+    counted_.KeepSlots(true);
     counts_.clear();
     const int gold = core_.GetGoldIndex();
     if (gold <= 0) return;
+    const std::uint64_t now = core_.GetBoardTakeCount();
     for (const auto& [pos, data] : map) {
-      if (data.group == gold) counts_[pos] = GameSettings::goldTileCount;
+      if (data.group != gold) continue;
+      counted_.insert(pos, data);
+      counts_.push_back(Count{GameSettings::goldTileCount, core_.IsRemoveAbleTile(pos), now});
     }
   });
   disappearToken_ = core_.tileDisappearEvent.Subscribe([this](const TilePos& pos) {
-    auto it = counts_.find(pos);
-    if (it == counts_.end()) return;
-    const int count = it->second;
-    counts_.erase(it);
+    const Count* c = Find(pos);
+    if (c == nullptr) return;
+    const int count = Current(*c);
+    counted_.erase(pos);
     core_.TouchGoldTile(pos, count);
   });
-  removeAbleToken_ = core_.removeAbleTileEvent.Subscribe([this](const std::vector<TilePos>& takeable) {
-    for (const TilePos& pos : takeable) {
-      auto it = counts_.find(pos);
-      if (it != counts_.end()) it->second = std::max(0, it->second - 1);
-    }
-  });
+  // Every other change of the takeable list raises this event for the position concerned.
+  removeAbleToken_ = core_.tileRemoveAbleEvent.Subscribe([this](const TilePos& pos) { Follow(pos); });
 }
 
 GoldTileCounter::~GoldTileCounter() {
   core_.boardInitializeEvent.Unsubscribe(boardToken_);
   core_.tileDisappearEvent.Unsubscribe(disappearToken_);
-  core_.removeAbleTileEvent.Unsubscribe(removeAbleToken_);
+  core_.tileRemoveAbleEvent.Unsubscribe(removeAbleToken_);
+}
+
+int GoldTileCounter::Current(const Count& c) const {
+  const long long lost = c.listed ? static_cast<long long>(core_.GetBoardTakeCount() - c.since) : 0;
+  return static_cast<int>(std::max(0LL, c.value - lost));
+}
+
+GoldTileCounter::Count* GoldTileCounter::Find(const TilePos& pos) {
+  const int slot = counted_.SlotOf(pos);
+  return slot < 0 ? nullptr : &counts_[static_cast<std::size_t>(slot)];
+}
+
+void GoldTileCounter::Follow(const TilePos& pos) {
+  Count* found = Find(pos);
+  if (found == nullptr) return;
+  Count& c = *found;
+  const bool listed = core_.IsRemoveAbleTile(pos);
+  if (listed == c.listed) return;
+  c.value = Current(c);
+  c.listed = listed;
+  c.since = core_.GetBoardTakeCount();
 }
 
 int GoldTileCounter::GetGoldCount(const TilePos& pos) const {
-  auto it = counts_.find(pos);
-  return it == counts_.end() ? -1 : it->second;
+  const int slot = counted_.SlotOf(pos);
+  return slot < 0 ? -1 : Current(counts_[static_cast<std::size_t>(slot)]);
 }
 
 }  // namespace croptangle::puzzle

@@ -1,0 +1,386 @@
+// BoardCells: grid set-up, piles, incremental cover counts and the ordered takeable list.
+#include "puzzle/board_cells.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace croptangle::puzzle {
+
+namespace {
+
+// Grids beyond this many cells are hashed (boards with far-apart coordinates).
+constexpr std::int64_t kDenseCellLimit = std::int64_t{1} << 20;
+
+// The neighbour step of the covering rule: wraps at the ends of the int range instead of overflowing.
+int WrapStep(int v, int d) {
+  return static_cast<int>(static_cast<unsigned>(v) + static_cast<unsigned>(d));
+}
+
+}  // namespace
+
+void BoardCells::Axis::Init(std::vector<int>& coords) {
+  values.clear();
+  if (coords.empty()) {
+    dense = true;
+    first = 0;
+    count = 1;
+    return;
+  }
+  const auto [lo, hi] = std::minmax_element(coords.begin(), coords.end());
+  const std::int64_t from = std::int64_t{*lo} - 1;
+  const std::int64_t to = std::int64_t{*hi} + 1;
+  const auto limit = static_cast<std::int64_t>(4 * coords.size() + 64);
+  dense = from >= INT_MIN && to <= INT_MAX && to - from + 1 <= limit;
+  if (dense) {
+    first = from;
+    count = static_cast<std::size_t>(to - from + 1);
+    return;
+  }
+  values.reserve(3 * coords.size());
+  for (const int v : coords) {
+    values.push_back(WrapStep(v, -1));
+    values.push_back(v);
+    values.push_back(WrapStep(v, 1));
+  }
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  count = values.size();
+}
+
+long BoardCells::Axis::IndexOf(int v) const {
+  if (dense) {
+    const std::int64_t d = std::int64_t{v} - first;
+    return d >= 0 && d < static_cast<std::int64_t>(count) ? static_cast<long>(d) : -1;
+  }
+  auto it = std::lower_bound(values.begin(), values.end(), v);
+  return it != values.end() && *it == v ? static_cast<long>(it - values.begin()) : -1;
+}
+
+// ---- set-up ----
+
+void BoardCells::Build(const TileMap& map) {
+  tiles_.clear();
+  tiles_.reserve(map.size());
+  for (const auto& [pos, data] : map) tiles_.push_back(Tile{pos});
+  list_.clear();
+  listLive_ = 0;
+  listFirst_ = 0;
+  listDirty_ = true;
+  Rebuild(nullptr);
+}
+
+void BoardCells::Rebuild(const TilePos* extra) {
+  std::vector<int> fs, xs, ys;
+  const std::size_t n = tiles_.size() + 1;
+  xs.reserve(n);
+  ys.reserve(n);
+  int lastFloor = 0;
+  auto note = [&](const TilePos& p) {
+    // Boards have few floors, mostly in runs: a sorted insert of the new ones.
+    if (fs.empty() || p.floor != lastFloor) {
+      lastFloor = p.floor;
+      auto f = std::lower_bound(fs.begin(), fs.end(), p.floor);
+      if (f == fs.end() || *f != p.floor) fs.insert(f, p.floor);
+    }
+    xs.push_back(p.x);
+    ys.push_back(p.y);
+  };
+  for (const Tile& t : tiles_) {
+    if (t.alive) note(t.pos);
+  }
+  if (extra != nullptr) note(*extra);
+
+  floors_ = std::move(fs);
+  floorLookup_.clear();
+  if (!floors_.empty() && std::int64_t{floors_.back()} - floors_.front() < 256) {
+    floorFirst_ = floors_.front();
+    floorLookup_.assign(static_cast<std::size_t>(floors_.back() - floors_.front() + 1), kNone);
+    for (std::size_t i = 0; i < floors_.size(); ++i)
+      floorLookup_[static_cast<std::size_t>(floors_[i] - floorFirst_)] = static_cast<int>(i);
+  }
+  xs_.Init(xs);
+  ys_.Init(ys);
+
+  const std::int64_t cells = static_cast<std::int64_t>(std::max<std::size_t>(1, floors_.size())) *
+                             static_cast<std::int64_t>(xs_.count) * static_cast<std::int64_t>(ys_.count);
+  sparse_ = cells > kDenseCellLimit;
+  dense_.clear();
+  hashed_.clear();
+  if (!sparse_) dense_.assign(static_cast<std::size_t>(cells), Cell{});
+
+  for (std::size_t t = 0; t < tiles_.size(); ++t) {
+    Tile& tile = tiles_[t];
+    tile.up = tile.down = kNone;
+    if (tile.alive) Link(static_cast<int>(t));
+  }
+  for (const Tile& tile : tiles_) {
+    if (tile.alive && tile.pos.stack == 0) Spread(tile.pos, FloorIndex(tile.pos.floor), 1);
+  }
+}
+
+int BoardCells::FloorIndex(int floor) const {
+  if (!floorLookup_.empty()) {
+    const std::int64_t d = std::int64_t{floor} - floorFirst_;
+    return d >= 0 && d < static_cast<std::int64_t>(floorLookup_.size()) ? floorLookup_[static_cast<std::size_t>(d)]
+                                                                         : kNone;
+  }
+  auto it = std::lower_bound(floors_.begin(), floors_.end(), floor);
+  return it != floors_.end() && *it == floor ? static_cast<int>(it - floors_.begin()) : kNone;
+}
+
+std::int64_t BoardCells::CellOf(const TilePos& pos) const {
+  const int fi = FloorIndex(pos.floor);
+  if (fi == kNone) return -1;
+  const long xi = xs_.IndexOf(pos.x);
+  const long yi = ys_.IndexOf(pos.y);
+  if (xi < 0 || yi < 0) return -1;
+  return CellIndex(fi, xi, yi);
+}
+
+const BoardCells::Cell* BoardCells::CellAt(std::int64_t index) const {
+  if (!sparse_) return &dense_[static_cast<std::size_t>(index)];
+  auto it = hashed_.find(index);
+  return it == hashed_.end() ? nullptr : &it->second;
+}
+
+BoardCells::Cell* BoardCells::CellAt(std::int64_t index) {
+  return const_cast<Cell*>(static_cast<const BoardCells*>(this)->CellAt(index));
+}
+
+BoardCells::Cell& BoardCells::CellFor(std::int64_t index) {
+  if (!sparse_) return dense_[static_cast<std::size_t>(index)];
+  return hashed_[index];
+}
+
+// Puts the tile into its cell's pile, which is ordered by stack.
+void BoardCells::Link(int t) {
+  Tile& tile = tiles_[static_cast<std::size_t>(t)];
+  tile.cell = CellOf(tile.pos);
+  Cell& cell = CellFor(tile.cell);
+  int above = kNone;
+  int below = cell.top;
+  while (below != kNone && tiles_[static_cast<std::size_t>(below)].pos.stack > tile.pos.stack) {
+    above = below;
+    below = tiles_[static_cast<std::size_t>(below)].down;
+  }
+  tile.up = above;
+  tile.down = below;
+  if (above == kNone) {
+    cell.top = t;
+  } else {
+    tiles_[static_cast<std::size_t>(above)].down = t;
+  }
+  if (below != kNone) tiles_[static_cast<std::size_t>(below)].up = t;
+  if (tile.pos.stack == 0) cell.base = t;
+}
+
+void BoardCells::Neighbours(const TilePos& pos, long (&xi)[3], long (&yi)[3]) const {
+  if (xs_.dense && ys_.dense) {
+    // Dense axes reach one step past every tile: no wrap, no lookup.
+    const long x = xs_.IndexOf(pos.x);
+    const long y = ys_.IndexOf(pos.y);
+    if (x >= 1 && y >= 1 && x + 1 < static_cast<long>(xs_.count) && y + 1 < static_cast<long>(ys_.count)) {
+      for (long d = 0; d < 3; ++d) {
+        xi[d] = x - 1 + d;
+        yi[d] = y - 1 + d;
+      }
+      return;
+    }
+  }
+  for (int d = -1; d <= 1; ++d) {
+    xi[d + 1] = xs_.IndexOf(WrapStep(pos.x, d));
+    yi[d + 1] = ys_.IndexOf(WrapStep(pos.y, d));
+  }
+}
+
+void BoardCells::Spread(const TilePos& pos, long floorIndex, int delta) {
+  long xi[3], yi[3];
+  Neighbours(pos, xi, yi);
+  if (!sparse_ && xi[0] >= 0 && xi[2] == xi[0] + 2 && yi[0] >= 0 && yi[2] == yi[0] + 2) {
+    // A flat grid with the whole neighbourhood inside: three runs of three cells per floor.
+    const auto ny = static_cast<std::int64_t>(ys_.count);
+    for (long f = 0; f < floorIndex; ++f) {
+      Cell* row = &dense_[static_cast<std::size_t>(CellIndex(f, xi[0], yi[0]))];
+      for (int dx = 0; dx < 3; ++dx, row += ny) {
+        row[0].cover += delta;
+        row[1].cover += delta;
+        row[2].cover += delta;
+      }
+    }
+    return;
+  }
+  for (long f = 0; f < floorIndex; ++f) {
+    for (const long x : xi) {
+      if (x < 0) continue;
+      for (const long y : yi) {
+        if (y < 0) continue;
+        if (Cell* cell = CellAt(CellIndex(f, x, y))) cell->cover += delta;
+      }
+    }
+  }
+}
+
+int BoardCells::CountCover(const TilePos& pos, long floorIndex) const {
+  int count = 0;
+  for (long f = floorIndex + 1; f < static_cast<long>(floors_.size()); ++f) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        if (BaseAt(static_cast<int>(f), WrapStep(pos.x, dx), WrapStep(pos.y, dy)) != kNone) ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// ---- queries ----
+
+int BoardCells::Find(const TilePos& pos) const {
+  const std::int64_t index = CellOf(pos);
+  if (index < 0) return kNone;
+  const Cell* cell = CellAt(index);
+  if (cell == nullptr) return kNone;
+  for (int t = cell->top; t != kNone; t = tiles_[static_cast<std::size_t>(t)].down) {
+    const int s = tiles_[static_cast<std::size_t>(t)].pos.stack;
+    if (s == pos.stack) return t;
+    if (s < pos.stack) break;
+  }
+  return kNone;
+}
+
+bool BoardCells::Takeable(int t) const {
+  return !StackedOn(t) && CellAt(tiles_[static_cast<std::size_t>(t)].cell)->cover == 0;
+}
+
+int BoardCells::BaseAt(int floorIndex, int x, int y) const {
+  const long xi = xs_.IndexOf(x);
+  const long yi = ys_.IndexOf(y);
+  if (xi < 0 || yi < 0) return kNone;
+  const Cell* cell = CellAt(CellIndex(floorIndex, xi, yi));
+  return cell == nullptr ? kNone : cell->base;
+}
+
+int BoardCells::HighestBelow(const TilePos& pos) const {
+  const std::int64_t index = CellOf(pos);
+  const Cell* cell = index < 0 ? nullptr : CellAt(index);
+  if (cell == nullptr) return kNone;
+  for (int t = cell->top; t != kNone; t = tiles_[static_cast<std::size_t>(t)].down) {
+    if (tiles_[static_cast<std::size_t>(t)].pos.stack < pos.stack) return t;
+  }
+  return kNone;
+}
+
+void BoardCells::PileStacks(const TilePos& pos, std::vector<int>& out) const {
+  out.clear();
+  const std::int64_t index = CellOf(pos);
+  const Cell* cell = index < 0 ? nullptr : CellAt(index);
+  if (cell == nullptr) return;
+  for (int t = cell->top; t != kNone; t = tiles_[static_cast<std::size_t>(t)].down)
+    out.push_back(tiles_[static_cast<std::size_t>(t)].pos.stack);
+}
+
+int BoardCells::LowestFreeStack(const TilePos& pos) const {
+  std::vector<int> stacks;
+  PileStacks(pos, stacks);
+  int s = 0;
+  for (auto it = stacks.rbegin(); it != stacks.rend(); ++it) {
+    if (*it != s) break;
+    ++s;
+  }
+  return s;
+}
+
+// ---- changes ----
+
+int BoardCells::Add(const TilePos& pos) {
+  if (CellOf(pos) < 0) Rebuild(&pos);
+  // A hashed cell only exists once a tile has stood in it: a new one counts what covers it now.
+  const bool fresh = sparse_ && CellAt(CellOf(pos)) == nullptr;
+  const int t = static_cast<int>(tiles_.size());
+  tiles_.push_back(Tile{pos});
+  Link(t);
+  if (fresh) CellAt(tiles_.back().cell)->cover = CountCover(pos, FloorIndex(pos.floor));
+  if (pos.stack == 0) Spread(pos, FloorIndex(pos.floor), 1);
+  return t;
+}
+
+void BoardCells::Remove(int t) {
+  Unlist(t);
+  Tile& tile = tiles_[static_cast<std::size_t>(t)];
+  Cell& cell = *CellAt(tile.cell);
+  if (tile.up == kNone) {
+    cell.top = tile.down;
+  } else {
+    tiles_[static_cast<std::size_t>(tile.up)].down = tile.down;
+  }
+  if (tile.down != kNone) tiles_[static_cast<std::size_t>(tile.down)].up = tile.up;
+  tile.up = tile.down = kNone;
+  tile.alive = false;
+  if (tile.pos.stack == 0) {
+    cell.base = kNone;
+    Spread(tile.pos, FloorIndex(tile.pos.floor), -1);
+  }
+}
+
+// ---- the takeable list ----
+
+void BoardCells::Append(int t) {
+  Tile& tile = tiles_[static_cast<std::size_t>(t)];
+  if (tile.listSlot >= 0) return;
+  tile.listSlot = static_cast<int>(list_.size());
+  list_.push_back(t);
+  ++listLive_;
+  listDirty_ = true;
+}
+
+void BoardCells::Unlist(int t) {
+  Tile& tile = tiles_[static_cast<std::size_t>(t)];
+  if (tile.listSlot < 0) return;
+  list_[static_cast<std::size_t>(tile.listSlot)] = -1;
+  tile.listSlot = -1;
+  --listLive_;
+  listDirty_ = true;
+  if (list_.size() > 64 && list_.size() > 2 * listLive_) SqueezeList();
+}
+
+void BoardCells::ClearList() {
+  for (const int t : list_) {
+    if (t >= 0) tiles_[static_cast<std::size_t>(t)].listSlot = -1;
+  }
+  list_.clear();
+  listLive_ = 0;
+  listFirst_ = 0;
+  listDirty_ = true;
+}
+
+void BoardCells::SqueezeList() {
+  std::size_t out = 0;
+  for (const int t : list_) {
+    if (t < 0) continue;
+    tiles_[static_cast<std::size_t>(t)].listSlot = static_cast<int>(out);
+    list_[out++] = t;
+  }
+  list_.resize(out);
+  listFirst_ = 0;
+}
+
+void BoardCells::ShuffleList(RandomSource& random) {
+  SqueezeList();
+  random.Shuffle(list_);
+  for (std::size_t i = 0; i < list_.size(); ++i)
+    tiles_[static_cast<std::size_t>(list_[i])].listSlot = static_cast<int>(i);
+  listDirty_ = true;
+}
+
+const std::vector<TilePos>& BoardCells::ListPositions() const {
+  if (listDirty_) {
+    listPositions_.clear();
+    listPositions_.reserve(listLive_);
+    for (const int t : list_) {
+      if (t >= 0) listPositions_.push_back(tiles_[static_cast<std::size_t>(t)].pos);
+    }
+    listDirty_ = false;
+  }
+  return listPositions_;
+}
+
+}  // namespace croptangle::puzzle
