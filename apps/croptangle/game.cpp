@@ -134,6 +134,11 @@ int RunGame(const AppOptions& options) {
     }
   }
   session.SetMapToolStore(config, data.Root());
+  {
+    std::filesystem::path promotions;
+    if (auto s = data.Subfolder("CrossPromotion", promotions); !s) engine::LogWarn("cross-promotion cache: {}", s.error());
+    session.ConfigureOutwardLinks(config, promotions);
+  }
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),
                   [&app, &session] { return app.Background(session.SelectedBackgroundName()); });

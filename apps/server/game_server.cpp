@@ -182,6 +182,9 @@ void GameServer::SetUpRoutes() {
   http_.Post(R"(/levelstore/?)", bind(&GameServer::HandleLevelStore));
   http_.Post(R"(/collector/?)", bind(&GameServer::HandleCollector));
   http_.Get(R"(/admin/events/?)", bind(&GameServer::HandleAdminEvents));
+  // The cross-promotion pictures, as files (httplib refuses paths that leave the folder).
+  if (!config_.xpromoPictureDir.empty() && !http_.set_mount_point("/xpromo-pictures", config_.xpromoPictureDir))
+    WriteLogLine(Dump(OrderedJson{{"warning", "xpromoPictureDir is not a folder: " + config_.xpromoPictureDir}}));
   http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
 
   http_.set_error_handler(

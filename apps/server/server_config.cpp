@@ -62,9 +62,12 @@ std::string LoadServerConfig(const std::string& path, ServerConfig& out) {
     for (const auto& error :
          {ReadList(root, "mobileVersion", config.mobileVersion), ReadList(root, "xpromo", config.xpromo),
           ReadString(root, "adminToken", config.adminToken),
-          ReadString(root, "collectorToken", config.collectorToken)}) {
+          ReadString(root, "collectorToken", config.collectorToken),
+          ReadString(root, "xpromoPictureDir", config.xpromoPictureDir)}) {
       if (!error.empty()) return path + ": " + error;
     }
+    if (!config.xpromoPictureDir.empty() && std::filesystem::path(config.xpromoPictureDir).is_relative())
+      config.xpromoPictureDir = (std::filesystem::path(path).parent_path() / config.xpromoPictureDir).string();
   }
   FromEnvironment("CROPTANGLE_ADMIN_TOKEN", config.adminToken);
   FromEnvironment("CROPTANGLE_COLLECTOR_TOKEN", config.collectorToken);

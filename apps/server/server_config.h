@@ -17,10 +17,13 @@ struct ServerConfig {
   std::string adminToken;
   // When set, collector posts must carry this token.
   std::string collectorToken;
+  // A folder whose pictures are served under /xpromo-pictures/ (the cross-promotion targets' pictures);
+  // empty: none. A relative path is taken from the configuration file's folder.
+  std::string xpromoPictureDir;
 };
 
 // Reads the configuration file: one JSON object with the optional members "mobileVersion", "xpromo",
-// "adminToken" and "collectorToken". The environment variables CROPTANGLE_ADMIN_TOKEN and
+// "xpromoPictureDir", "adminToken" and "collectorToken". The environment variables CROPTANGLE_ADMIN_TOKEN and
 // CROPTANGLE_COLLECTOR_TOKEN, when set, win over the file. An empty path reads no file. Returns an error
 // text naming what was wrong, empty on success.
 std::string LoadServerConfig(const std::string& path, ServerConfig& out);

@@ -53,7 +53,10 @@ class Loopback : public ::testing::Test {
           {{"id", 2}, {"osName", "android"}, {"updateVersion", "1.3.0"}, {"isChooseUpdate", 1}}}},
         {"xpromo",
          {{{"link", "market://details?id=x"}, {"banner", "b.png"}, {"icon", "i.png"}, {"popup", "p.png"}}}},
+        {"xpromoPictureDir", "pictures"},
     };
+    std::filesystem::create_directories(scratch->File("pictures"));
+    std::ofstream(scratch->File("pictures/i.png"), std::ios::binary) << "picture bytes";
     server = new ServerProcess({"--db", scratch->File("server.sqlite"), "--table",
                                 scratch->File("tables.json"), "--config", scratch->File("config.json")});
   }
@@ -354,6 +357,16 @@ TEST_F(Loopback, CollectorTakesEventsThatCarryItsToken) {
   EXPECT_EQ(Raw(Method::POST, "/collector", wrongType.dump()).status, 400);
   EXPECT_EQ(Raw(Method::POST, "/collector", "not json").status, 400);
   EXPECT_TRUE(ServerLogged("collector", 200, true));
+}
+
+TEST_F(Loopback, CrossPromotionPicturesAreServedFromTheirFolderOnly) {
+  using Method = engine::HttpRequest::Method;
+  auto picture = Raw(Method::GET, "/xpromo-pictures/i.png", "", {});
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.body, "picture bytes");
+  EXPECT_NE(Raw(Method::GET, "/xpromo-pictures/../config.json", "", {}).status, 200);
+  EXPECT_NE(Raw(Method::GET, "/xpromo-pictures/%2e%2e/config.json", "", {}).status, 200);
+  EXPECT_EQ(Raw(Method::GET, "/xpromo-pictures/none.png", "", {}).status, 404);
 }
 
 TEST_F(Loopback, CollectorStoresABatchOnceAndTheAdminQueryListsIt) {

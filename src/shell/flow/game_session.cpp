@@ -27,6 +27,9 @@
 #include "engine/base/device_identity.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_analytics.h"
+#include "engine/url_opener.h"
+#include "shell/services/app_review_manager.h"
+#include "shell/services/cross_promotion.h"
 #include "shell/flow/lobby_scene.h"
 #include "shell/flow/map_tool_scene.h"
 #include "shell/flow/server_link.h"
@@ -168,6 +171,10 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
 
 GameSession::~GameSession() {
   alive_.End();
+  // The promotions' transfers point at their cache, the cache at its client.
+  crossPromotion_.reset();
+  pictureCache_.reset();
+  pictureHttp_.reset();
   if (analyticsRelay_) analyticsRelay_->SetTarget(nullptr);
   purchases_.reset();
   sheet_.reset();
@@ -220,6 +227,11 @@ void GameSession::StartAnalytics(const std::filesystem::path& queueFile, const e
   facts.play = [this] { return screens_->CurrentPlay(); };
   analytics_ = GameAnalytics::Open(std::move(setup), *player_, player_->Clock(), std::move(facts), store_);
   analyticsRelay_->SetTarget(analytics_ ? &analytics_->Events() : nullptr);
+}
+
+void GameSession::ConfigureOutwardLinks(const engine::Config& config, std::filesystem::path crossPromotionFolder) {
+  storePage_ = StorePageUrl(config.GetString("store.pageUrl"), config.GetString("store.packageId"));
+  crossPromotionFolder_ = std::move(crossPromotionFolder);
 }
 
 void GameSession::SendAppEventAppStart() {
@@ -338,11 +350,44 @@ void GameSession::Attach(Application& app) {
   shop.coinEffect = [this](int amount) { screens_->PlayCoinEffect(amount, 0.5f, 0.5f, 0); };
   shopServices_ = shop;
   RegisterShopPopups(app.Get().popups, shop);
+  // Links to the outside: the rate button's store page and the cross-promotion with its picture cache.
+  urlOpener_ = std::make_unique<engine::UrlOpener>(app.Get().engine.Headless());
+  review_ = std::make_unique<Review_Desktop>(*urlOpener_, storePage_);
+  reviews_ = std::make_unique<AppReviewManager>(*player_, *review_);
+  if (network_ && !crossPromotionFolder_.empty()) {
+    engine::CurlHttpClient::Options pictureOptions;
+    pictureOptions.maxBodyBytes = PromotionPictureCache::kMaxPictureBytes;
+    pictureHttp_ = std::make_unique<engine::CurlHttpClient>(pictureOptions);
+    pictureCache_ = std::make_unique<PromotionPictureCache>(crossPromotionFolder_, *pictureHttp_);
+    CrossPromotionManager::Services xpromo;
+    xpromo.requestTargets = [this](std::function<void(std::vector<CrossPromotionTarget>)> answer) {
+      if (!network_) return;
+      server::NetRequest_CrossPromotion::Request(*network_, [answer = std::move(answer)](
+                                                                const server::ResPacketCrossPromotion& res) {
+        std::vector<CrossPromotionTarget> targets;
+        for (const auto& t : res.targets) targets.push_back({t.link, t.banner, t.icon, t.popup});
+        answer(std::move(targets));
+      });
+    };
+    xpromo.cache = pictureCache_.get();
+    engine::Engine* engine = &app.Get().engine;
+    xpromo.makeTexture = [engine](SDL_Surface* surface) { return engine->GetRenderer().CreateTexture(surface); };
+    xpromo.opener = urlOpener_.get();
+    xpromo.popups = &app.Get().popups;
+    crossPromotion_ = std::make_unique<CrossPromotionManager>(std::move(xpromo));
+    CrossPromotionManager* manager = crossPromotion_.get();
+    app.Get().popups.SetTemplate(
+        E_Popup::PopupCrosspromotion,
+        {[manager] { return std::make_unique<PopupCrosspromotion>(*manager); }, {900, 1300}});
+    app.Get().engine.GetScheduler().EveryFrame([this](double) { pictureHttp_->DispatchCompletions(); },
+                                               alive_.Ref(), engine::TimeKind::Unscaled);
+  }
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
     options.texts = &texts_;
     options.deviceId = deviceId;
+    options.rate = [this] { reviews_->OnClickRate(); };
     if (analytics_) {
       options.analyticsEnabled = [this] { return analytics_->IsEnabled(); };
       options.setAnalyticsEnabled = [this](bool on) { analytics_->SetEnabled(on); };
@@ -376,6 +421,7 @@ void GameSession::Attach(Application& app) {
                                                engine::TimeKind::Unscaled);
     network_->Start();
     irv_->Verify();
+    if (crossPromotion_) crossPromotion_->LoadCrossPromotion();
   }
 }
 
@@ -487,8 +533,11 @@ void GameSession::GoToLobbyScene() {
 }
 
 void GameSession::OpenStorePage() {
-  // The store address and package identifier are configuration; a desktop build has no store to open.
-  engine::LogInfo("store page requested (no store on this platform)");
+  if (review_) {
+    review_->GoToReview_URL({});
+  } else {
+    engine::LogInfo("store page requested before the links were set up");
+  }
 }
 
 void GameSession::QuitApplication() {

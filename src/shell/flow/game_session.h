@@ -25,6 +25,7 @@ namespace croptangle::engine {
 class Config;
 class HttpClient;
 struct DeviceInfo;
+class UrlOpener;
 }  // namespace croptangle::engine
 namespace croptangle::server {
 class NetworkManager;
@@ -49,6 +50,10 @@ class ServerSpecDataUpdate;
 class NetworkPlayerServerReports;
 class GameAnalytics;
 class PlayerAnalyticsRelay;
+class IReview;
+class AppReviewManager;
+class CrossPromotionManager;
+class PromotionPictureCache;
 
 // The start-up calls into subsystems built elsewhere: the ad options, the farm and star box indexes, the
 // game data indexes of the lobby, the analytics reports. The default only logs at debug level.
@@ -91,6 +96,12 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // `dataFolder` (empty: none). Call before Attach; without it the editor has no store.
   void SetMapToolStore(const engine::Config& config, std::filesystem::path dataFolder);
   MapToolModule* MapTool() { return mapTool_.get(); }
+  // The store page (review, update) and the cross-promotion's picture cache: "store.pageUrl" (where "{0}"
+  // stands for "store.packageId") and the cache folder. Call before Attach; unset, the rate button and the
+  // update open nothing and no promotion is loaded.
+  void ConfigureOutwardLinks(const engine::Config& config, std::filesystem::path crossPromotionFolder);
+  engine::UrlOpener* Links() { return urlOpener_.get(); }
+  CrossPromotionManager* CrossPromotion() { return crossPromotion_.get(); }
 
   // The store the shop sells through (the local store and its own file, both kept by the session); without
   // one the shop offers only what needs no store (the ad coins). Call before Attach.
@@ -202,6 +213,14 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   ShopServices shopServices_;
   std::unique_ptr<LocalStoreSheet> sheet_;
   std::unique_ptr<player::PurchaseManager> purchases_;
+  std::string storePage_;
+  std::filesystem::path crossPromotionFolder_;
+  std::unique_ptr<engine::UrlOpener> urlOpener_;
+  std::unique_ptr<IReview> review_;
+  std::unique_ptr<AppReviewManager> reviews_;
+  std::unique_ptr<engine::HttpClient> pictureHttp_;
+  std::unique_ptr<PromotionPictureCache> pictureCache_;
+  std::unique_ptr<CrossPromotionManager> crossPromotion_;
   engine::Lifetime alive_;
 };
 
