@@ -18,6 +18,7 @@
 #include "engine/base/sqlite_preference_store.h"
 #include "lobby/meta/engine_player_clock.h"
 #include "player/local_store.h"
+#include "server/device_credential.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_session.h"
 #include "shell/flow/ui_script.h"
@@ -108,7 +109,7 @@ int RunGame(const AppOptions& options) {
   session.deviceId = device.deviceId;
   session.playSeed = options.seed;
   session.farmTestPanel = options.farmTestPanel;
-  session.ConnectServer(config, device.deviceId);
+  session.ConnectServer(config, device.deviceId, data.File(server::kDeviceCredentialFileName));
   session.StartAnalytics(data.File(engine::kEventQueueFileName), config, device);
   // The desktop's store: its own file in the data folder, prices in the player's currency.
   {

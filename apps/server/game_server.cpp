@@ -20,6 +20,8 @@
 
 #include "design_data/spec_data_json.h"
 #include "collector.h"
+#include "device_secret.h"
+#include "engine/base/json_nesting.h"
 #include "server/packet_json.h"
 
 namespace croptangle::server {
@@ -118,35 +120,57 @@ std::optional<int> ParseInt(const std::string& text) {
 }
 
 constexpr std::size_t kMaxDeviceIdLength = 256;
+constexpr std::size_t kMaxSecretLength = 256;
+
+// The device identity every packet carries: a uid (when the packet has one) above 0, a device id without
+// NUL bytes. Refused with 400 and false otherwise.
+bool CheckIdentity(const ReqPacketBase& packet, std::optional<int> uid, httplib::Response& res) {
+  if (uid && *uid <= 0) {
+    Refuse(res, 400, "uid: expected a player number above 0");
+    return false;
+  }
+  if (packet.deviceId.find('\0') != std::string::npos) {
+    Refuse(res, 400, "deviceId: must not hold a NUL character");
+    return false;
+  }
+  if (packet.deviceSecret.size() > kMaxSecretLength) {
+    Refuse(res, 400, "deviceSecret: too long");
+    return false;
+  }
+  return true;
+}
+
+// A report as stored: the packet as read, without its credential.
+template <class Packet>
+std::string StoredReport(const Packet& packet) {
+  auto json = PacketToJsonValue(packet);
+  json.erase("deviceSecret");
+  return Dump(json);
+}
 
 }  // namespace
 
 GameServer::GameServer(ServerStore& store, ServerConfig config, design_data::SpecData tables, std::FILE* log,
                        GameServerLimits limits)
-    : store_(store), config_(std::move(config)), tables_(std::move(tables)), log_(log), limits_(limits) {
-  int threads = std::max(1, limits_.threads);
-  http_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  http_.set_payload_max_length(limits_.maxBodyBytes);
-  http_.set_read_timeout(limits_.readTimeoutSeconds, 0);
-  http_.set_write_timeout(limits_.writeTimeoutSeconds, 0);
-  // One request per connection: a worker never sits waiting on an idle kept-alive connection while other
-  // clients queue behind the fixed pool.
-  http_.set_keep_alive_max_count(1);
-  http_.set_tcp_nodelay(true);
+    : store_(store),
+      config_(std::move(config)),
+      tables_(std::move(tables)),
+      log_(log),
+      limits_(limits),
+      http_(limits) {
   SetUpRoutes();
 }
 
 int GameServer::Bind(const std::string& host, int port) {
-  if (port == 0) return http_.bind_to_any_port(host);
-  return http_.bind_to_port(host, port) ? port : -1;
+  return http_.Bind(host, port);
 }
 
 bool GameServer::Listen() {
-  return http_.listen_after_bind();
+  return http_.Listen();
 }
 
 void GameServer::Stop() {
-  http_.stop();
+  http_.Stop();
 }
 
 void GameServer::WriteLogLine(const std::string& line) {
@@ -187,19 +211,20 @@ void GameServer::SetUpRoutes() {
     WriteLogLine(Dump(OrderedJson{{"warning", "xpromoPictureDir is not a folder: " + config_.xpromoPictureDir}}));
   http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
 
-  http_.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string message = res.status == 404   ? "unknown path"
-                              : res.status == 413 ? "request body too large"
-                                                  : "bad request";
-        Refuse(res, res.status, message);
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  http_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Refuse(res, 500, "internal error");
+  http_.SetErrorHandler([](const httplib::Request&, httplib::Response& res) {
+    std::string message;
+    switch (res.status) {
+      case 404: message = "unknown path"; break;
+      case 408: message = "the request did not arrive in time"; break;
+      case 411: message = "a request body needs a Content-Length"; break;
+      case 413: message = "request body too large"; break;
+      case 431: message = "request headers too large"; break;
+      case 500: message = "internal error"; break;
+      default: message = "bad request"; break;
+    }
+    Refuse(res, res.status, message);
   });
-  http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+  http_.SetLogger([this](const httplib::Request& req, const httplib::Response& res) {
     bool result = t_answerResult && res.status < 400;
     t_answerResult = false;
     WriteLogLine(Dump(OrderedJson{{"path", LogPath(req.path)}, {"status", res.status}, {"result", result}}));
@@ -219,9 +244,23 @@ bool GameServer::RequireAdmin(const httplib::Request& req, httplib::Response& re
   return true;
 }
 
-bool GameServer::RequireOwnUid(int uid, const std::string& deviceId, httplib::Response& res) {
-  if (uid <= 0 || deviceId.empty() || !store_.UidBelongsToDevice(uid, deviceId)) {
+bool GameServer::RequireOwnUid(int uid, const ReqPacketBase& packet, httplib::Response& res) {
+  if (!CheckIdentity(packet, uid, res)) return false;
+  auto player = packet.deviceId.empty() ? std::optional<DeviceRecord>(DeviceRecord{})
+                                        : store_.FindPlayer(uid, packet.deviceId);
+  if (!player) {
+    Refuse(res, 500, "the player store failed");
+    return false;
+  }
+  if (player->uid == 0) {
     Refuse(res, 403, "uid does not belong to this device");
+    return false;
+  }
+  // A player without a secret yet (made before secrets were issued) gets one at its next login; until
+  // then its reports are refused like those without the right secret.
+  if (player->secretHash.empty() || packet.deviceSecret.empty() ||
+      !ConstantTimeEquals(DeviceSecretHash(packet.deviceSecret), player->secretHash)) {
+    Refuse(res, 403, "deviceSecret: not this device's secret");
     return false;
   }
   return true;
@@ -242,14 +281,40 @@ void GameServer::HandleLogin(const httplib::Request& req, httplib::Response& res
     Refuse(res, 400, "deviceId: expected a device identifier of 1 to 256 characters");
     return;
   }
-  auto uid = store_.LoginDevice(packet.deviceId);
-  if (!uid) {
-    Refuse(res, 500, "the player store failed");
+  if (!CheckIdentity(packet, std::nullopt, res)) return;
+  // A new device, or one from before secrets were issued, gets a secret in this answer and never again;
+  // any other login must carry it. Two first logins of one device at once: one makes the player, the
+  // other finds it (and then needs the secret it was not given, like any stranger).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto found = store_.FindDevice(packet.deviceId);
+    if (!found) break;
+    NetResLogin answer;
+    if (found->uid != 0 && !found->secretHash.empty()) {
+      if (packet.deviceSecret.empty() ||
+          !ConstantTimeEquals(DeviceSecretHash(packet.deviceSecret), found->secretHash)) {
+        Refuse(res, 403, "deviceSecret: not this device's secret");
+        return;
+      }
+      answer.uid = found->uid;
+      ReplyPacket(res, std::move(answer));
+      return;
+    }
+    auto secret = NewDeviceSecret();
+    if (!secret) break;
+    if (found->uid == 0) {
+      auto uid = store_.AddDevice(packet.deviceId, DeviceSecretHash(*secret));
+      if (!uid) break;
+      if (*uid == 0) continue;  // another login made the player first
+      answer.uid = *uid;
+    } else {
+      if (!store_.SetSecretIfNone(found->uid, DeviceSecretHash(*secret))) continue;
+      answer.uid = found->uid;
+    }
+    answer.deviceSecret = std::move(*secret);
+    ReplyPacket(res, std::move(answer));
     return;
   }
-  NetResLogin answer;
-  answer.uid = *uid;
-  ReplyPacket(res, std::move(answer));
+  Refuse(res, 500, "the player store failed");
 }
 
 void GameServer::HandleSpec(const httplib::Request& req, httplib::Response& res) {
@@ -298,8 +363,8 @@ void GameServer::HandleSpec(const httplib::Request& req, httplib::Response& res)
 
 void GameServer::HandleGameStart(const httplib::Request& req, httplib::Response& res) {
   NetRequest_GameStartPacket packet;
-  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
-  if (!store_.AddReport("game/start", packet.uid, packet.level, req.body)) {
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
+  if (!store_.AddReport("game/start", packet.uid, packet.level, StoredReport(packet))) {
     Refuse(res, 500, "the report store failed");
     return;
   }
@@ -311,8 +376,8 @@ void GameServer::HandleGameStart(const httplib::Request& req, httplib::Response&
 
 void GameServer::HandleGameEnd(const httplib::Request& req, httplib::Response& res) {
   NetRequest_GameEndPacket packet;
-  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
-  if (!store_.AddReport("game/end", packet.uid, packet.level, req.body)) {
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
+  if (!store_.AddReport("game/end", packet.uid, packet.level, StoredReport(packet))) {
     Refuse(res, 500, "the report store failed");
     return;
   }
@@ -321,7 +386,7 @@ void GameServer::HandleGameEnd(const httplib::Request& req, httplib::Response& r
 
 void GameServer::HandleSnapShot(const httplib::Request& req, httplib::Response& res) {
   NetRequest_SnapShopPacket packet;
-  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
   SnapShot snapshot;
   snapshot.uid = packet.uid;
   snapshot.level = packet.stageId;
@@ -349,8 +414,8 @@ void GameServer::HandleSnapShot(const httplib::Request& req, httplib::Response& 
 template <class Packet>
 void GameServer::HandleSubGame(const std::string& path, const httplib::Request& req, httplib::Response& res) {
   Packet packet;
-  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet.deviceId, res)) return;
-  if (!store_.AddReport(path, packet.uid, packet.level, req.body)) {
+  if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
+  if (!store_.AddReport(path, packet.uid, packet.level, StoredReport(packet))) {
     Refuse(res, 500, "the report store failed");
     return;
   }
@@ -358,10 +423,9 @@ void GameServer::HandleSubGame(const std::string& path, const httplib::Request& 
 }
 
 void GameServer::HandleCrossPromotion(const httplib::Request& req, httplib::Response& res) {
-  // The game sends its JSON body with this GET too, which httplib does not read: close the connection so
-  // that the unread body is never taken for the next request.
-  if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
-    res.set_header("Connection", "close");
+  // The game sends its JSON body with this GET too; the front end reads it (by its Content-Length) and the
+  // answer does not depend on it.
+  (void)req;
   ResPacketCrossPromotion answer;
   answer.targets = config_.xpromo;
   ReplyPacket(res, std::move(answer));
@@ -485,6 +549,11 @@ void GameServer::HandleLevelStore(const httplib::Request& req, httplib::Response
 }
 
 void GameServer::HandleCollector(const httplib::Request& req, httplib::Response& res) {
+  // The event is written out again below: a tree of unbounded depth is refused before it is built.
+  if (auto deep = engine::JsonNestingError(req.body); !deep.empty()) {
+    Refuse(res, 400, deep);
+    return;
+  }
   auto body = OrderedJson::parse(req.body, nullptr, false);
   if (body.is_discarded()) {
     Refuse(res, 400, "expected one JSON object");

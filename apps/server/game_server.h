@@ -1,5 +1,5 @@
 // The local game server: the game API, the admin snapshot service, the level store and the event collector
-// over cpp-httplib, one JSON log line per handled request.
+// over our HTTP front end, one JSON log line per handled request.
 #pragma once
 
 #include <cstdio>
@@ -9,17 +9,13 @@
 #include <httplib.h>
 
 #include "design_data/spec_data.h"
+#include "http_service.h"
 #include "server_config.h"
 #include "server_store.h"
 
 namespace croptangle::server {
 
-struct GameServerLimits {
-  std::size_t maxBodyBytes = 1024 * 1024;
-  int threads = 8;
-  int readTimeoutSeconds = 5;
-  int writeTimeoutSeconds = 5;
-};
+using GameServerLimits = HttpServiceLimits;
 
 class GameServer {
  public:
@@ -58,8 +54,9 @@ class GameServer {
 
   // False (with the refusal written) when the request lacks the admin credential.
   bool RequireAdmin(const httplib::Request& req, httplib::Response& res);
-  // False (with the refusal written) when `uid` was not issued to `deviceId`.
-  bool RequireOwnUid(int uid, const std::string& deviceId, httplib::Response& res);
+  // False (with the refusal written) when `uid` was not issued to the packet's device, or the packet does
+  // not carry that device's secret.
+  bool RequireOwnUid(int uid, const ReqPacketBase& packet, httplib::Response& res);
 
   ServerStore& store_;
   ServerConfig config_;
@@ -67,7 +64,7 @@ class GameServer {
   std::FILE* log_;
   GameServerLimits limits_;
   std::mutex logMutex_;
-  httplib::Server http_;
+  HttpService http_;
 };
 
 }  // namespace croptangle::server

@@ -23,6 +23,7 @@ struct Options {
   std::string table = std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json";
   std::string config;
   int threads = 8;
+  double requestTimeout = 5.0;
 };
 
 }  // namespace
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
                  "configuration file (JSON: mobileVersion, xpromo, adminToken, collectorToken)");
   app.add_option("--threads", options.threads, "worker threads")
       ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  app.add_option("--request-timeout", options.requestTimeout,
+                 "seconds a client has to send a whole request (headers and body)")
+      ->check(CLI::Range(0.1, 600.0))
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
@@ -79,7 +84,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   GameServerLimits limits;
-  limits.threads = options.threads;
+  limits.workers = options.threads;
+  limits.requestSeconds = options.requestTimeout;
   GameServer server(store, std::move(config), std::move(tables), stdout, limits);
   int port = server.Bind(options.host, options.port);
   if (port <= 0) {

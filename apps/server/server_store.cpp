@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 #include <sqlite3.h>
@@ -12,7 +13,11 @@ namespace croptangle::server {
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+// Versioned migrations: entry i brings the schema from version i to i + 1 (PRAGMA user_version). A file
+// made before versions were kept holds version 0 and the tables of the first step, which it creates only
+// where missing.
+constexpr const char* kMigrations[] = {
+    R"sql(
 CREATE TABLE IF NOT EXISTS players (
   uid INTEGER PRIMARY KEY AUTOINCREMENT,
   device_id TEXT NOT NULL UNIQUE,
@@ -48,7 +53,10 @@ CREATE TABLE IF NOT EXISTS events (
   received_at INTEGER NOT NULL,
   body TEXT NOT NULL
 );
-)sql";
+)sql",
+    // The hash of each device's secret; NULL for players made before, until their next login.
+    "ALTER TABLE players ADD COLUMN secret_hash TEXT;",
+};
 
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -135,11 +143,15 @@ std::string ServerStore::Open(const std::string& path) {
   sqlite3_busy_timeout(db_, 2000);
   char* message = nullptr;
   // WAL lets a reader (an admin query) run beside the report writes of another process on the same file.
-  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) != SQLITE_OK ||
-      sqlite3_exec(db_, kSchema, nullptr, nullptr, &message) != SQLITE_OK ||
-      !AddEventIdColumns(db_, &message)) {
-    std::string error = message ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
+  std::string error;
+  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : sqlite3_errmsg(db_);
+  } else {
+    error = Migrate();
+    if (error.empty() && !AddEventIdColumns(db_, &message)) error = message ? message : sqlite3_errmsg(db_);
+  }
+  sqlite3_free(message);
+  if (!error.empty()) {
     sqlite3_close(db_);
     db_ = nullptr;
     return "cannot prepare " + path + ": " + error;
@@ -147,21 +159,73 @@ std::string ServerStore::Open(const std::string& path) {
   return {};
 }
 
-std::optional<int> ServerStore::LoginDevice(const std::string& deviceId) {
+std::string ServerStore::Migrate() {
+  constexpr int kVersions = static_cast<int>(std::size(kMigrations));
+  char* message = nullptr;
+  auto fail = [&] {
+    std::string error = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return error;
+  };
+  // One transaction for reading the version and taking the steps: two servers starting on one file do not
+  // both take a step.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, &message) != SQLITE_OK) return fail();
+  int current = 0;
+  {
+    Statement version(db_, "PRAGMA user_version");
+    if (version.Step() != SQLITE_ROW) return fail();
+    current = static_cast<int>(version.Int(0));
+  }
+  if (current > kVersions) {
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return "the database has schema version " + std::to_string(current) + ", newer than this server's " +
+           std::to_string(kVersions);
+  }
+  for (int step = current; step < kVersions; ++step) {
+    if (sqlite3_exec(db_, kMigrations[step], nullptr, nullptr, &message) != SQLITE_OK) return fail();
+  }
+  std::string setVersion = "PRAGMA user_version = " + std::to_string(kVersions) + ";";  // a constant
+  if (sqlite3_exec(db_, setVersion.c_str(), nullptr, nullptr, &message) != SQLITE_OK ||
+      sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, &message) != SQLITE_OK) {
+    return fail();
+  }
+  return {};
+}
+
+std::optional<DeviceRecord> ServerStore::FindDevice(const std::string& deviceId) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_, "INSERT OR IGNORE INTO players (device_id, created_at) VALUES (?1, ?2)");
-  if (insert.Bind(1, deviceId).Bind(2, Now()).Step() != SQLITE_DONE) return std::nullopt;
-  Statement select(db_, "SELECT uid FROM players WHERE device_id = ?1");
-  if (select.Bind(1, deviceId).Step() != SQLITE_ROW) return std::nullopt;
-  auto uid = select.Int(0);
+  Statement select(db_, "SELECT uid, secret_hash FROM players WHERE device_id = ?1");
+  int step = select.Bind(1, deviceId).Step();
+  if (step == SQLITE_DONE) return DeviceRecord{};
+  if (step != SQLITE_ROW || select.Int(0) <= 0 || select.Int(0) > INT32_MAX) return std::nullopt;
+  return DeviceRecord{static_cast<int>(select.Int(0)), select.Text(1)};
+}
+
+std::optional<DeviceRecord> ServerStore::FindPlayer(int uid, const std::string& deviceId) {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT uid, secret_hash FROM players WHERE uid = ?1 AND device_id = ?2");
+  int step = select.Bind(1, uid).Bind(2, deviceId).Step();
+  if (step == SQLITE_DONE) return DeviceRecord{};
+  if (step != SQLITE_ROW) return std::nullopt;
+  return DeviceRecord{static_cast<int>(select.Int(0)), select.Text(1)};
+}
+
+std::optional<int> ServerStore::AddDevice(const std::string& deviceId, const std::string& secretHash) {
+  std::lock_guard lock(mutex_);
+  Statement insert(db_,
+                   "INSERT OR IGNORE INTO players (device_id, created_at, secret_hash) VALUES (?1, ?2, ?3)");
+  if (insert.Bind(1, deviceId).Bind(2, Now()).Bind(3, secretHash).Step() != SQLITE_DONE) return std::nullopt;
+  if (sqlite3_changes(db_) == 0) return 0;
+  auto uid = sqlite3_last_insert_rowid(db_);
   if (uid <= 0 || uid > INT32_MAX) return std::nullopt;
   return static_cast<int>(uid);
 }
 
-bool ServerStore::UidBelongsToDevice(int uid, const std::string& deviceId) {
+bool ServerStore::SetSecretIfNone(int uid, const std::string& secretHash) {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT 1 FROM players WHERE uid = ?1 AND device_id = ?2");
-  return select.Bind(1, uid).Bind(2, deviceId).Step() == SQLITE_ROW;
+  Statement update(db_, "UPDATE players SET secret_hash = ?1 WHERE uid = ?2 AND secret_hash IS NULL");
+  return update.Bind(1, secretHash).Bind(2, uid).Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 
 bool ServerStore::AddReport(const std::string& path, int uid, int level, const std::string& body) {

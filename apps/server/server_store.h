@@ -37,6 +37,13 @@ struct StoredLevel {
   std::string packet;  // the level packet as JSON
 };
 
+// A device's player: its number and the hash of the secret issued at its first login (empty for a record
+// made before secrets were issued: it gets one at its next login).
+struct DeviceRecord {
+  int uid = 0;
+  std::string secretHash;
+};
+
 // One connection shared by the server's worker threads; every call is serialised by a mutex.
 class ServerStore {
  public:
@@ -48,10 +55,15 @@ class ServerStore {
   // Opens (or creates) the database and its schema. Returns an error text, empty on success.
   std::string Open(const std::string& path);
 
-  // The player number bound to the device, created on the first login. None when the store failed.
-  std::optional<int> LoginDevice(const std::string& deviceId);
-  // True when `uid` was issued to `deviceId`.
-  bool UidBelongsToDevice(int uid, const std::string& deviceId);
+  // The device's player; a record with uid 0 when the device has none. None when the store failed.
+  std::optional<DeviceRecord> FindDevice(const std::string& deviceId);
+  // The player `uid` when it was issued to `deviceId`; uid 0 otherwise. None when the store failed.
+  std::optional<DeviceRecord> FindPlayer(int uid, const std::string& deviceId);
+  // A new player for the device with the hash of its secret. Its uid, 0 when the device already had one
+  // (another login came first), none when the store failed.
+  std::optional<int> AddDevice(const std::string& deviceId, const std::string& secretHash);
+  // Gives a player without a secret the hash of one. False when it already had one or the store failed.
+  bool SetSecretIfNone(int uid, const std::string& secretHash);
 
   // A stored report ("game/start", "game/end", "subgame/..."); the body is kept as received.
   bool AddReport(const std::string& path, int uid, int level, const std::string& body);
@@ -70,6 +82,9 @@ class ServerStore {
   std::vector<StoredEvent> Events(const std::string& name, std::int64_t from, std::int64_t to, int limit);
 
  private:
+  // Brings the schema to this build's version; an error text, empty on success.
+  std::string Migrate();
+
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "design_data/spec_fields.h"
 #include "design_data/spec_tables.h"
+#include "engine/base/json_nesting.h"
 
 namespace croptangle::design_data {
 
@@ -146,6 +147,7 @@ void FromJsonOrThrow(const nlohmann::json& json, R& value, std::string_view what
 }  // namespace
 
 Result<SpecData> ParseSpecDataJson(std::string_view text) {
+  if (auto deep = engine::JsonNestingError(text); !deep.empty()) return Result<SpecData>::Fail("the table set: " + deep);
   auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return Result<SpecData>::Fail("the table set is not valid JSON");
   return SpecDataFromJson(json);

@@ -249,7 +249,7 @@ void PlayerDataManager::PlayAllEvent() {
 // ---- identity and coins ----------------------------------------------------------------------------------
 
 void PlayerDataManager::SetUID(int uid) {
-  if (uid != 0) userData_.commonData.uid = uid;
+  if (uid > 0) userData_.commonData.uid = uid;
 }
 
 void PlayerDataManager::GainCoin(int amount, EarnedBy earnedBy, bool updateDisplayImmediate) {

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/json_nesting.h"
+
 namespace croptangle::player {
 namespace {
 
@@ -266,6 +268,7 @@ std::string UserDataToJson(const UserData& data) {
 }
 
 Result<UserData> ParseUserData(std::string_view text) {
+  if (auto deep = engine::JsonNestingError(text); !deep.empty()) return Result<UserData>::Fail(deep);
   Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return Result<UserData>::Fail("not valid JSON");
   if (!j.is_object()) return Result<UserData>::Fail("not a JSON object");

@@ -22,6 +22,15 @@ NetworkManager::NetworkManager(engine::HttpClient& http, NetworkSettings setting
   }
   Admin_URL = NormalizeBaseUrl(settings_.adminUrl);
   if (URL.empty()) engine::LogInfo("no game server configured: playing offline");
+  if (!settings_.credentialFile.empty()) {
+    std::string error;
+    if (auto stored = LoadDeviceCredential(settings_.credentialFile, &error)) {
+      credential_ = std::move(*stored);
+      engine::AddLogSecret(credential_.secret);
+    } else if (!error.empty()) {
+      engine::LogWarn("device credential ignored: {}", error);
+    }
+  }
 }
 
 // In-flight completions hold the RestApi's lifetime token and end with it.
@@ -84,10 +93,27 @@ void NetworkManager::ReqIntroCheck() {
 }
 
 void NetworkManager::ReqLogin() {
-  NetRequest_Login::Request(*this, [this](const NetResLogin& answer) {
-    uid = answer.uid;
-    if (answer.uid != 0) player_.SetUID(answer.uid);
-  });
+  NetRequest_Login::Request(*this, [this](const NetResLogin& answer) { OnLoginAnswer(answer); });
+}
+
+void NetworkManager::OnLoginAnswer(const NetResLogin& answer) {
+  if (answer.uid <= 0) {
+    engine::LogWarn("login answer ignored: no valid player number in it");
+    return;
+  }
+  uid = answer.uid;
+  player_.SetUID(answer.uid);
+  if (answer.deviceSecret.empty()) return;
+  if (!IsDeviceSecret(answer.deviceSecret)) {
+    engine::LogWarn("login answer: the device secret in it is malformed; not kept");
+    return;
+  }
+  credential_ = {answer.uid, answer.deviceSecret};
+  engine::AddLogSecret(credential_.secret);
+  if (settings_.credentialFile.empty()) return;
+  if (auto s = SaveDeviceCredential(settings_.credentialFile, credential_); !s.ok()) {
+    engine::LogWarn("the device credential could not be kept ({}); the next start cannot report", s.error());
+  }
 }
 
 void NetworkManager::OnApplicationResume() {

@@ -11,6 +11,7 @@
 #include "engine/base/http_client.h"
 #include "engine/base/lifetime.h"
 #include "server/advertising_id_provider.h"
+#include "server/device_credential.h"
 #include "server/network_settings.h"
 #include "server/packets.h"
 #include "server/player_info_source.h"
@@ -47,18 +48,20 @@ class NetworkManager {
   void Start();
   // "intro/check"; its answer's version list replaces mobileVersion.
   void ReqIntroCheck();
-  // "login"; its answer's uid is kept in uid and, when not 0, handed to the player record.
+  // "login"; an answer with a uid above 0 is kept in uid and handed to the player record, with the device
+  // secret it may carry kept in the credential file. An answer with a uid of 0 or below changes nothing.
   void ReqLogin();
   // Back from the background: a login again, whose answer is not used.
   void OnApplicationResume();
 
-  // A packet with adId, device and deviceId filled as of now.
+  // A packet with adId, device, deviceId and deviceSecret filled as of now.
   template <class P>
   P NewPacket() const {
     P packet{};
     packet.adId = adID;
     packet.device = kClientDeviceName;
     packet.deviceId = settings_.deviceId;
+    packet.deviceSecret = credential_.secret;
     return packet;
   }
 
@@ -76,11 +79,13 @@ class NetworkManager {
 
  private:
   RestApi& Api();
+  void OnLoginAnswer(const NetResLogin& answer);
 
   engine::HttpClient& http_;
   NetworkSettings settings_;
   PlayerInfoSource& player_;
   AdvertisingIdProvider& adIds_;
+  DeviceCredential credential_;  // secret empty until the server issued one
   engine::Lifetime lifetime_;
 };
 

@@ -1,6 +1,7 @@
 // Where the game server is and what the client presents to it, as the application's configuration gives it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ struct NetworkSettings {
   std::string adminCredential;
   std::string deviceId;      // the platform's unique device identifier
   std::string buildVersion;  // the application's version text
+  // Where the device secret the server issues is kept (in the data folder); empty: in memory only.
+  std::filesystem::path credentialFile;
   double timeoutSeconds = 10.0;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design_data/spec_data_json.h"
+#include "engine/base/json_nesting.h"
 
 namespace croptangle::server {
 
@@ -206,6 +207,7 @@ design_data::Result<T> PacketFromJsonValue(const nlohmann::json& json) {
 
 template <class T>
 design_data::Result<T> PacketFromJson(std::string_view text) {
+  if (auto deep = engine::JsonNestingError(text); !deep.empty()) return design_data::Result<T>::Fail(deep);
   Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return design_data::Result<T>::Fail("not a JSON text");
   return PacketFromJsonValue<T>(json);

@@ -33,12 +33,16 @@ struct ReqPacketBase {
   std::optional<std::string> adId;  // none (JSON null) while the advertising id is not known
   std::string device = kClientDeviceName;
   std::string deviceId;
+  // The secret the server issued to this device at its first login; empty until then. A credential: the
+  // server keeps only its hash, and nothing logs it.
+  std::string deviceSecret;
 
   template <class V>
   void Visit(V&& v) {
     v("adId", adId);
     v("device", device);
     v("deviceId", deviceId);
+    v("deviceSecret", deviceSecret);
   }
 };
 
@@ -177,11 +181,14 @@ struct NetResIntroCheck : ResPacketBase {
 struct NetResLogin : ResPacketBase {
   int code = 0;
   int uid = 0;
+  // Sent once: in the answer to the device's first login (or the first since secrets were issued).
+  std::string deviceSecret;
   template <class V>
   void Visit(V&& v) {
     ResPacketBase::Visit(v);
     v("code", code);
     v("uid", uid);
+    v("deviceSecret", deviceSecret);
   }
 };
 

@@ -9,7 +9,7 @@ class PlayerInfoSource {
  public:
   virtual ~PlayerInfoSource() = default;
   virtual int UID() const = 0;
-  // Keeps a non-zero number; 0 is ignored.
+  // Keeps a number above 0; 0 and below are ignored.
   virtual void SetUID(int uid) = 0;
   virtual int GetNextLevel() const = 0;
   virtual int GetMaxStage() const = 0;

@@ -12,7 +12,7 @@
 namespace croptangle::server {
 
 void LocalPlayerInfo::SetUID(int value) {
-  if (value == 0) return;
+  if (value <= 0) return;
   uid = value;
   engine::LogDebug("player number set (local player info)");
 }

@@ -1,5 +1,6 @@
 // The server client against a recording HTTP client: addresses, bodies, the start-up identity requests,
 // what each answer changes, and that failures change nothing and call nothing.
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 #include "engine/base/config.h"
 #include "engine/base/environment.h"
 #include "engine_base/log_capture.h"
+#include "engine_base/temp_dir.h"
+#include "server/device_credential.h"
 #include "server/irv_manager.h"
 #include "server/net_requests.h"
 #include "server/network_manager.h"
@@ -73,7 +76,8 @@ TEST_F(ClientTest, LoginIsAJsonPostWithTheIdentityFields) {
   EXPECT_EQ(rq.headers.count("Authorization"), 0u);
   EXPECT_DOUBLE_EQ(rq.timeoutSeconds, 10.0);
   EXPECT_TRUE(rq.verifyTls);
-  EXPECT_EQ(Body(0), (nlohmann::json{{"adId", nullptr}, {"device", "android"}, {"deviceId", "device-1"}}));
+  EXPECT_EQ(Body(0), (nlohmann::json{
+                         {"adId", nullptr}, {"device", "android"}, {"deviceId", "device-1"}, {"deviceSecret", ""}}));
 }
 
 TEST_F(ClientTest, CrossPromotionIsAGetThatStillCarriesTheBody) {
@@ -119,11 +123,87 @@ TEST_F(ClientTest, WithoutAnAdvertisingIdTheLoginGoesAtOnce) {
   EXPECT_TRUE(Body(1)["adId"].is_null());
 }
 
-TEST_F(ClientTest, LoginAnswerOfZeroKeepsTheStoredPlayerNumber) {
+TEST_F(ClientTest, LoginAnswerWithoutAValidPlayerNumberIsIgnoredWholly) {
+  engine::testing::TempDir dir;
+  settings.credentialFile = dir / "credential";
+  const std::string secret(64, 'c');
+  for (const char* uid : {"0", "-1", "-2147483648"}) {
+    http.sent.clear();
+    net.reset();
+    Net().ReqLogin();
+    http.Answer(0, 200, std::string(R"({"result":true,"uid":)") + uid + R"(,"deviceSecret":")" + secret + "\"}");
+    EXPECT_EQ(Net().uid, 0) << uid;
+    EXPECT_EQ(player.uid, 7) << uid;
+    EXPECT_FALSE(std::filesystem::exists(dir / "credential")) << uid;
+    EXPECT_EQ(Net().NewPacket<ReqPacketBase>().deviceSecret, "") << uid;
+  }
+}
+
+TEST_F(ClientTest, TheIssuedSecretIsKeptWithTheUidAndCarriedByLaterRequests) {
+  engine::testing::TempDir dir;
+  settings.credentialFile = dir / "credential";
+  const std::string secret = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  engine::testing::LogCapture logs;
   Net().ReqLogin();
-  http.Answer(0, 200, R"({"result":true,"uid":0})");
-  EXPECT_EQ(Net().uid, 0);
-  EXPECT_EQ(player.uid, 7);
+  http.Answer(0, 200, R"({"result":true,"uid":42,"deviceSecret":")" + secret + "\"}");
+  EXPECT_EQ(player.uid, 42);
+  auto stored = LoadDeviceCredential(dir / "credential", nullptr);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->uid, 42);
+  EXPECT_EQ(stored->secret, secret);
+  EXPECT_EQ(std::filesystem::status(dir / "credential").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A later start reads it back: its login and its reports carry the secret, and no log line shows it.
+  net.reset();
+  http.sent.clear();
+  Net().ReqLogin();
+  NetRequest_GameEnd::Request(Net(), {}, 3, 1, 10.0, 0, NetPlayParam{});
+  ASSERT_EQ(http.sent.size(), 2u);
+  EXPECT_EQ(Body(0)["deviceSecret"], secret);
+  EXPECT_EQ(Body(1)["deviceSecret"], secret);
+  engine::LogInfo("sending {}", secret);
+  EXPECT_FALSE(logs.Contains(secret));
+
+  // A later answer without a secret keeps the stored one.
+  http.Answer(0, 200, R"({"result":true,"uid":42})");
+  EXPECT_EQ(LoadDeviceCredential(dir / "credential", nullptr)->secret, secret);
+}
+
+TEST(DeviceCredentialFile, UnreadableFilesGiveNoCredentialAndSayWhy) {
+  engine::testing::TempDir dir;
+  const std::string secret(40, 'x');
+  struct Case {
+    const char* text;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"uid=9\nsecret=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", true},
+      {"uid=0\nsecret=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", false},
+      {"uid=9x\nsecret=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", false},
+      {"uid=9\nsecret=short\n", false},
+      {"uid=9\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "credential", std::ios::trunc) << c.text;
+    std::string error;
+    auto got = LoadDeviceCredential(dir / "credential", &error);
+    EXPECT_EQ(got.has_value(), c.reads) << c.text;
+    EXPECT_EQ(error.empty(), c.reads) << c.text;
+    if (got) {
+      EXPECT_EQ(got->secret, secret);
+    }
+  }
+  std::filesystem::remove(dir / "credential");
+  std::filesystem::create_directory(dir / "credential");
+  std::string error;
+  EXPECT_FALSE(LoadDeviceCredential(dir / "credential", &error));
+  EXPECT_FALSE(error.empty());
+  std::filesystem::remove(dir / "credential");
+  error.clear();
+  EXPECT_FALSE(LoadDeviceCredential(dir / "credential", &error));
+  EXPECT_TRUE(error.empty()) << "a missing file is no error";
 }
 
 TEST_F(ClientTest, FailedOrUnreadableAnswersChangeNothingAndAreNotRetried) {

@@ -1,16 +1,27 @@
 // The client against a real croptangle-server over loopback HTTP: every endpoint, the device binding of
 // player numbers, the admin credential, the level store, the collector, and bad input.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "design_data/spec_data_json.h"
 #include "engine/base/curl_http_client.h"
+#include "server/device_credential.h"
 #include "server/net_requests.h"
 #include "server/network_manager.h"
 #include "server/server_process.h"
@@ -70,12 +81,14 @@ class Loopback : public ::testing::Test {
   }
 
   std::unique_ptr<NetworkManager> Manager(LocalPlayerInfo& player, const std::string& deviceId,
-                                          const std::string& adminCredential = kAdminToken) {
+                                          const std::string& adminCredential = kAdminToken,
+                                          const std::string& credentialFile = "") {
     NetworkSettings settings;
     settings.serverUrl = server->Url();
     settings.deviceId = deviceId;
     settings.buildVersion = "1.2.0";
     settings.adminCredential = adminCredential;
+    settings.credentialFile = credentialFile;
     return std::make_unique<NetworkManager>(http, settings, player, noAdId);
   }
 
@@ -228,15 +241,16 @@ TEST_F(Loopback, AdminEndpointsRefuseAMissingOrWrongCredential) {
 
 TEST_F(Loopback, ReportsUnderAnotherDevicesNumberAreRefused) {
   LocalPlayerInfo owner;
-  auto ownerNet = Manager(owner, "device-owner");
+  const std::string credential = scratch->File("owner.credential");
+  auto ownerNet = Manager(owner, "device-owner", kAdminToken, credential);
   int ownerUid = LogIn(*ownerNet, owner);
   ASSERT_GT(ownerUid, 0);
-  // A second login of the same device keeps its number.
+  // A second login of the same device (with its kept secret) keeps its number.
   LocalPlayerInfo again;
-  auto againNet = Manager(again, "device-owner");
+  auto againNet = Manager(again, "device-owner", kAdminToken, credential);
   EXPECT_EQ(LogIn(*againNet, again), ownerUid);
 
-  for (int claimed : {ownerUid, 0}) {
+  for (int claimed : {ownerUid}) {
     LocalPlayerInfo other;
     other.uid = claimed;
     auto otherNet = Manager(other, "device-other");
@@ -405,6 +419,195 @@ TEST_F(Loopback, CollectorStoresABatchOnceAndTheAdminQueryListsIt) {
   EXPECT_EQ(events[1].at("event_params").at("step"), 1);
   EXPECT_EQ(listed.body.find(kCollectorToken), std::string::npos);
   EXPECT_EQ(Raw(Method::GET, "/admin/events?from=soon", "", admin).status, 400);
+}
+
+// Device secrets: issued once, at the first login; every later login and report must carry it; the server
+// keeps only its hash and never writes it to its log.
+TEST_F(Loopback, LaterLoginsAndReportsNeedTheSecretOfTheFirstLogin) {
+  using Method = engine::HttpRequest::Method;
+  LocalPlayerInfo player;
+  const std::string file = scratch->File("secret.credential");
+  auto net = Manager(player, "device-secret", kAdminToken, file);
+  int uid = LogIn(*net, player);
+  ASSERT_GT(uid, 0);
+  auto credential = LoadDeviceCredential(file, nullptr);
+  ASSERT_TRUE(credential);
+  EXPECT_EQ(credential->uid, uid);
+  ASSERT_EQ(credential->secret.size(), 64u);
+  const std::string secret = credential->secret;
+
+  auto login = [&](const std::string& presented) {
+    return Raw(Method::POST, "/login/",
+               nlohmann::json{{"deviceId", "device-secret"}, {"deviceSecret", presented}}.dump());
+  };
+  auto report = [&](const std::string& presented) {
+    return Raw(Method::POST, "/game/end/",
+               nlohmann::json{{"uid", uid}, {"deviceId", "device-secret"}, {"deviceSecret", presented}, {"level", 3}}
+                   .dump())
+        .status;
+  };
+  auto again = login(secret);
+  ASSERT_EQ(again.status, 200) << again.body;
+  auto answer = nlohmann::json::parse(again.body);
+  EXPECT_EQ(answer["uid"], uid);
+  EXPECT_EQ(answer["deviceSecret"], "") << "the secret is sent once";
+  std::string wrong = secret;
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  EXPECT_EQ(login("").status, 403);
+  EXPECT_EQ(login(wrong).status, 403);
+  EXPECT_EQ(report(""), 403);
+  EXPECT_EQ(report(wrong), 403);
+  EXPECT_EQ(report(secret), 200);
+  EXPECT_TRUE(ServerLogged("game/end", 200, true));
+
+  // Neither the log nor the database file holds the secret (reports are stored without it).
+  for (const auto& line : server->Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  for (const char* name : {"server.sqlite", "server.sqlite-wal"}) {
+    std::ifstream in(scratch->File(name), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(secret), std::string::npos) << name;
+  }
+}
+
+TEST_F(Loopback, BadIdentitiesAndDeepBodiesAreRefusedWithA400) {
+  using Method = engine::HttpRequest::Method;
+  LocalPlayerInfo player;
+  auto net = Manager(player, "device-bad-identity");
+  int uid = LogIn(*net, player);
+  ASSERT_GT(uid, 0);
+  auto deep = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  struct Case {
+    const char* path;
+    std::string body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/login/", R"({"deviceId":"dev\u0000ice"})", "deviceId: must not hold a NUL character"},
+      {"/game/end/", R"({"uid":0,"deviceId":"device-bad-identity"})", "uid: expected a player number above 0"},
+      {"/game/start/", R"({"uid":-4,"deviceId":"device-bad-identity"})", "uid: expected a player number above 0"},
+      {"/subgame/pick/", R"({"uid":)" + std::to_string(uid) + R"(,"deviceId":"device-bad-identity\u0000"})",
+       "deviceId: must not hold a NUL character"},
+      {"/login/", R"({"deviceId":"d","x":)" + deep(64) + "}", "JSON nested deeper than 64 levels"},
+      {"/collector/", R"({"event_name":"e","token":"0123456789abcdef0123456789abcdef","event_params":)" +
+                          deep(100000) + "}",
+       "JSON nested deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    auto response = Raw(Method::POST, c.path, c.body);
+    EXPECT_EQ(response.status, 400) << c.path << " " << c.body.substr(0, 80);
+    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    EXPECT_EQ(body.value("message", ""), c.message) << c.path << ": " << response.body.substr(0, 200);
+  }
+  // A deep event within the limit is stored and written out again.
+  auto within = nlohmann::json{{"event_name", "e"}, {"token", kCollectorToken}}.dump();
+  within.insert(within.size() - 1, R"(,"event_params":{"a":)" + deep(62) + "}");
+  EXPECT_EQ(Raw(Method::POST, "/collector/", within).status, 200);
+  EXPECT_EQ(Raw(Method::GET, "/ping/", "").status, 200);
+}
+
+// A server with a player made before device secrets existed: that player gets a secret at its next login.
+TEST(LoopbackOldStore, APlayerWithoutASecretGetsOneAtItsNextLogin) {
+  testing::ScratchDir scratch;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(scratch.File("old.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE players (uid INTEGER PRIMARY KEY AUTOINCREMENT, device_id TEXT NOT NULL "
+                         "UNIQUE, created_at INTEGER NOT NULL);"
+                         "INSERT INTO players (uid, device_id, created_at) VALUES (41, 'device-old', 0);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ServerProcess server({"--db", scratch.File("old.sqlite"), "--table", scratch.File("none.json")});
+  ASSERT_GT(server.port, 0);
+  engine::CurlHttpClient http;
+  auto login = [&](const std::string& secret) {
+    engine::HttpRequest request;
+    request.method = engine::HttpRequest::Method::POST;
+    request.url = server.Url() + "/login/";
+    request.body = nlohmann::json{{"deviceId", "device-old"}, {"deviceSecret", secret}}.dump();
+    request.headers = {{"Content-Type", "application/json"}};
+    std::optional<engine::HttpResponse> response;
+    http.Send(request, [&](const engine::HttpResponse& r) { response = r; });
+    PumpUntil(http, [&] { return response.has_value(); });
+    return response.value_or(engine::HttpResponse{});
+  };
+  auto first = login("");
+  ASSERT_EQ(first.status, 200) << first.body;
+  auto answer = nlohmann::json::parse(first.body);
+  EXPECT_EQ(answer["uid"], 41);
+  std::string secret = answer.value("deviceSecret", "");
+  EXPECT_EQ(secret.size(), 64u);
+  EXPECT_EQ(login("").status, 403) << "a second login without it is a stranger's";
+  EXPECT_EQ(login(secret).status, 200);
+}
+
+// Slow clients: each request must arrive whole within the request time-out, and clients that trickle do not
+// hold up the others.
+TEST(LoopbackSlowClients, TricklingClientsGetA408AndDoNotStarveOthers) {
+  testing::ScratchDir scratch;
+  ServerProcess server({"--db", scratch.File("slow.sqlite"), "--table", scratch.File("none.json"),
+                        "--request-timeout", "1.5"});
+  ASSERT_GT(server.port, 0);
+  auto connect = [&] {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{0, 100 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  constexpr int kSlow = 32;  // more than the server's four workers
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    int fd = connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_GT(send(fd, "POST /login/ HTTP/1.1\r\n", 23, MSG_NOSIGNAL), 0);
+    slow.push_back(fd);
+  }
+  engine::CurlHttpClient http;
+  std::vector<bool> refused(kSlow, false);
+  // Each slow client sends one header line every 250 ms, far inside any per-read time-out, until it is
+  // answered.
+  for (int round = 0; round < 12; ++round) {
+    for (int i = 0; i < kSlow; ++i) {
+      if (refused[i]) continue;
+      char buffer[512] = {};
+      ssize_t n = recv(slow[i], buffer, sizeof buffer - 1, MSG_DONTWAIT);
+      if (n > 0) {
+        EXPECT_EQ(std::string(buffer).rfind("HTTP/1.1 408", 0), 0u) << buffer;
+        refused[i] = true;
+      } else {
+        send(slow[i], "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      }
+    }
+    if (round == 1) {
+      std::optional<engine::HttpResponse> ping;
+      engine::HttpRequest request;
+      request.url = server.Url() + "/ping/";
+      request.timeoutSeconds = 5;
+      http.Send(request, [&](const engine::HttpResponse& r) { ping = r; });
+      // Not a speed check: the bound only tells "answered while the slow clients hold their connections"
+      // from "waited for them".
+      ASSERT_TRUE(PumpUntil(http, [&] { return ping.has_value(); }, 5.0));
+      EXPECT_EQ(ping->status, 200) << ping->error;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  // 3 s have passed: past the 1.5 s for a whole request, every slow client has been answered 408.
+  int timedOut = 0;
+  for (int i = 0; i < kSlow; ++i) {
+    timedOut += refused[i] ? 1 : 0;
+    close(slow[i]);
+  }
+  EXPECT_EQ(timedOut, kSlow);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::set<std::string> Keys(const nlohmann::ordered_json& object) {
   return keys;
 }
 
-const std::set<std::string> kBase = {"adId", "device", "deviceId"};
+const std::set<std::string> kBase = {"adId", "device", "deviceId", "deviceSecret"};
 std::set<std::string> WithBase(std::set<std::string> keys) {
   keys.insert(kBase.begin(), kBase.end());
   return keys;
@@ -144,6 +144,28 @@ TEST(PacketJson, SnapShotSurvivesARoundTrip) {
   EXPECT_EQ(back.value().stockList, shot.stockList);
   EXPECT_EQ(back.value().useItems, shot.useItems);
   EXPECT_EQ(back.value().buildVersion, "1.0.0");
+}
+
+TEST(PacketJson, TextsNestedDeeperThanTheLimitAreRefusedBeforeParsing) {
+  auto nested = [](int depth, const std::string& inner) {
+    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  // The packet's own members sit at depth 2 at most; the rest of the nesting is in an unknown member.
+  const std::string within = R"({"uid":3,"extra":)" + nested(63, "1") + "}";
+  const std::string deep = R"({"uid":3,"extra":)" + nested(64, "1") + "}";
+  const std::string huge = R"({"uid":3,"extra":)" + nested(100000, "") + "}";
+  auto ok = PacketFromJson<NetResLogin>(within);
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok.value().uid, 3);
+  for (const auto* text : {&deep, &huge}) {
+    auto refused = PacketFromJson<NetResLogin>(*text);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "JSON nested deeper than 64 levels");
+  }
+  // Brackets inside strings are text, not nesting.
+  auto quoted = PacketFromJson<ResPacketBase>(R"({"message":")" + std::string(500, '[') + R"(\"[["})");
+  ASSERT_TRUE(quoted) << quoted.error();
+  EXPECT_EQ(quoted.value().message.size(), 503u);
 }
 
 }  // namespace

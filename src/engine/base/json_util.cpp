@@ -2,10 +2,12 @@
 #include "engine/base/json_util.h"
 
 #include "engine/base/file_util.h"
+#include "engine/base/json_nesting.h"
 
 namespace croptangle::engine {
 
 Status ParseJson(std::string_view text, std::string_view what, nlohmann::json& out) {
+  if (auto deep = JsonNestingError(text); !deep.empty()) return Status::Error(std::string(what) + ": " + deep);
   try {
     out = nlohmann::json::parse(text);
     return Status::Ok();

@@ -131,7 +131,7 @@ class GameSession::PlayerInfo final : public server::PlayerInfoSource {
   explicit PlayerInfo(player::PlayerDataManager& player) : player_(player) {}
   int UID() const override { return player_.UID(); }
   void SetUID(int uid) override {
-    if (uid != 0) player_.SetUID(uid);
+    if (uid > 0) player_.SetUID(uid);
   }
   int GetNextLevel() const override { return player_.GetNextLevel(); }
   int GetMaxStage() const override { return player_.GetMaxStage(); }
@@ -186,7 +186,8 @@ GameSession::~GameSession() {
   if (player_) player_->OnApplicationQuit();
 }
 
-void GameSession::ConnectServer(const engine::Config& config, std::string deviceId) {
+void GameSession::ConnectServer(const engine::Config& config, std::string deviceId,
+                                std::filesystem::path credentialFile) {
   supportEmail_ = config.GetString("supportEmail", supportEmail_);
   server::NetworkSettings settings = server::NetworkSettingsFromConfig(config);
   if (settings.serverUrl.empty()) return;
@@ -196,6 +197,7 @@ void GameSession::ConnectServer(const engine::Config& config, std::string device
   }
   settings.deviceId = std::move(deviceId);
   settings.buildVersion = CROPTANGLE_VERSION;
+  settings.credentialFile = std::move(credentialFile);
   http_ = std::make_unique<engine::CurlHttpClient>();
   playerInfo_ = std::make_unique<PlayerInfo>(*player_);
   adIds_ = std::make_unique<server::NoAdvertisingIdProvider>();

@@ -83,8 +83,10 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   ~GameSession() override;
 
   // The server connection, when the configuration names a server: requests, the reachability check, and
-  // the client's completions every frame. Without one the network is offline and nothing is sent.
-  void ConnectServer(const engine::Config& config, std::string deviceId);
+  // the client's completions every frame. Without one the network is offline and nothing is sent. The
+  // device secret the server issues is kept in `credentialFile` (in the data folder; empty: not kept).
+  void ConnectServer(const engine::Config& config, std::string deviceId,
+                     std::filesystem::path credentialFile = {});
   bool HasServer() const { return network_ != nullptr; }
   // The analytics: events queued durably in `queueFile` and sent to the configured collector (the game
   // server's /collector by default; none configured, they wait for a start that has one). Call after
