@@ -34,6 +34,9 @@ class GameServer {
   // Writes one line to the log and flushes it (thread-safe).
   void WriteLogLine(const std::string& line);
 
+  // Answers one whole request without a socket, as the front end's workers do.
+  void Dispatch(httplib::Request& req, httplib::Response& res) { http_.Dispatch(req, res); }
+
  private:
   void SetUpRoutes();
   void HandleIntroCheck(const httplib::Request& req, httplib::Response& res);

@@ -583,7 +583,7 @@ void HttpService::RunWorker() {
       jobs_.pop_front();
     }
     httplib::Response res;
-    Answer(job.request, res);
+    Dispatch(job.request, res);
     bool close = job.close || HasToken(res.get_header_value("Connection"), "close");
     Done done{job.id, Serialise(res, close), close};
     {
@@ -594,7 +594,7 @@ void HttpService::RunWorker() {
   }
 }
 
-void HttpService::Answer(httplib::Request& req, httplib::Response& res) {
+void HttpService::Dispatch(httplib::Request& req, httplib::Response& res) {
   const Route* route = nullptr;
   for (const auto& r : routes_) {
     if (r.method == req.method && std::regex_match(req.path, req.matches, r.pattern)) {

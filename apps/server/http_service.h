@@ -65,6 +65,10 @@ class HttpService {
   // return. Safe from any thread.
   void Stop();
 
+  // Routes one whole request to its handler and fills the answer, as a worker does (error handler and
+  // logger included), without any socket.
+  void Dispatch(httplib::Request& req, httplib::Response& res);
+
  private:
   struct Connection;
   struct Job;
@@ -87,7 +91,6 @@ class HttpService {
   void StartWrite(Connection& c, std::string bytes, bool close);
   void CloseConnection(std::uint64_t id);
   void Watch(Connection& c, std::uint32_t events);
-  void Answer(httplib::Request& req, httplib::Response& res);
   void LogAnswer(const httplib::Request& req, const httplib::Response& res);
 
   HttpServiceLimits limits_;

@@ -72,7 +72,10 @@ void SpecDataManager::LoadSpecData() {
 void SpecDataManager::MergeSpecData(SpecData& baseData, const SpecData& source) {
   auto baseMap = FirstRowByName(baseData.specDataVersion);
   auto sourceMap = FirstRowByName(source.specDataVersion);
-  for (const auto& [name, slot] : baseMap) {
+  for (const auto& entry : baseMap) {
+    // Named, not a structured binding: the lambdas below capture it (clang before 16 cannot capture those).
+    const auto& name = entry.first;
+    const auto& slot = entry.second;
     auto it = sourceMap.find(name);
     if (it == sourceMap.end() || slot.version >= it->second.version || !IsSpecTableName(name)) continue;
     baseData.specDataVersion[slot.row].table_version = it->second.version;

@@ -123,6 +123,13 @@ TEST(SpecDataJsonTest, RefusesWrongTypesAndNamesTheMember) {
   }
 }
 
+TEST(SpecDataJsonTest, RefusesATableSetNestedDeeperThanTheLimit) {
+  const std::string deep = R"({"specFarms":[)" + std::string(200000, '[') + std::string(200000, ']') + "]}";
+  auto parsed = ParseSpecDataJson(deep);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), "the table set: JSON nested deeper than 64 levels");
+}
+
 TEST(SpecDataJsonTest, NullTableElementIsAnEmptySlot) {
   auto parsed = ParseSpecDataJson(R"({"specMap":[{"id":1,"gid":1},null,{"id":3,"gid":3}]})");
   ASSERT_TRUE(parsed) << parsed.error();
