@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "design_data/map_data_manager.h"
+#include "engine/base/logging.h"
 #include "map_tool/board_layout.h"
 #include "server/net_requests.h"
 
@@ -174,6 +175,7 @@ void MapToolSnapshot::OnAnswer(std::optional<std::vector<server::SnapShot>> answ
     entries_.push_back(MakeEntry(s));
   }
   selected_ = 0;
+  engine::LogInfo("snapshot viewer: {} snapshots listed", entries_.size());
 }
 
 void MapToolSnapshot::ShowCached(int stage, int date) {

@@ -26,7 +26,9 @@ std::optional<std::string> EngineClipboard::GetText() {
 
 MapToolModule::MapToolModule(const engine::Config& config, std::filesystem::path dataFolder,
                              std::function<std::vector<puzzle::MapPacketData>()> builtInLevels)
-    : storeUrl_(config.GetString("levelStoreUrl")),
+    // CROPTANGLE_LEVEL_STORE_URL ("level_store_url") wins over the file's member "levelStoreUrl".
+    : storeUrl_(config.Has("level_store_url") ? config.GetString("level_store_url")
+                                              : config.GetString("levelStoreUrl")),
       dataFolder_(std::move(dataFolder)),
       builtInLevels_(std::move(builtInLevels)) {}
 

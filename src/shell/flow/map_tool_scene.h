@@ -43,7 +43,7 @@ class EngineClipboard : public map_tool::MapClipboard {
 
 class MapToolModule {
  public:
-  // The store: "levelStoreUrl" of the configuration when set (croptangle-server answers "editMap" and
+  // The store: "levelStoreUrl" of the configuration (CROPTANGLE_LEVEL_STORE_URL) when set (croptangle-server answers "editMap" and
   // "getMap" there), else the embedded store file in the data folder, seeded from `builtInLevels` on first
   // use. It opens when the editor first needs it.
   MapToolModule(const engine::Config& config, std::filesystem::path dataFolder,
