@@ -13,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "design_data/spec_data_json.h"
 #include "collector.h"
 #include "device_secret.h"
+#include "engine/base/file_util.h"
 #include "engine/base/json_nesting.h"
 #include "server/packet_json.h"
 
@@ -206,9 +208,15 @@ void GameServer::SetUpRoutes() {
   http_.Post(R"(/levelstore/?)", bind(&GameServer::HandleLevelStore));
   http_.Post(R"(/collector/?)", bind(&GameServer::HandleCollector));
   http_.Get(R"(/admin/events/?)", bind(&GameServer::HandleAdminEvents));
-  // The cross-promotion pictures, as files (httplib refuses paths that leave the folder).
-  if (!config_.xpromoPictureDir.empty() && !http_.set_mount_point("/xpromo-pictures", config_.xpromoPictureDir))
-    WriteLogLine(Dump(OrderedJson{{"warning", "xpromoPictureDir is not a folder: " + config_.xpromoPictureDir}}));
+  // The cross-promotion pictures, as files (only names that stay inside the folder).
+  if (!config_.xpromoPictureDir.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(config_.xpromoPictureDir, ec)) {
+      http_.Get(R"(/xpromo-pictures/(.+))", bind(&GameServer::HandleCrossPromotionPicture));
+    } else {
+      WriteLogLine(Dump(OrderedJson{{"warning", "xpromoPictureDir is not a folder: " + config_.xpromoPictureDir}}));
+    }
+  }
   http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
 
   http_.SetErrorHandler([](const httplib::Request&, httplib::Response& res) {
@@ -429,6 +437,32 @@ void GameServer::HandleCrossPromotion(const httplib::Request& req, httplib::Resp
   ResPacketCrossPromotion answer;
   answer.targets = config_.xpromo;
   ReplyPacket(res, std::move(answer));
+}
+
+void GameServer::HandleCrossPromotionPicture(const httplib::Request& req, httplib::Response& res) {
+  constexpr std::uintmax_t kMaxPictureBytes = 8 * 1024 * 1024;
+  const std::string name = req.matches.size() > 1 ? req.matches[1].str() : std::string();
+  auto file = engine::SafeChildPath(config_.xpromoPictureDir, name);
+  std::error_code ec;
+  if (!file || !std::filesystem::is_regular_file(*file, ec) ||
+      std::filesystem::file_size(*file, ec) > kMaxPictureBytes || ec) {
+    res.status = 404;  // the error handler writes the refusal
+    return;
+  }
+  std::string bytes;
+  if (!engine::ReadWholeFile(*file, bytes).ok()) {
+    res.status = 404;
+    return;
+  }
+  std::string extension = Lower(file->extension().string());
+  const char* type = extension == ".png"                        ? "image/png"
+                     : extension == ".jpg" || extension == ".jpeg" ? "image/jpeg"
+                     : extension == ".webp"                     ? "image/webp"
+                     : extension == ".gif"                      ? "image/gif"
+                                                                : "application/octet-stream";
+  res.status = 200;
+  res.set_content(bytes, type);
+  t_answerResult = true;
 }
 
 void GameServer::HandleLoadSnapShot(const httplib::Request& req, httplib::Response& res) {

@@ -48,6 +48,7 @@ class GameServer {
   template <class Packet>
   void HandleSubGame(const std::string& path, const httplib::Request& req, httplib::Response& res);
   void HandleCrossPromotion(const httplib::Request& req, httplib::Response& res);
+  void HandleCrossPromotionPicture(const httplib::Request& req, httplib::Response& res);
   void HandleLoadSnapShot(const httplib::Request& req, httplib::Response& res);
   void HandleSnapShotSearchId(const httplib::Request& req, httplib::Response& res);
   void HandleLevelStore(const httplib::Request& req, httplib::Response& res);
