@@ -140,6 +140,8 @@ int RunGame(const AppOptions& options) {
     if (auto s = data.Subfolder("CrossPromotion", promotions); !s) engine::LogWarn("cross-promotion cache: {}", s.error());
     session.ConfigureOutwardLinks(config, promotions);
   }
+  // The ads' mode: CROPTANGLE_ADS wins over the configuration's ads.mode.
+  session.adsMode = env.NonEmpty("CROPTANGLE_ADS").value_or(config.GetString("ads.mode"));
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),
                   [&app, &session] { return app.Background(session.SelectedBackgroundName()); });

@@ -520,6 +520,7 @@ void GameManager::GameExit(bool isFullBlock) {
   services_.analytics->GameFail(LevelNumber(), CurrentBettingLevel(), playParameter_, isFullBlock);
   services_.navigation->ShowLobbyCoinDisplay(true);
   SendGameEnd(core_.GetGoldExpStar(), isFullBlock ? 0 : 2);
+  if (isFullBlock && services_.failLobbyInterstitial) services_.failLobbyInterstitial();
   services_.navigation->LoadLobby();
 }
 

@@ -143,6 +143,9 @@ struct PlayServices {
   PlayAnalytics* analytics = nullptr;
   PlayNavigation* navigation = nullptr;  // null: `loadLobby` for the way back, a notice for the shop
   std::function<void()> loadLobby;
+  // The interstitial shown when the game-over popup is closed without a revive (placement Fail_Lobby);
+  // unset: none.
+  std::function<void()> failLobbyInterstitial;
   std::optional<std::uint64_t> seed;  // the play's random source; none: a fresh one per screen
   // The session's count of plays (SessionDataManager.gamePlayCount); may be null.
   int* sessionPlayCount = nullptr;

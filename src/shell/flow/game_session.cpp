@@ -35,7 +35,10 @@
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
+#include "lobby/meta/meta_seams.h"
+#include "shell/services/ad_network_manager.h"
 #include "shell/services/popup_shop.h"
+#include "shell/services/stand_in_ad_network.h"
 #include "shell/services/store_sheet.h"
 
 namespace croptangle::shell {
@@ -109,7 +112,9 @@ class GameSession::Screens final : public player::PlayerScreens {
   void SetBackgroundMusicOn(bool on) override {
     if (Application* app = session_.app_) app->Get().sound.SetBGMOn(on);
   }
-  void HideBanner() override { engine::LogDebug("banner hidden (no ad network)"); }
+  void HideBanner() override {
+    if (session_.ads_) session_.ads_->HideBannerAd();
+  }
   player::PlayContext CurrentPlay() const override {
     player::PlayContext play;
     Application* app = session_.app_;
@@ -123,6 +128,19 @@ class GameSession::Screens final : public player::PlayerScreens {
 
  private:
   GameSession& session_;
+};
+
+// The harvest bonus's rewarded ad through the ad manager.
+class GameSession::HarvestAd final : public lobby::HarvestRewardedAd {
+ public:
+  explicit HarvestAd(AdNetworkManager& ads) : ads_(ads) {}
+  bool IsAvailable() const override { return true; }
+  void Show(std::function<void()> onReward) override {
+    ads_.ShowRewardAd(RewardADPlacement::AD_Harvest, std::move(onReward));
+  }
+
+ private:
+  AdNetworkManager& ads_;
 };
 
 // What the server connection reads of the player record.
@@ -178,6 +196,9 @@ GameSession::~GameSession() {
   if (analyticsRelay_) analyticsRelay_->SetTarget(nullptr);
   purchases_.reset();
   sheet_.reset();
+  harvestAd_.reset();
+  ads_.reset();
+  adNetwork_.reset();
   // The connection goes first: its transfers point at the player record.
   network_.reset();
   irv_.reset();
@@ -252,6 +273,14 @@ void GameSession::SetStore(std::unique_ptr<engine::PreferenceStore> storeFile,
   purchases_ = std::make_unique<player::PurchaseManager>(*player_, store_, *localStore_);
 }
 
+void GameSession::InitAdOptionValue() {
+  if (ads_) {
+    ads_->InitOptionValue();
+    return;
+  }
+  hooks_->InitAdOptionValue();
+}
+
 void GameSession::SetFirstOwnData() {
   player_->SetFirstOwnData();
   // Purchases paid but not granted when the game last stopped are granted now, once each.
@@ -320,6 +349,29 @@ void GameSession::Attach(Application& app) {
   mapToolOptions.network = [this] { return network_.get(); };
   mapToolOptions.selectMap = [](const puzzle::MapPacketData& level) { play::GameManager::SelectMap(level, 1); };
   RegisterMapTool(app, std::move(mapToolOptions));
+  // The ads: the desktop's stand-in network and the manager's pacing, stepped once a frame.
+  {
+    StandInAdNetwork::Settings adSettings;
+    if (adsMode == "instant") adSettings.rewardedSeconds = adSettings.interstitialSeconds = 0;
+    if (adsMode == "none") adSettings.loaded = false;
+    adNetwork_ = std::make_unique<StandInAdNetwork>(app.Get().engine, &texts_, adSettings);
+    AdPlayerFacts facts;
+    facts.isNoAds = [this] { return player_->IsNoAds(); };
+    facts.maxStage = [this] { return player_->GetMaxStage(); };
+    facts.localNowSeconds = [this] { return static_cast<double>(player_->Clock().LocalNow().ToSeconds()); };
+    facts.option = [](const char* key, int fallback) { return design_data::OptionDataManager::GetIntOption(key, fallback); };
+    facts.rewardCompleted = [this] { player_->AddRewardAdCompleteCount(); };
+    PopupManager* popups = &app.Get().popups;
+    facts.notLoaded = [popups] {
+      if (auto* notice = popups->Open<PopupNotice>(E_Popup::PopupNotice))
+        notice->SetNoticeDescByKey(design_data::TextKey("Popup_Notice_Ads_Not_Loaded"));
+    };
+    ads_ = std::make_unique<AdNetworkManager>(*adNetwork_, std::move(facts));
+    harvestAd_ = std::make_unique<HarvestAd>(*ads_);
+    app.Get().engine.GetScheduler().EveryFrame(
+        [this, &app](double dt) { ads_->Update(dt, app.Get().scenes.CurrentSceneType() == E_SCENE::Game); },
+        alive_.Ref(), engine::TimeKind::Unscaled);
+  }
   // The lobby: the world map with the meta game, and its popups (the maker keeps the module alive).
   // With a seed for the plays, the meta game's draws follow it too (reproducible autoplay runs).
   LobbyOptions lobbyOptions;
@@ -338,6 +390,7 @@ void GameSession::Attach(Application& app) {
         engine::TimeKind::Unscaled);
   }
   lobbyOptions.decorate = [this, &app](engine::Node& root) { AddLobbyButtons(app, root); };
+  lobbyOptions.harvestAd = harvestAd_.get();
   lobby_ = RegisterLobby(app, *player_, store_, spec_.specData(), &texts_, std::move(lobbyOptions));
   // The shop and its packages, selling through the store's sheet drawn over everything.
   if (purchases_) {
@@ -350,6 +403,9 @@ void GameSession::Attach(Application& app) {
   shop.popups = &app.Get().popups;
   shop.shopRows = &spec_.specData().specShopProduct;
   shop.coinEffect = [this](int amount) { screens_->PlayCoinEffect(amount, 0.5f, 0.5f, 0); };
+  shop.showDailyAdCoin = [this](std::function<void()> earned) {
+    return ads_->ShowRewardAd(RewardADPlacement::Daily_AD_Coin, std::move(earned));
+  };
   shopServices_ = shop;
   RegisterShopPopups(app.Get().popups, shop);
   // Links to the outside: the rate button's store page and the cross-promotion with its picture cache.

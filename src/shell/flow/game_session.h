@@ -44,6 +44,8 @@ namespace croptangle::shell {
 
 class Application;
 class LocalStoreSheet;
+class AdNetworkManager;
+class IAdNetwork;
 class LobbyModule;
 class MapToolModule;
 class ServerSpecDataUpdate;
@@ -109,6 +111,10 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // one the shop offers only what needs no store (the ad coins). Call before Attach.
   void SetStore(std::unique_ptr<engine::PreferenceStore> storeFile, std::unique_ptr<player::LocalStore> store);
   player::PurchaseManager* Purchases() { return purchases_.get(); }
+  // The ad network: "instant" (no countdown, for tests), "none" (no ad is ever ready) or empty (the
+  // stand-in's countdown); CROPTANGLE_ADS or the configuration's ads.mode. Set before Attach.
+  std::string adsMode;
+  AdNetworkManager* Ads() { return ads_.get(); }
   // What the shop's popups and buttons use (filled by Attach).
   const ShopServices& Shop() const { return shopServices_; }
 
@@ -150,7 +156,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void InitGameData() override;
   void InitLocalizing() override;
   std::optional<std::string> LocalizedText(std::string_view key) const override;
-  void InitAdOptionValue() override { hooks_->InitAdOptionValue(); }
+  void InitAdOptionValue() override;
   void SetFirstOwnData() override;
   void InitFarms() override { hooks_->InitFarms(); }
   void InitStarBoxes() override { hooks_->InitStarBoxes(); }
@@ -223,6 +229,10 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<engine::HttpClient> pictureHttp_;
   std::unique_ptr<PromotionPictureCache> pictureCache_;
   std::unique_ptr<CrossPromotionManager> crossPromotion_;
+  std::unique_ptr<IAdNetwork> adNetwork_;
+  std::unique_ptr<AdNetworkManager> ads_;
+  class HarvestAd;
+  std::unique_ptr<HarvestAd> harvestAd_;
   engine::Lifetime alive_;
 };
 

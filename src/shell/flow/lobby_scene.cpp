@@ -48,6 +48,7 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   meta.seed = std::move(options.seed);
   meta.farmTestPanel = options.farmTestPanel;
   decorate_ = std::move(options.decorate);
+  meta.ad = options.harvestAd;
   reports_ = std::make_unique<lobby::NetMetaServerReports>(std::move(options.network));
   meta.server = reports_.get();
   meta.analytics = options.analytics;

@@ -33,6 +33,7 @@ class MetaServerReports;
 class LobbyTutorialManager;
 class WorldMap;
 class LobbyAutoplay;
+class HarvestRewardedAd;
 }  // namespace croptangle::lobby
 
 namespace croptangle::shell {
@@ -49,6 +50,8 @@ struct LobbyOptions {
   lobby::MetaAnalytics* analytics = nullptr;
   // Adds the shell's own buttons over the world map (settings, the starter package) at each visit.
   std::function<void(engine::Node& root)> decorate;
+  // The harvest bonus's rewarded ad (null: not offered).
+  lobby::HarvestRewardedAd* harvestAd = nullptr;
 };
 
 class LobbyModule {
