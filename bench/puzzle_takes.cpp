@@ -1,7 +1,6 @@
 // Benchmark: takes per second on a large multi-floor board (take, match check, uncovering, phase end).
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,30 +37,69 @@ MapData LargeBoard() {
   return MapData::FromLevelText("4|3|" + arts + "|" + sets + "|" + tiles).value();
 }
 
-// A takeable tile that joins a group already in the tray, else the first takeable one. The scan stops at
-// the first tile that joins (an empty tray takes the first tile at once).
-TilePos ChooseTake(const GameCore& core) {
-  std::array<bool, 64> inTray{};
-  bool any = false;
-  for (const StockedTileData& e : core.GetStockedTiles()) {
-    if (e.group() >= 0 && e.group() < 64) inTray[static_cast<std::size_t>(e.group())] = any = true;
+// A player that keeps the takeable tiles by group, as a view keeps its tiles, from the engine's events:
+// it takes a takeable tile that joins a group already in the tray, else the first takeable one. Its
+// choice costs the same on any board, so the benchmark measures the engine.
+class GroupingPlayer {
+ public:
+  explicit GroupingPlayer(GameCore& core) : core_(core) {
+    core.boardInitializeEvent.Subscribe([this](const TileMap&, const bool&) { Refill(); });
+    core.tileRemoveAbleEvent.Subscribe([this](const TilePos& pos) { Follow(core_.GetCells().Find(pos)); });
   }
-  TilePos pick = TilePos::EmptyPos();
-  if (any) {
-    core.ForEachRemoveAbleTile([&](const TilePos& p, const TileData& data) {
-      if (static_cast<unsigned>(data.group) >= 64 || !inTray[static_cast<std::size_t>(data.group)]) return true;
-      pick = p;
+
+  TilePos Choose() {
+    for (const StockedTileData& e : core_.GetStockedTiles()) {
+      const auto g = static_cast<std::size_t>(e.group());
+      if (g < byGroup_.size() && !byGroup_[g].empty()) return core_.GetCells().Pos(byGroup_[g].back());
+    }
+    TilePos first = TilePos::EmptyPos();
+    core_.ForEachRemoveAble([&](const TilePos& p) {
+      first = p;
       return false;
     });
+    return first;
   }
-  if (pick.IsEmptyPos()) {
-    core.ForEachRemoveAble([&](const TilePos& p) {
-      pick = p;
-      return false;
+
+  // The chosen tile leaves the board (its number is gone from the cells once it has).
+  void Taken(const TilePos& pos) { Drop(core_.GetCells().Find(pos)); }
+
+ private:
+  void Refill() {
+    for (auto& tiles : byGroup_) tiles.clear();
+    where_.assign(core_.GetMap().SlotCount(), -1);
+    core_.ForEachRemoveAble([&](const TilePos& p) {
+      Follow(core_.GetCells().Find(p));
+      return true;
     });
   }
-  return pick;
-}
+  void Follow(int t) {
+    if (t < 0) return;
+    if (static_cast<std::size_t>(t) >= where_.size()) where_.resize(static_cast<std::size_t>(t) + 1, -1);
+    const bool listed = core_.GetCells().Listed(t);
+    if (listed && where_[static_cast<std::size_t>(t)] < 0) {
+      const auto g = static_cast<std::size_t>(core_.GetMap().SlotData(static_cast<std::size_t>(t)).group);
+      if (g >= byGroup_.size()) byGroup_.resize(g + 1);
+      where_[static_cast<std::size_t>(t)] = static_cast<int>(byGroup_[g].size());
+      byGroup_[g].push_back(t);
+    } else if (!listed) {
+      Drop(t);
+    }
+  }
+  void Drop(int t) {
+    if (t < 0 || static_cast<std::size_t>(t) >= where_.size() || where_[static_cast<std::size_t>(t)] < 0) return;
+    const auto g = static_cast<std::size_t>(core_.GetMap().SlotData(static_cast<std::size_t>(t)).group);
+    std::vector<int>& tiles = byGroup_[g];
+    const int at = where_[static_cast<std::size_t>(t)];
+    tiles[static_cast<std::size_t>(at)] = tiles.back();
+    where_[static_cast<std::size_t>(tiles.back())] = at;
+    tiles.pop_back();
+    where_[static_cast<std::size_t>(t)] = -1;
+  }
+
+  GameCore& core_;
+  std::vector<std::vector<int>> byGroup_;  // takeable tile numbers by group
+  std::vector<int> where_;                 // index in its group's list, or -1
+};
 
 void BM_TakesOnALargeBoard(benchmark::State& state) {
   const MapData level = LargeBoard();
@@ -70,6 +108,7 @@ void BM_TakesOnALargeBoard(benchmark::State& state) {
   core.stockTileEvent.Subscribe(
       [&core](const int&, const StockedTileData& e) { core.StockRemove(0.0, e.id); });
   GoldTileCounter gold(core);
+  GroupingPlayer player(core);
   core.InitGame(level);
   std::int64_t takes = 0;
   for (auto _ : state) {
@@ -78,7 +117,9 @@ void BM_TakesOnALargeBoard(benchmark::State& state) {
       core.InitGame(level);
       state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(core.TouchTile(ChooseTake(core)));
+    const TilePos pos = player.Choose();
+    player.Taken(pos);
+    benchmark::DoNotOptimize(core.TouchTile(pos));
     core.Step(1.0 / 60.0);
     ++takes;
   }

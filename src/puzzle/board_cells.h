@@ -39,13 +39,21 @@ class BoardCells {
 
   // The covering rule for a tile on the board.
   bool Takeable(int tile) const;
+  // A tile lies directly on this one in its pile (at its stack + 1).
+  bool StackedOn(int t) const {
+    const Tile& tile = tiles_[static_cast<std::size_t>(t)];
+    return tile.up != kNone && std::int64_t{tiles_[static_cast<std::size_t>(tile.up)].pos.stack} ==
+                                   std::int64_t{tile.pos.stack} + 1;
+  }
+  // The stack-0 tiles on higher floors that overlap the tile's cell.
+  int CoverCount(int tile) const { return CellAt(tiles_[static_cast<std::size_t>(tile)].cell)->cover; }
   // The tile at stack 0 of (floor, x, y) for a floor of the grid, or kNone.
   int BaseAt(int floorIndex, int x, int y) const;
   // Calls f(tile, takeable) for the stack-0 tiles of the covering neighbourhood of pos on each floor from
-  // pos.floor down to 1, floor by floor, in the neighbourhood's fixed order (MapData::GetRelatedTile);
-  // takeable is the covering rule for the tile.
+  // pos.floor (or the floor below it, with belowOnly) down to 1, floor by floor, in the neighbourhood's
+  // fixed order (MapData::GetRelatedTile); takeable is the covering rule for the tile.
   template <class F>
-  void ForEachBaseDownFrom(const TilePos& pos, F&& f) const;
+  void ForEachBaseDownFrom(const TilePos& pos, F&& f, bool belowOnly = false) const;
   // The highest tile of pos's pile below pos.stack, or kNone.
   int HighestBelow(const TilePos& pos) const;
   // The stacks of pos's pile, highest first.
@@ -103,12 +111,6 @@ class BoardCells {
     long IndexOf(int v) const;
   };
 
-  // A tile lies directly on this one in its pile (at its stack + 1).
-  bool StackedOn(int t) const {
-    const Tile& tile = tiles_[static_cast<std::size_t>(t)];
-    return tile.up != kNone && std::int64_t{tiles_[static_cast<std::size_t>(tile.up)].pos.stack} ==
-                                   std::int64_t{tile.pos.stack} + 1;
-  }
   void Rebuild(const TilePos* extra);
   void SqueezeList();
   std::int64_t CellIndex(long fi, long xi, long yi) const {
@@ -146,12 +148,14 @@ class BoardCells {
 };
 
 template <class F>
-void BoardCells::ForEachBaseDownFrom(const TilePos& pos, F&& f) const {
+void BoardCells::ForEachBaseDownFrom(const TilePos& pos, F&& f, bool belowOnly) const {
   // The neighbourhood's order as (dx, dy) steps.
   static constexpr int kOrder[9][2] = {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {1, 2}, {1, 0}, {0, 1}, {2, 1}, {1, 1}};
   long xi[3], yi[3];
   Neighbours(pos, xi, yi);
-  auto top = static_cast<long>(std::upper_bound(floors_.begin(), floors_.end(), pos.floor) - floors_.begin());
+  const auto top = static_cast<long>(
+      belowOnly ? std::lower_bound(floors_.begin(), floors_.end(), pos.floor) - floors_.begin()
+                : std::upper_bound(floors_.begin(), floors_.end(), pos.floor) - floors_.begin());
   const bool flat = !sparse_ && xi[0] >= 0 && xi[2] == xi[0] + 2 && yi[0] >= 0 && yi[2] == yi[0] + 2;
   for (long fi = top - 1; fi >= 0; --fi) {
     if (floors_[static_cast<std::size_t>(fi)] < 1) break;

@@ -126,6 +126,8 @@ class GameCore {
   void ForEachRemoveAbleTile(F&& f) const {
     cells_.ForEachListed([&](int t) { return f(cells_.Pos(t), map.SlotData(static_cast<std::size_t>(t))); });
   }
+  // The board's cell index (piles, cover counts, the takeable list) for tools that look ahead.
+  const BoardCells& GetCells() const { return cells_; }
   // Board takes so far (each raises removeAbleTileEvent once); counts on across plays.
   std::uint64_t GetBoardTakeCount() const { return boardTakes_; }
   std::vector<TilePos> GetSameGroupPosList(int group) const;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -29,41 +28,39 @@ std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
-// Whether the tile at q would be takeable once `gone` has left the board (the covering rule with one tile
-// taken away).
-bool FreeWithout(const GameCore& core, const TilePos& q, const TilePos& gone, int maxFloor) {
-  const TilePos above(q.floor, q.x, q.y, q.stack + 1);
-  if (core.IsMapExistTile(above) && !(above == gone)) return false;
-  for (int f = q.floor + 1; f <= maxFloor; ++f) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        const TilePos r(f, q.x + dx, q.y + dy, 0);
-        if (core.IsMapExistTile(r) && !(r == gone)) return false;
-      }
-    }
+// Calls f(tile number) for the tiles that taking `c` would make takeable: the next tile of its pile, or
+// the stack-0 tiles below it, not yet takeable, with nothing on them in their piles and `c` the only tile
+// covering them (the cells keep the count of covering tiles).
+template <class F>
+void ForEachUncovered(const GameCore& core, const TilePos& c, F&& f) {
+  const puzzle::BoardCells& cells = core.GetCells();
+  if (c.stack >= 1) {
+    const int below = cells.Find(TilePos(c.floor, c.x, c.y, c.stack - 1));
+    if (below != puzzle::BoardCells::kNone) f(below);
+    return;
   }
-  return true;
+  cells.ForEachBaseDownFrom(
+      c,
+      [&](int q, bool) {
+        if (!cells.Listed(q) && !cells.StackedOn(q) && cells.CoverCount(q) == 1) f(q);
+      },
+      /*belowOnly=*/true);
 }
 
-// The tiles that taking `c` would make takeable.
-std::vector<TilePos> Uncovered(const GameCore& core, const TilePos& c, int maxFloor) {
-  std::vector<TilePos> out;
-  if (c.stack >= 1) {
-    const TilePos below(c.floor, c.x, c.y, c.stack - 1);
-    if (core.IsMapExistTile(below)) out.push_back(below);
-    return out;
+// Counts by group in a flat array (groups are small numbers); groups outside it count 0.
+class GroupCounts {
+ public:
+  void Reset(int maxGroup) { counts_.assign(static_cast<std::size_t>(std::max(0, maxGroup) + 1), 0); }
+  void Add(int group) {
+    if (group >= 0 && group < static_cast<int>(counts_.size())) ++counts_[static_cast<std::size_t>(group)];
   }
-  for (int f = c.floor - 1; f >= 1; --f) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        const TilePos q(f, c.x + dx, c.y + dy, 0);
-        if (!core.IsMapExistTile(q) || core.IsRemoveAbleTile(q)) continue;
-        if (FreeWithout(core, q, c, maxFloor)) out.push_back(q);
-      }
-    }
+  int operator[](int group) const {
+    return group >= 0 && group < static_cast<int>(counts_.size()) ? counts_[static_cast<std::size_t>(group)] : 0;
   }
-  return out;
-}
+
+ private:
+  std::vector<int> counts_;
+};
 
 class Bot {
  public:
@@ -72,19 +69,30 @@ class Bot {
 
   // The take a careful player would make now; EmptyPos when nothing can be taken.
   TilePos Choose() {
-    const auto& takeable = core_.GetRemoveAblePosList();
-    if (takeable.empty()) return TilePos::EmptyPos();
-    std::map<int, int> tray;
-    for (const auto& e : core_.GetStockedTiles()) ++tray[e.group()];
-    std::map<int, int> open;
-    for (const TilePos& p : takeable) ++open[core_.GetTileData(p).group];
+    if (core_.GetRemoveAbleCount() == 0) return TilePos::EmptyPos();
+    candidates_.clear();
+    int maxGroup = 0;
+    core_.ForEachRemoveAbleTile([&](const TilePos& p, const TileData& d) {
+      candidates_.push_back(Candidate{p, d.group});
+      maxGroup = std::max(maxGroup, d.group);
+      return true;
+    });
+    for (const auto& e : core_.GetStockedTiles()) maxGroup = std::max(maxGroup, e.group());
+    tray_.Reset(maxGroup);
+    open_.Reset(maxGroup);
+    for (const auto& e : core_.GetStockedTiles()) tray_.Add(e.group());
+    for (const Candidate& c : candidates_) open_.Add(c.group);
+    const GroupCounts& tray = tray_;
+    const GroupCounts& open = open_;
+    const puzzle::TileMap& board = core_.GetMap();
     const int trayCount = core_.GetStockedTileCount();
-    const int maxFloor = std::max(1, core_.GetMaxFloor());
+    const int goldGroup = core_.GetGoldIndex();
 
     TilePos best = TilePos::EmptyPos();
     long best_score = 0;
-    for (const TilePos& p : takeable) {
-      const int g = core_.GetTileData(p).group;
+    for (const Candidate& c : candidates_) {
+      const TilePos& p = c.pos;
+      const int g = c.group;
       const int inTray = tray[g];
       long score = 0;
       if (inTray == 2) {
@@ -101,8 +109,8 @@ class Bot {
           if (othersOpen >= need && freeAfter >= need)
             score += 3000;  // the set can be finished from what lies open
           if (othersOpen < need && after >= 4) score -= 900 * (after - 3);  // a stray tile in a crowded tray
-          for (const TilePos& u : Uncovered(core_, p, maxFloor)) {
-            const TileData d = core_.GetTileData(u);
+          ForEachUncovered(core_, p, [&](int u) {
+            const TileData& d = board.SlotData(static_cast<std::size_t>(u));
             if (d.direction != 0) {
               score += 60;  // a pile tile shows its back until it comes free
             } else if (tray[d.group] + (d.group == g ? 1 : 0) + open[d.group] - (d.group == g ? 1 : 0) >= 2) {
@@ -110,10 +118,11 @@ class Bot {
             } else {
               score += 120;
             }
-          }
+          });
         }
       }
-      const int goldCount = session_.GoldCount(p);
+      // Only tiles of the phase's gold group carry counts (the bot moves no groups).
+      const int goldCount = g == goldGroup ? session_.GoldCount(p) : -1;
       if (goldCount > 0 && score > -100000) score += 150L * goldCount;
       score += random_.Below(100);
       if (best.IsEmptyPos() || score > best_score) best = p, best_score = score;
@@ -125,6 +134,12 @@ class Bot {
   GameCore& core_;
   const puzzle::PlaySession& session_;
   puzzle::Xoshiro256RandomSource random_;
+  struct Candidate {
+    TilePos pos;
+    int group;
+  };
+  std::vector<Candidate> candidates_;  // kept between calls: a choice allocates nothing
+  GroupCounts tray_, open_;
 };
 
 }  // namespace
