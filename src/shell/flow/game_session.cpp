@@ -329,6 +329,8 @@ void GameSession::Attach(Application& app) {
         const bool playTest = mapTool_ && mapTool_->PlayTestActive();
         app.Get().scenes.LoadSceneAsync(playTest ? E_SCENE::MapTool : E_SCENE::Lobby, LoadingType::Dissolve);
       };
+      s.failLobbyInterstitial = [this] { ads_->ShowInterstitial(InterstitalADPlacement::Fail_Lobby); };
+      s.tileArtSet = SelectedTileArtName();
     };
     if (mapTool_ && mapTool_->PlayTestActive()) {
       return std::make_unique<SceneGamePlayTest>(std::move(services), [&app] {
@@ -506,6 +508,14 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
   auto* pack = root.AddChild<StartPackageBtn>(shopServices_);
   pack->SetAlignment({1, 1});
   pack->SetPosition({-30, -440});
+}
+
+std::string GameSession::SelectedTileArtName() const {
+  const int id = player_->GetSelectedTileArtID();
+  for (const auto& skin : design_.TileArts()) {
+    if (skin.id == id) return skin.sourceName;
+  }
+  return {};
 }
 
 std::string GameSession::SelectedBackgroundName() const {

@@ -141,6 +141,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   server::NetworkManager* Network() { return network_.get(); }
   // The background recipe name of the player's selected background skin ("meadow" when it has none).
   std::string SelectedBackgroundName() const;
+  // The picture set of the player's selected tile art (empty: the atlas's first).
+  std::string SelectedTileArtName() const;
   // The level StartStage handed over last (0 before any).
   int SelectedLevel() const { return selectedLevel_; }
   int SelectedBettingLevel() const { return selectedBetting_; }
