@@ -66,8 +66,9 @@ void RunEdit(const EditOptions& options) {
     }
     std::string error;
     const std::string table = options.table;
-    store = map_tool::EmbeddedLevelStore::Open(folder.File(map_tool::EmbeddedLevelStore::kFileName),
-                                               [&table] { return BuiltInLevels(table); }, &error);
+    store = map_tool::EmbeddedLevelStore::Open(
+        folder.File(map_tool::EmbeddedLevelStore::kFileName), [&table] { return BuiltInLevels(table); },
+        &error);
     if (!store) {
       std::cerr << "edit: " << error << "\n";
       SetExitCode(1);
@@ -77,9 +78,8 @@ void RunEdit(const EditOptions& options) {
 
   map_tool::ProcessClipboard processClipboard;
   SystemClipboard systemClipboard;
-  map_tool::MapClipboard* clipboard = options.systemClipboard
-                                          ? static_cast<map_tool::MapClipboard*>(&systemClipboard)
-                                          : &processClipboard;
+  map_tool::MapClipboard* clipboard =
+      options.systemClipboard ? static_cast<map_tool::MapClipboard*>(&systemClipboard) : &processClipboard;
   map_tool::MapEditScript script(session, store.get(), clipboard,
                                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
   for (std::string line; std::getline(std::cin, line);) {
@@ -93,7 +93,8 @@ void RunEdit(const EditOptions& options) {
 
 void RegisterEditCommand(CLI::App& app) {
   auto options = std::make_shared<EditOptions>();
-  CLI::App* cmd = app.add_subcommand("edit", "Edit a level headless: commands on stdin, JSON lines on stdout");
+  CLI::App* cmd =
+      app.add_subcommand("edit", "Edit a level headless: commands on stdin, JSON lines on stdout");
   auto* file = cmd->add_option("--level-file", options->levelFile, "Level text file to start from");
   cmd->add_option("--level-text", options->levelText, "Level text to start from")->excludes(file);
   cmd->add_option("--data-dir", options->dataDir, "Data folder holding the embedded level store");

@@ -51,14 +51,17 @@ bool RunClipboard(const std::vector<std::string>& command, const std::string* in
     close(pipeFds[0]);
     for (std::size_t at = 0; ok && at < input->size();) {
       const ssize_t n = write(pipeFds[1], input->data() + at, input->size() - at);
-      if (n <= 0) ok = false;
-      else at += static_cast<std::size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        at += static_cast<std::size_t>(n);
     }
     close(pipeFds[1]);
   } else {
     close(pipeFds[1]);
     char buffer[4096];
-    for (ssize_t n; ok && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output->append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; ok && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      output->append(buffer, static_cast<std::size_t>(n));
     close(pipeFds[0]);
   }
   if (spawned != 0) return false;

@@ -63,13 +63,17 @@ TEST(EditCommand, EdgeCasesOfEditingValidationAndStorage) {
        nullptr,
        {"EditTile 4 4", "EditTile 5 5", "EditTile 3 5", "EditTile 5 4", "EditTile 4 3", "EditTile 6 4",
         "EditTile -1 0", "Level"},
-       {{1, "/events", "[]"}, {2, "/events", "[]"}, {3, "/events", "[]"}, {4, "/events", "[]"},
-        {5, "", kEvTile}, {6, "/events", "[]"},
+       {{1, "/events", "[]"},
+        {2, "/events", "[]"},
+        {3, "/events", "[]"},
+        {4, "/events", "[]"},
+        {5, "", kEvTile},
+        {6, "/events", "[]"},
         {7, "/level/maps", R"("1|-1|||1:4:4:0:0:0,1:6:4:0:0:0")"}}},
       {"three stack clicks give indices 0, 1, 2 and a secondary click removes 2",
        nullptr,
-       {"SetStackDirection 2", "EditRandomTile 4 4", "EditRandomTile 4 4", "EditRandomTile 4 4", "RemoveTile 4 4",
-        "Level"},
+       {"SetStackDirection 2", "EditRandomTile 4 4", "EditRandomTile 4 4", "EditRandomTile 4 4",
+        "RemoveTile 4 4", "Level"},
        {{4, "/events", R"(["Error_List_Changed","Tile_Change"])"},
         {5, "/level/maps", R"("1|-1|||1:4:4:0:0:2,1:4:4:0:1:2")"}}},
       {"growing 13 to 14 shifts by 0, then 14 to 15 by +1",
@@ -121,48 +125,60 @@ TEST(EditCommand, EdgeCasesOfEditingValidationAndStorage) {
         {5, "/level/maps", R"("3|-1|||2:1:2:0:0:0,3:4:3:0:0:0")"}}},
       {"dropping a chosen art shortens the set counts from their end",
        nullptr,
-       {"EditTile 0 0", "AddArt 3", "AddArt 5", "AddArt 7", "SetGroupMaxSetCount 1 4", "SetGroupMaxSetCount 2 5",
-        "SetGroupMaxSetCount 3 6", "RemoveArt 3", "RemoveArt 3", "Level"},
+       {"EditTile 0 0", "AddArt 3", "AddArt 5", "AddArt 7", "SetGroupMaxSetCount 1 4",
+        "SetGroupMaxSetCount 2 5", "SetGroupMaxSetCount 3 6", "RemoveArt 3", "RemoveArt 3", "Level"},
        {{7, "/events", R"(["Error_List_Changed","Art_Change"])"},
         {8, "/events", "[]"},
         {9, "/level/maps", R"("1|-1|5,7|4,5|1:0:0:0:0:0")"}}},
       {"a new empty phase fails only NoArts",
        nullptr,
        {"Errors", "Info"},
-       {{0, "", Json{{"errors", {"MapToolError_NoArts"}}, {"text", kErr + "지정한 아트 수가 0개 입니다." + kEnd}}.dump()},
+       {{0, "",
+         Json{{"errors", {"MapToolError_NoArts"}}, {"text", kErr + "지정한 아트 수가 0개 입니다." + kEnd}}
+             .dump()},
         {1, "/info", R"("타일 수 : 0   세트 수 : 0 / 0.0")"}}},
       {"two arts and nothing placed pass; a set count of 1 fails until three tiles stand",
        nullptr,
        {"AddArt 0", "AddArt 1", "Errors", "SetGroupMaxSetCount 1 1", "Errors", "EditTile 0 0", "EditTile 2 0",
         "Errors", "EditTile 4 0", "Errors"},
        {{2, "/errors", "[]"},
-        {4, "", Json{{"errors", {"MapToolError_NotEnoughGroup"}},
-                     {"text", kErr + "지정된 그룹 수가 총 그룹 수와  같지 않습니다." + kEnd}}.dump()},
+        {4, "",
+         Json{{"errors", {"MapToolError_NotEnoughGroup"}},
+              {"text", kErr + "지정된 그룹 수가 총 그룹 수와  같지 않습니다." + kEnd}}
+             .dump()},
         {7, "/errors", R"(["MapToolError_NotEnoughGroup","MapToolError_Not3TimesTile"])"},
         {9, "/errors", "[]"}}},
-      {"one group of one set: four tiles fail the two threes rules, six the set rules; lines in failing order",
+      {"one group of one set: four tiles fail the two threes rules, six the set rules; lines in failing "
+       "order",
        nullptr,
        {"AddArt 0", "SetGroupMaxSetCount 1 1", "SetSelectedGroup 1", "EditTile 0 0", "Errors", "EditTile 2 0",
         "EditTile 4 0", "EditTile 6 0", "Errors", "EditTile 8 0", "EditTile 10 0", "Errors", "Info"},
        {{4, "/errors",
          R"(["MapToolError_NotEnoughGroup","MapToolError_Not3TimesGroup","MapToolError_Not3TimesTile"])"},
-        {8, "", Json{{"errors", {"MapToolError_Not3TimesGroup", "MapToolError_Not3TimesTile"}},
-                     {"text", kErr + "3의 배수로 찍히지 않은 그룹이 있습니다(1)" + kEnd + kErr +
-                                  "타일 수가 3의 배수가 아닙니다." + kEnd}}.dump()},
-        {11, "", Json{{"errors", {"MapToolError_NotEnoughGroup", "MapToolError_NotMatchGroupSet"}},
-                      {"text", kErr + "지정된 그룹 수가 총 그룹 수와  같지 않습니다." + kEnd + kErr +
-                                   "지정 세트수보다 맵에 많이 찍힌 그룹이 있습니다(1)" + kEnd}}.dump()},
+        {8, "",
+         Json{{"errors", {"MapToolError_Not3TimesGroup", "MapToolError_Not3TimesTile"}},
+              {"text", kErr + "3의 배수로 찍히지 않은 그룹이 있습니다(1)" + kEnd + kErr +
+                           "타일 수가 3의 배수가 아닙니다." + kEnd}}
+             .dump()},
+        {11, "",
+         Json{{"errors", {"MapToolError_NotEnoughGroup", "MapToolError_NotMatchGroupSet"}},
+              {"text", kErr + "지정된 그룹 수가 총 그룹 수와  같지 않습니다." + kEnd + kErr +
+                           "지정 세트수보다 맵에 많이 찍힌 그룹이 있습니다(1)" + kEnd}}
+             .dump()},
         {12, "/info", R"("타일 수 : 6   세트 수 : 1 / 2.0")"}}},
       {"dropping the last art under tiles of the last group lists that group",
        nullptr,
-       {"AddArt 0", "AddArt 1", "SetGroupMaxSetCount 2 1", "SetSelectedGroup 2", "EditTile 0 0", "EditTile 2 0",
-        "EditTile 4 0", "Errors", "RemoveArt 1", "Errors"},
+       {"AddArt 0", "AddArt 1", "SetGroupMaxSetCount 2 1", "SetSelectedGroup 2", "EditTile 0 0",
+        "EditTile 2 0", "EditTile 4 0", "Errors", "RemoveArt 1", "Errors"},
        {{7, "/errors", "[]"},
-        {9, "", Json{{"errors", {"MapToolError_NotEnoughGroup", "MapToolError_NotMatchGroupCount",
-                                 "MapToolError_NotMatchGroupSet"}},
-                     {"text", kErr + "지정된 그룹 수가 총 그룹 수와  같지 않습니다." + kEnd + kErr +
-                                  "맵에 지정되지 않은 그룹이 있습니다(2)" + kEnd + kErr +
-                                  "지정 세트수보다 맵에 많이 찍힌 그룹이 있습니다(2)" + kEnd}}.dump()}}},
+        {9, "",
+         Json{{"errors",
+               {"MapToolError_NotEnoughGroup", "MapToolError_NotMatchGroupCount",
+                "MapToolError_NotMatchGroupSet"}},
+              {"text", kErr + "지정된 그룹 수가 총 그룹 수와  같지 않습니다." + kEnd + kErr +
+                           "맵에 지정되지 않은 그룹이 있습니다(2)" + kEnd + kErr +
+                           "지정 세트수보다 맵에 많이 찍힌 그룹이 있습니다(2)" + kEnd}}
+             .dump()}}},
       {"one art of set count 0 under three \"?\" tiles fails only NotEnoughGroup",
        nullptr,
        {"AddArt 0", "EditTile 0 0", "EditTile 2 0", "EditTile 4 0", "Errors", "SaveMap"},
@@ -181,7 +197,8 @@ TEST(EditCommand, EdgeCasesOfEditingValidationAndStorage) {
        "1|-1|||1:0:0:0:0:0",
        {"LoadMap 0", "Level", "LoadMap 999999", "Level"},
        {{0, "/notice", R"("LoadFail")"},
-        {1, "/level", R"({"id":0,"gid":0,"difficulty":1,"size":13,"rewardCoin":1000,"exp":"0,0,0","maps":""})"},
+        {1, "/level",
+         R"({"id":0,"gid":0,"difficulty":1,"size":13,"rewardCoin":1000,"exp":"0,0,0","maps":""})"},
         {2, "/notice", "null"},
         {3, "/level/gid", "999999"},
         {3, "/level/maps", R"("")"}}},
@@ -205,13 +222,15 @@ TEST(EditCommand, EdgeCasesOfEditingValidationAndStorage) {
       ASSERT_LT(check.line, lines.size());
       const Json& line = lines[check.line];
       const Json got = check.pointer.empty() ? line : line.value(Json::json_pointer(check.pointer), Json());
-      EXPECT_EQ(got, Json::parse(check.value)) << "line " << check.line << " (" << c.script[check.line] << ")";
+      EXPECT_EQ(got, Json::parse(check.value))
+          << "line " << check.line << " (" << c.script[check.line] << ")";
     }
   }
 }
 
 TEST(EditCommand, PastedLevelKeepsTheOpenNumberAndTheCopiedContent) {
-  CliResult r = RunCli({"edit", "--data-dir", DataDir()}, "LoadMap 12\nLevel\nCopyMap\nLoadMap 30\nPasteMap\nLevel\n");
+  CliResult r =
+      RunCli({"edit", "--data-dir", DataDir()}, "LoadMap 12\nLevel\nCopyMap\nLoadMap 30\nPasteMap\nLevel\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto lines = r.Lines();
   ASSERT_EQ(lines.size(), 6u);
@@ -221,12 +240,13 @@ TEST(EditCommand, PastedLevelKeepsTheOpenNumberAndTheCopiedContent) {
 }
 
 TEST(EditCommand, StartsFromALevelFileAndRefusesAnUnreadableOne) {
-  CliResult fromFile = RunCli({"edit", "--data-dir", DataDir(), "--level-file", SourcePath("assets/levels/sample.txt")},
-                              "Info\n");
+  CliResult fromFile = RunCli(
+      {"edit", "--data-dir", DataDir(), "--level-file", SourcePath("assets/levels/sample.txt")}, "Info\n");
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
   EXPECT_NE(fromFile.Lines().at(0)["info"].get<std::string>().rfind("타일 수 : 0", 0), 0u);
 
-  CliResult missing = RunCli({"edit", "--data-dir", DataDir(), "--level-file", "/no/such/level.txt"}, "Info\n");
+  CliResult missing =
+      RunCli({"edit", "--data-dir", DataDir(), "--level-file", "/no/such/level.txt"}, "Info\n");
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("/no/such/level.txt"), std::string::npos);
   CliResult bad = RunCli({"edit", "--data-dir", DataDir(), "--level-text", "1|-1|||1:x:0:0"}, "Info\n");
@@ -242,8 +262,9 @@ TEST(EditCommand, TheSystemClipboardWithoutADesktopFailsCopyAndPaste) {
     if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
     unsetenv(name);
   }
-  CliResult r = RunCli({"edit", "--data-dir", DataDir(), "--system-clipboard", "--level-text", "1|-1|||1:0:0:0:0:0"},
-                       "CopyMap\nPasteMap\nLevel\n");
+  CliResult r =
+      RunCli({"edit", "--data-dir", DataDir(), "--system-clipboard", "--level-text", "1|-1|||1:0:0:0:0:0"},
+             "CopyMap\nPasteMap\nLevel\n");
   for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto lines = r.Lines();
@@ -260,9 +281,10 @@ TEST(EditCommand, SavesToAndLoadsFromAnHttpStore) {
   const std::vector<std::string> store = {"edit", "--store", server.Url() + "/levelstore"};
   std::vector<std::string> args = store;
   args.insert(args.end(), {"--level-text", "1|-1|2|1|1:0:0:1:0:0,1:2:0:1:0:0,1:4:0:1:0:0"});
-  CliResult r = RunCli(args,
-                       "SaveMap\nLoadMap 6\nAddArt 2\nSetGroupMaxSetCount 1 1\nSetSelectedGroup 1\nEditTile 0 0\n"
-                       "EditTile 2 0\nEditTile 4 0\nSetDifficulty 3\nLevel\nSaveMap\n");
+  CliResult r =
+      RunCli(args,
+             "SaveMap\nLoadMap 6\nAddArt 2\nSetGroupMaxSetCount 1 1\nSetSelectedGroup 1\nEditTile 0 0\n"
+             "EditTile 2 0\nEditTile 4 0\nSetDifficulty 3\nLevel\nSaveMap\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto lines = r.Lines();
   ASSERT_EQ(lines.size(), 11u) << r.out;
@@ -284,7 +306,8 @@ Json StoredStats(const std::string& dbFile, int gid) {
     sqlite3_stmt* stmt = nullptr;
     const std::string sql = "SELECT stats FROM level_versions WHERE gid = " + std::to_string(gid) +
                             " ORDER BY version DESC LIMIT 1";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
       stats = Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
     sqlite3_finalize(stmt);

@@ -78,9 +78,17 @@ TEST(LevelStoreForm, FieldsInOrderWithTheDifficultyAsANumber) {
   const StoreForm form = MakeSaveMapForm(MakeSaveMapRequest(level));
   std::vector<std::string> names;
   for (const auto& [name, value] : form) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"mathod", "id", "gid", "difficulty", "size", "rewardCoin", "exp",
-                                             "maps", "use_layer", "use_group", "f1", "f2", "f3", "f4", "f5", "f6",
-                                             "f7", "f8", "f9", "f10", "total", "start_open_tile"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"mathod",    "id",
+                                             "gid",       "difficulty",
+                                             "size",      "rewardCoin",
+                                             "exp",       "maps",
+                                             "use_layer", "use_group",
+                                             "f1",        "f2",
+                                             "f3",        "f4",
+                                             "f5",        "f6",
+                                             "f7",        "f8",
+                                             "f9",        "f10",
+                                             "total",     "start_open_tile"}));
   EXPECT_EQ(form[0].second, "editMap");
   EXPECT_EQ(form[3].second, "3");
   EXPECT_EQ(form[6].second, "1,2,3");
@@ -91,13 +99,33 @@ TEST(LevelStoreForm, FieldsInOrderWithTheDifficultyAsANumber) {
 }
 
 // A level built through the editor's operations: two phases, two floors, a pile, a gold group.
-const std::vector<std::string> kBuild = {
-    "AddArt 4", "AddArt 9", "SetGroupMaxSetCount 1 1", "SetGroupMaxSetCount 2 1", "SetGoldIndex on 2",
-    "SetSelectedGroup 1", "EditTile 0 0", "EditTile 2 0", "EditTile 4 0", "ChangeMaxFloor 2",
-    "ChangeCurrentFloor 2", "SetSelectedGroup 2", "SetStackDirection 3", "EditRandomTile 6 6",
-    "EditRandomTile 6 6", "EditRandomTile 6 6", "SetDifficulty 2", "SetClearReward 450", "SetExp 10 20 30",
-    "PhaseChange next", "AddArt 1", "SetGroupMaxSetCount 1 1", "SetSelectedGroup 1", "EditTile 0 0",
-    "EditTile 2 0", "EditTile 4 0", "PhaseChange prev"};
+const std::vector<std::string> kBuild = {"AddArt 4",
+                                         "AddArt 9",
+                                         "SetGroupMaxSetCount 1 1",
+                                         "SetGroupMaxSetCount 2 1",
+                                         "SetGoldIndex on 2",
+                                         "SetSelectedGroup 1",
+                                         "EditTile 0 0",
+                                         "EditTile 2 0",
+                                         "EditTile 4 0",
+                                         "ChangeMaxFloor 2",
+                                         "ChangeCurrentFloor 2",
+                                         "SetSelectedGroup 2",
+                                         "SetStackDirection 3",
+                                         "EditRandomTile 6 6",
+                                         "EditRandomTile 6 6",
+                                         "EditRandomTile 6 6",
+                                         "SetDifficulty 2",
+                                         "SetClearReward 450",
+                                         "SetExp 10 20 30",
+                                         "PhaseChange next",
+                                         "AddArt 1",
+                                         "SetGroupMaxSetCount 1 1",
+                                         "SetSelectedGroup 1",
+                                         "EditTile 0 0",
+                                         "EditTile 2 0",
+                                         "EditTile 4 0",
+                                         "PhaseChange prev"};
 
 class StoreRoundTrip : public ::testing::Test {
  protected:
@@ -132,7 +160,8 @@ int CountRows(const std::string& dbFile, const std::string& sql) {
   int n = -1;
   if (sqlite3_open_v2(dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
       n = sqlite3_column_int(stmt, 0);
     }
     sqlite3_finalize(stmt);
@@ -156,9 +185,8 @@ TEST_F(StoreRoundTrip, ServerAndEmbeddedStoreGiveBackTheSamePacket) {
   builtIn.difficulty = 1;
   builtIn.size = 13;
   builtIn.maps = "1|-1|0|1|1:0:0:1,1:2:0:1,1:4:0:1";
-  auto embedded = EmbeddedLevelStore::Open(scratch.File("level_store.db"), [&] {
-    return std::vector<puzzle::MapPacketData>{builtIn};
-  }, &error);
+  auto embedded = EmbeddedLevelStore::Open(
+      scratch.File("level_store.db"), [&] { return std::vector<puzzle::MapPacketData>{builtIn}; }, &error);
   ASSERT_TRUE(embedded) << error;
 
   // The server has no level 1 of its own: save one first so that the round trip can open another level.
@@ -185,9 +213,8 @@ TEST_F(StoreRoundTrip, ServerAndEmbeddedStoreGiveBackTheSamePacket) {
 
   // Seeding happens once: opening the file again adds no second copy of the built-in levels.
   embedded.reset();
-  embedded = EmbeddedLevelStore::Open(scratch.File("level_store.db"), [&] {
-    return std::vector<puzzle::MapPacketData>{builtIn};
-  }, &error);
+  embedded = EmbeddedLevelStore::Open(
+      scratch.File("level_store.db"), [&] { return std::vector<puzzle::MapPacketData>{builtIn}; }, &error);
   ASSERT_TRUE(embedded) << error;
   EXPECT_EQ(embedded->Versions(1).size(), 1u);
   EXPECT_EQ(embedded->Versions(41).size(), 2u);
@@ -197,14 +224,17 @@ class StoreFailures : public ::testing::Test {
  protected:
   StoreFailures() {
     std::string error;
-    store = EmbeddedLevelStore::Open(scratch.File("level_store.db"), [] {
-      puzzle::MapPacketData one;
-      one.id = one.gid = 1;
-      one.difficulty = 1;
-      one.size = 13;
-      one.maps = "1|-1|0|1|1:0:0:1,1:2:0:1,1:4:0:1";
-      return std::vector<puzzle::MapPacketData>{one};
-    }, &error);
+    store = EmbeddedLevelStore::Open(
+        scratch.File("level_store.db"),
+        [] {
+          puzzle::MapPacketData one;
+          one.id = one.gid = 1;
+          one.difficulty = 1;
+          one.size = 13;
+          one.maps = "1|-1|0|1|1:0:0:1,1:2:0:1,1:4:0:1";
+          return std::vector<puzzle::MapPacketData>{one};
+        },
+        &error);
   }
   server::testing::ScratchDir scratch;
   std::unique_ptr<EmbeddedLevelStore> store;
@@ -267,8 +297,8 @@ TEST(StoreTransport, AStoreThatDoesNotAnswerFailsTheSaveAndTheLoad) {
   MapToolSession session;
   session.level = puzzle::MapData::FromLevelText("1|-1|0|1|1:0:0:1:0:0,1:2:0:1:0:0,1:4:0:1:0:0").value();
   session.level.gid = 8;
-  MapEditScript script(session, &remote, nullptr,
-                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }, 10.0);
+  MapEditScript script(
+      session, &remote, nullptr, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }, 10.0);
   const std::string start = script.Run("Level");
   EXPECT_EQ(script.Run("SaveMap"), R"({"op":"SaveMap","notice":"Save Fail"})");
   EXPECT_EQ(script.Run("Level"), start);

@@ -42,14 +42,37 @@ class UndoTest : public ::testing::Test {
 };
 
 TEST_F(UndoTest, EveryOperationUndoesToTheEarlierLevelLineAndRedoesToTheLaterOne) {
-  const std::vector<std::string> ops = {
-      "ChangeCurrentFloor 1", "SetSelectedGroup 1", "EditTile 10 10", "EditTile 4 4", "SetStackDirection 3", "EditRandomTile 4 4",
-      "SetStackDirection 3", "RemoveTile 4 4", "RemoveTile 0 0", "ChangeBoardSize 11", "ChangeBoardSize 16",
-      "ChangeCurrentFloor 2", "ChangeMaxFloor 1", "ChangeMaxFloor 4", "AddArt 9", "RemoveArt 2",
-      "SetGroupMaxSetCount 1 5", "SetGoldIndex on 2", "SetGoldIndex off 2", "MoveTiles Right",
-      "MoveTiles FloorUp", "MoveTiles FloorDown", "MirrorVertical", "MirrorHorizontal", "Turn",
-      "PhaseChange next", "PhaseChange next", "PhaseChange prev", "SetDifficulty 2", "SetClearReward 77",
-      "SetExp 5 -6 7"};
+  const std::vector<std::string> ops = {"ChangeCurrentFloor 1",
+                                        "SetSelectedGroup 1",
+                                        "EditTile 10 10",
+                                        "EditTile 4 4",
+                                        "SetStackDirection 3",
+                                        "EditRandomTile 4 4",
+                                        "SetStackDirection 3",
+                                        "RemoveTile 4 4",
+                                        "RemoveTile 0 0",
+                                        "ChangeBoardSize 11",
+                                        "ChangeBoardSize 16",
+                                        "ChangeCurrentFloor 2",
+                                        "ChangeMaxFloor 1",
+                                        "ChangeMaxFloor 4",
+                                        "AddArt 9",
+                                        "RemoveArt 2",
+                                        "SetGroupMaxSetCount 1 5",
+                                        "SetGoldIndex on 2",
+                                        "SetGoldIndex off 2",
+                                        "MoveTiles Right",
+                                        "MoveTiles FloorUp",
+                                        "MoveTiles FloorDown",
+                                        "MirrorVertical",
+                                        "MirrorHorizontal",
+                                        "Turn",
+                                        "PhaseChange next",
+                                        "PhaseChange next",
+                                        "PhaseChange prev",
+                                        "SetDifficulty 2",
+                                        "SetClearReward 77",
+                                        "SetExp 5 -6 7"};
   const std::string start = Level();
   std::vector<std::string> levels = {start};
   for (const std::string& op : ops) {
@@ -137,7 +160,8 @@ TEST_F(UndoTest, EventsReachOnlyRegisteredTypesAndReevaluateFirst) {
   // No listener: Map_Open re-evaluated nothing, so the empty level's NoArts is not listed yet.
   EXPECT_TRUE(m.currentErrorList().empty());
   std::vector<std::string> seen;
-  const auto tile = m.AddEvent(MapToolEventType::Tile_Change, [&] { seen.push_back("tile:" + m.GetInfoText()); });
+  const auto tile =
+      m.AddEvent(MapToolEventType::Tile_Change, [&] { seen.push_back("tile:" + m.GetInfoText()); });
   m.AddEvent(MapToolEventType::Error_List_Changed, [&] { seen.push_back("errors"); });
   m.AddEvent(MapToolEventType::Map_Open, [] {});
   m.MapOpen(puzzle::MapData());

@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include "map_tool/model/map_packet_json.h"
 #include "puzzle/map_data.h"
@@ -27,8 +27,9 @@ CREATE INDEX IF NOT EXISTS level_versions_by_gid ON level_versions (gid, version
 CREATE TABLE IF NOT EXISTS store_info (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )";
 
-constexpr const char* kStatNames[] = {"use_layer", "use_group", "f1", "f2", "f3", "f4", "f5", "f6",
-                                      "f7",        "f8",        "f9", "f10", "total", "start_open_tile"};
+constexpr const char* kStatNames[] = {
+    "use_layer", "use_group", "f1", "f2", "f3",  "f4",    "f5",
+    "f6",        "f7",        "f8", "f9", "f10", "total", "start_open_tile"};
 
 // A prepared statement that finalises itself; binds and steps return the SQLite codes.
 class Query {
@@ -49,7 +50,8 @@ class Query {
   long long Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string Text(int col) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+                : std::string();
   }
 
  private:
@@ -80,7 +82,9 @@ long long NowSeconds() {
 EmbeddedLevelStore::EmbeddedLevelStore(sqlite3* db, std::filesystem::path file)
     : db_(db), file_(std::move(file)) {}
 
-EmbeddedLevelStore::~EmbeddedLevelStore() { sqlite3_close(db_); }
+EmbeddedLevelStore::~EmbeddedLevelStore() {
+  sqlite3_close(db_);
+}
 
 std::unique_ptr<EmbeddedLevelStore> EmbeddedLevelStore::Open(const std::filesystem::path& file,
                                                              const SeedLevels& seed, std::string* error) {
@@ -165,7 +169,8 @@ std::string EmbeddedLevelStore::Answer(const StoreForm& form) {
     if (!packet) return AnswerText(false, "the stored level cannot be read");
     return AnswerText(true, "", nlohmann::ordered_json::parse(MapPacketToJson(*packet)));
   }
-  if (method == nullptr || *method != "editMap") return AnswerText(false, "mathod: expected editMap or getMap");
+  if (method == nullptr || *method != "editMap")
+    return AnswerText(false, "mathod: expected editMap or getMap");
   puzzle::MapPacketData level;
   level.id = number("id");
   level.gid = number("gid");
@@ -179,8 +184,11 @@ std::string EmbeddedLevelStore::Answer(const StoreForm& form) {
   if (!badField.empty()) return AnswerText(false, badField + ": expected an integer");
   if (level.gid <= 0) return AnswerText(false, "gid: expected a level number above 0");
   Query insert(db_, "INSERT INTO level_versions (gid, saved_at, packet, stats) VALUES (?1, ?2, ?3, ?4)");
-  if (insert.Bind(1, level.gid).Bind(2, NowSeconds()).Bind(3, MapPacketToJson(level)).Bind(4, stats.dump()).Step() !=
-      SQLITE_DONE) {
+  if (insert.Bind(1, level.gid)
+          .Bind(2, NowSeconds())
+          .Bind(3, MapPacketToJson(level))
+          .Bind(4, stats.dump())
+          .Step() != SQLITE_DONE) {
     return AnswerText(false, std::string("the level store failed: ") + sqlite3_errmsg(db_));
   }
   return AnswerText(true, "");

@@ -22,7 +22,8 @@ class EmbeddedLevelStore : public LevelStoreTransport {
   static constexpr const char* kFileName = "level_store.db";
 
   // Opens (creating when missing) the store file; on its first use the levels `seed` gives are stored as
-  // their first versions (until `seed` gives some, each opening asks it again). Nothing (and `error` set) when the file cannot be opened.
+  // their first versions (until `seed` gives some, each opening asks it again). Nothing (and `error` set)
+  // when the file cannot be opened.
   static std::unique_ptr<EmbeddedLevelStore> Open(const std::filesystem::path& file, const SeedLevels& seed,
                                                   std::string* error = nullptr);
   ~EmbeddedLevelStore() override;

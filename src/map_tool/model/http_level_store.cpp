@@ -29,6 +29,8 @@ void HttpLevelStore::Post(StoreForm form, Completion done) {
   });
 }
 
-void HttpLevelStore::Poll() { http_.DispatchCompletions(); }
+void HttpLevelStore::Poll() {
+  http_.DispatchCompletions();
+}
 
 }  // namespace croptangle::map_tool

@@ -1,8 +1,8 @@
 // The level store's packets: statistics of a phase, the save and load forms and the answers' reading.
 #include "map_tool/model/level_store.h"
 
-#include <map>
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -56,7 +56,8 @@ MapLogPacketData MakeMapLogPacketData(const puzzle::MapData& level) {
   log.use_group = static_cast<int>(phase->tileArtList.size());
   std::map<int, int> perFloor;
   for (const auto& [pos, data] : phase->map) ++perFloor[pos.floor];
-  int* floors[10] = {&log.f1, &log.f2, &log.f3, &log.f4, &log.f5, &log.f6, &log.f7, &log.f8, &log.f9, &log.f10};
+  int* floors[10] = {&log.f1, &log.f2, &log.f3, &log.f4, &log.f5,
+                     &log.f6, &log.f7, &log.f8, &log.f9, &log.f10};
   for (const auto& [floor, count] : perFloor) {
     if (floor >= 1 && floor <= 10) *floors[floor - 1] = count;
     log.total += count;
@@ -96,7 +97,10 @@ StoreForm MakeSaveMapForm(const GoogleReqPacketSaveMap& request) {
   FormWriter form("editMap");
   form.Add("id", m.id).Add("gid", m.gid).Add("difficulty", m.difficulty).Add("size", m.size);
   form.Add("rewardCoin", m.rewardCoin).Add("exp", m.exp).Add("maps", m.maps);
-  form.Add("gid", l.gid).Add("difficulty", l.difficulty).Add("use_layer", l.use_layer).Add("use_group", l.use_group);
+  form.Add("gid", l.gid)
+      .Add("difficulty", l.difficulty)
+      .Add("use_layer", l.use_layer)
+      .Add("use_group", l.use_group);
   form.Add("f1", l.f1).Add("f2", l.f2).Add("f3", l.f3).Add("f4", l.f4).Add("f5", l.f5);
   form.Add("f6", l.f6).Add("f7", l.f7).Add("f8", l.f8).Add("f9", l.f9).Add("f10", l.f10);
   form.Add("total", l.total).Add("start_open_tile", l.start_open_tile);

@@ -6,9 +6,11 @@
 
 namespace croptangle::map_tool {
 
-std::unique_ptr<LevelStoreTransport> OpenLevelStore(const engine::Config& config, const engine::DataFolder& folder,
+std::unique_ptr<LevelStoreTransport> OpenLevelStore(const engine::Config& config,
+                                                    const engine::DataFolder& folder,
                                                     engine::HttpClient& http,
-                                                    const EmbeddedLevelStore::SeedLevels& seed, std::string* error) {
+                                                    const EmbeddedLevelStore::SeedLevels& seed,
+                                                    std::string* error) {
   const std::string url = config.GetString(kLevelStoreUrlKey);
   if (!url.empty()) return std::make_unique<HttpLevelStore>(http, url);
   return EmbeddedLevelStore::Open(folder.File(EmbeddedLevelStore::kFileName), seed, error);

@@ -18,9 +18,11 @@ inline constexpr const char* kLevelStoreUrlKey = "levelStore.url";
 // An HTTP store at the configured address (`http` must outlive it), or, when none is configured, the
 // embedded store in the data folder, seeded from `seed` on its first use. Nothing, with `error` set, when the
 // embedded store cannot be opened.
-std::unique_ptr<LevelStoreTransport> OpenLevelStore(const engine::Config& config, const engine::DataFolder& folder,
+std::unique_ptr<LevelStoreTransport> OpenLevelStore(const engine::Config& config,
+                                                    const engine::DataFolder& folder,
                                                     engine::HttpClient& http,
-                                                    const EmbeddedLevelStore::SeedLevels& seed, std::string* error);
+                                                    const EmbeddedLevelStore::SeedLevels& seed,
+                                                    std::string* error);
 
 // The levels of the level index (MapDataManager), for seeding the embedded store.
 std::vector<puzzle::MapPacketData> IndexedLevels();

@@ -2,6 +2,7 @@
 #include "map_tool/model/map_edit_script.h"
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -80,48 +81,69 @@ std::string MapEditScript::Run(std::string_view line) {
   return *answer;
 }
 
-std::optional<std::string> MapEditScript::RunEdit(const std::string& op, const std::vector<std::string>& args) {
+std::optional<std::string> MapEditScript::RunEdit(const std::string& op,
+                                                  const std::vector<std::string>& args) {
   MapToolManager& m = manager_;
-  auto nums = Numbers(args);
-  const std::size_t n = nums ? nums->size() : 0;
-  auto num = [&](std::size_t i) { return (*nums)[i]; };
-  const bool plain = args.empty();
-  auto pos = [&] { return puzzle::TilePos(m.Floor(), num(0), num(1)); };
-  std::optional<bool> done;  // set when the line is a command (whatever its outcome)
-
+  using Args = const std::vector<int>&;
+  auto at = [&m](Args a) { return puzzle::TilePos(m.Floor(), a[0], a[1]); };
+  // The edits with whole-number arguments: how many they take (-1: one or more) and what they call.
+  struct NumberEdit {
+    const char* name;
+    int count;
+    std::function<bool(Args)> run;
+  };
+  const NumberEdit kEdits[] = {
+      {"EditTile", 2, [&](Args a) { return m.EditTile(at(a)); }},
+      {"EditRandomTile", 2, [&](Args a) { return m.EditRandomTile(at(a)); }},
+      {"RemoveTile", 2, [&](Args a) { return m.RemoveTile(at(a)); }},
+      {"ChangeBoardSize", 1, [&](Args a) { return m.ChangeBoardSize(a[0]); }},
+      {"ChangeCurrentFloor", 1, [&](Args a) { return m.ChangeCurrentFloor(a[0]); }},
+      {"ChangeMaxFloor", 1, [&](Args a) { return m.ChangeMaxFloor(a[0]); }},
+      {"AddArt", 1, [&](Args a) { return m.AddArt(a[0]); }},
+      {"RemoveArt", 1, [&](Args a) { return m.RemoveArt(a[0]); }},
+      {"SetSelectedGroup", 1, [&](Args a) { return m.SetSelectedGroup(a[0]); }},
+      {"SetGroupMaxSetCount", 2, [&](Args a) { return m.SetGroupMaxSetCount(a[0], a[1]); }},
+      {"SetStackDirection", 1, [&](Args a) { return m.SetStackDirection(a[0]); }},
+      {"SetDifficulty", 1, [&](Args a) { return m.SetDifficulty(a[0]); }},
+      {"SetClearReward", 1, [&](Args a) { return m.SetClearReward(a[0]); }},
+      {"SetExp", -1, [&](Args a) { return m.SetExp(a); }},
+      {"MirrorVertical", 0, [&](Args) { return m.MirrorVertical(); }},
+      {"MirrorHorizontal", 0, [&](Args) { return m.MirrorHorizontal(); }},
+      {"Turn", 0, [&](Args) { return m.Turn(); }},
+      {"Undo", 0, [&](Args) { return m.Undo(); }},
+      {"Redo", 0, [&](Args) { return m.Redo(); }},
+  };
+  bool known = false;  // the line is a command, whatever its outcome
   events_.clear();
-  if (nums && n == 2 && op == "EditTile") done = m.EditTile(pos());
-  else if (nums && n == 2 && op == "EditRandomTile") done = m.EditRandomTile(pos());
-  else if (nums && n == 2 && op == "RemoveTile") done = m.RemoveTile(pos());
-  else if (nums && n == 1 && op == "ChangeBoardSize") done = m.ChangeBoardSize(num(0));
-  else if (nums && n == 1 && op == "ChangeCurrentFloor") done = m.ChangeCurrentFloor(num(0));
-  else if (nums && n == 1 && op == "ChangeMaxFloor") done = m.ChangeMaxFloor(num(0));
-  else if (nums && n == 1 && op == "AddArt") done = m.AddArt(num(0));
-  else if (nums && n == 1 && op == "RemoveArt") done = m.RemoveArt(num(0));
-  else if (nums && n == 1 && op == "SetSelectedGroup") done = m.SetSelectedGroup(num(0));
-  else if (nums && n == 2 && op == "SetGroupMaxSetCount") done = m.SetGroupMaxSetCount(num(0), num(1));
-  else if (nums && n == 1 && op == "SetStackDirection") done = m.SetStackDirection(num(0));
-  else if (nums && n == 1 && op == "SetDifficulty") done = m.SetDifficulty(num(0));
-  else if (nums && n == 1 && op == "SetClearReward") done = m.SetClearReward(num(0));
-  else if (nums && n >= 1 && op == "SetExp") done = m.SetExp(*nums);
-  else if (plain && op == "MirrorVertical") done = m.MirrorVertical();
-  else if (plain && op == "MirrorHorizontal") done = m.MirrorHorizontal();
-  else if (plain && op == "Turn") done = m.Turn();
-  else if (plain && op == "Undo") done = m.Undo();
-  else if (plain && op == "Redo") done = m.Redo();
-  else if (op == "SetGoldIndex" && args.size() == 2 && (args[0] == "on" || args[0] == "off")) {
-    auto group = puzzle::MapDataUtil::ParseInt(args[1]);
-    if (group) done = m.SetGoldIndex(args[0] == "on", *group);
-  } else if (op == "MoveTiles" && args.size() == 1) {
-    if (auto type = MoveType(args[0])) done = m.MoveTiles(*type);
-  } else if (op == "PhaseChange" && args.size() == 1 && (args[0] == "next" || args[0] == "prev")) {
-    done = m.PhaseChange(args[0] == "next");
+  if (auto nums = Numbers(args)) {
+    const int n = static_cast<int>(nums->size());
+    for (const NumberEdit& edit : kEdits) {
+      if (op == edit.name && (edit.count == n || (edit.count < 0 && n > 0))) {
+        edit.run(*nums);
+        known = true;
+      }
+    }
   }
-  if (!done) return std::nullopt;
+  if (op == "SetGoldIndex" && args.size() == 2 && (args[0] == "on" || args[0] == "off")) {
+    if (auto group = puzzle::MapDataUtil::ParseInt(args[1])) {
+      m.SetGoldIndex(args[0] == "on", *group);
+      known = true;
+    }
+  } else if (op == "MoveTiles" && args.size() == 1) {
+    if (auto type = MoveType(args[0])) {
+      m.MoveTiles(*type);
+      known = true;
+    }
+  } else if (op == "PhaseChange" && args.size() == 1 && (args[0] == "next" || args[0] == "prev")) {
+    m.PhaseChange(args[0] == "next");
+    known = true;
+  }
+  if (!known) return std::nullopt;
   return Json{{"op", op}, {"events", events_}}.dump();
 }
 
-std::optional<std::string> MapEditScript::RunStore(const std::string& op, const std::vector<std::string>& args) {
+std::optional<std::string> MapEditScript::RunStore(const std::string& op,
+                                                   const std::vector<std::string>& args) {
   notices_.clear();
   if (op == "SaveMap" && args.empty()) {
     if (manager_.SaveMap()) WaitForAnswer();
@@ -165,6 +187,8 @@ std::string MapEditScript::ErrorsLine() const {
   return Json{{"errors", names}, {"text", manager_.GetErrorText()}}.dump();
 }
 
-std::string MapEditScript::InfoLine() const { return Json{{"info", manager_.GetInfoText()}}.dump(); }
+std::string MapEditScript::InfoLine() const {
+  return Json{{"info", manager_.GetInfoText()}}.dump();
+}
 
 }  // namespace croptangle::map_tool

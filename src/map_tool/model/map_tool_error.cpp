@@ -23,7 +23,8 @@ unsigned TimingFlag(MapToolEventType type) {
 
 class ManagerRule : public MapToolError {
  public:
-  ManagerRule(const puzzle::MapToolRule& rule, const MapToolManager& manager) : rule_(rule), manager_(manager) {}
+  ManagerRule(const puzzle::MapToolRule& rule, const MapToolManager& manager)
+      : rule_(rule), manager_(manager) {}
 
   bool IsCheckTiming(MapToolEventType eventType) const override {
     return (rule_.timing & TimingFlag(eventType)) != 0;

@@ -42,11 +42,11 @@ struct MapToolFields {
 struct TileEdit {
   enum class Kind { Insert, Erase, Replace, Rekey };
   Kind kind = Kind::Insert;
-  int phase = 0;                // the phase whose board changed
-  puzzle::TilePos pos;          // Insert, Erase, Replace
-  puzzle::TileData before;      // Erase, Replace
-  puzzle::TileData after;       // Insert, Replace
-  std::size_t rank = 0;         // Erase: where the tile stood in the board's order
+  int phase = 0;            // the phase whose board changed
+  puzzle::TilePos pos;      // Insert, Erase, Replace
+  puzzle::TileData before;  // Erase, Replace
+  puzzle::TileData after;   // Insert, Replace
+  std::size_t rank = 0;     // Erase: where the tile stood in the board's order
   // Rekey: every tile of the phase in the board's order, with its old and new position and data.
   struct Moved {
     puzzle::TilePos fromPos;

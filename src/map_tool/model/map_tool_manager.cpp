@@ -19,9 +19,9 @@ using puzzle::TilePos;
 
 std::string_view EventTypeName(MapToolEventType type) {
   static constexpr std::array<std::string_view, kMapToolEventTypeCount> kNames = {
-      "Map_Open",  "BoardSize_Change", "Current_Floor_Change", "Max_Floor_Change",
-      "Art_Set_Change", "Art_Change",  "Group_Change",         "Group_Info_Change",
-      "Tile_Change", "Star_Info_Change", "Difficulty_Info_Change", "Error_List_Changed"};
+      "Map_Open",       "BoardSize_Change", "Current_Floor_Change",   "Max_Floor_Change",
+      "Art_Set_Change", "Art_Change",       "Group_Change",           "Group_Info_Change",
+      "Tile_Change",    "Star_Info_Change", "Difficulty_Info_Change", "Error_List_Changed"};
   const int i = static_cast<int>(type);
   return i >= 0 && i < kMapToolEventTypeCount ? kNames[static_cast<std::size_t>(i)] : std::string_view("?");
 }
@@ -33,7 +33,8 @@ std::string SetsOfThree(long long tiles) {
   long long tenths = tiles * 10 / 3;
   if (tiles * 10 % 3 == 2) ++tenths;  // 0.67 rounds up, 0.33 down
   std::string whole = std::to_string(tenths / 10);
-  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
+    whole.insert(static_cast<std::size_t>(at), ",");
   return whole + "." + std::to_string(tenths % 10);
 }
 
@@ -205,7 +206,9 @@ void MapToolManager::EndStep() {
   if (!step.tiles.empty() || !(step.before == step.after)) session_.history.Push(std::move(step));
 }
 
-void MapToolManager::BeginEditGroup() { BeginStep(""); }
+void MapToolManager::BeginEditGroup() {
+  BeginStep("");
+}
 
 void MapToolManager::EndEditGroup() {
   if (stepDepth_ > 0) EndStep();
@@ -486,22 +489,38 @@ bool MapToolManager::SetStackDirection(int direction) {
 bool MapToolManager::MoveTiles(TileMoveType tileMoveType) {
   int df = 0, dx = 0, dy = 0;
   switch (tileMoveType) {
-    case TileMoveType::Up: dy = 1; break;
-    case TileMoveType::Down: dy = -1; break;
-    case TileMoveType::Left: dx = -1; break;
-    case TileMoveType::Right: dx = 1; break;
-    case TileMoveType::FloorUp: df = 1; break;
-    case TileMoveType::FloorDown: df = -1; break;
-    default: return false;
+    case TileMoveType::Up:
+      dy = 1;
+      break;
+    case TileMoveType::Down:
+      dy = -1;
+      break;
+    case TileMoveType::Left:
+      dx = -1;
+      break;
+    case TileMoveType::Right:
+      dx = 1;
+      break;
+    case TileMoveType::FloorUp:
+      df = 1;
+      break;
+    case TileMoveType::FloorDown:
+      df = -1;
+      break;
+    default:
+      return false;
   }
-  return RekeyStep("MoveTiles", [&](const TilePos& pos, const TileData& data) -> std::optional<std::pair<TilePos, TileData>> {
-    TilePos to = pos;
-    if (!Shifted(pos.floor, df, to.floor) || !Shifted(pos.x, dx, to.x) || !Shifted(pos.y, dy, to.y)) {
-      return std::nullopt;
-    }
-    if (to.x < 0 || to.y < 0 || to.floor <= 0) return std::nullopt;
-    return std::make_pair(to, data);
-  }, true);
+  return RekeyStep(
+      "MoveTiles",
+      [&](const TilePos& pos, const TileData& data) -> std::optional<std::pair<TilePos, TileData>> {
+        TilePos to = pos;
+        if (!Shifted(pos.floor, df, to.floor) || !Shifted(pos.x, dx, to.x) || !Shifted(pos.y, dy, to.y)) {
+          return std::nullopt;
+        }
+        if (to.x < 0 || to.y < 0 || to.floor <= 0) return std::nullopt;
+        return std::make_pair(to, data);
+      },
+      true);
 }
 
 bool MapToolManager::RekeyStep(std::string_view name, const Mover& move, bool fitFloors) {
@@ -521,30 +540,39 @@ bool MapToolManager::RekeyStep(std::string_view name, const Mover& move, bool fi
 
 bool MapToolManager::MirrorVertical() {
   const int edge = ReflectEdge(NowPhase(), session_.level.size, false);
-  return RekeyStep("MirrorVertical", [edge](const TilePos& pos, const TileData& data) {
-    TileData flipped = data;
-    if (data.direction == 1 || data.direction == 3) flipped.direction = 4 - data.direction;
-    return std::optional(std::make_pair(TilePos(pos.floor, pos.x, edge - pos.y, pos.stack), flipped));
-  }, false);
+  return RekeyStep(
+      "MirrorVertical",
+      [edge](const TilePos& pos, const TileData& data) {
+        TileData flipped = data;
+        if (data.direction == 1 || data.direction == 3) flipped.direction = 4 - data.direction;
+        return std::optional(std::make_pair(TilePos(pos.floor, pos.x, edge - pos.y, pos.stack), flipped));
+      },
+      false);
 }
 
 bool MapToolManager::MirrorHorizontal() {
   const int edge = ReflectEdge(NowPhase(), session_.level.size, true);
-  return RekeyStep("MirrorHorizontal", [edge](const TilePos& pos, const TileData& data) {
-    TileData flipped = data;
-    if (data.direction == 2 || data.direction == 4) flipped.direction = 6 - data.direction;
-    return std::optional(std::make_pair(TilePos(pos.floor, edge - pos.x, pos.y, pos.stack), flipped));
-  }, false);
+  return RekeyStep(
+      "MirrorHorizontal",
+      [edge](const TilePos& pos, const TileData& data) {
+        TileData flipped = data;
+        if (data.direction == 2 || data.direction == 4) flipped.direction = 6 - data.direction;
+        return std::optional(std::make_pair(TilePos(pos.floor, edge - pos.x, pos.y, pos.stack), flipped));
+      },
+      false);
 }
 
 bool MapToolManager::Turn() {
   // A quarter turn clockwise: (x, y) -> (y, edge - x); a pile drawn up is then drawn right, and so on.
   const int edge = ReflectEdge(NowPhase(), session_.level.size, true);
-  return RekeyStep("Turn", [edge](const TilePos& pos, const TileData& data) {
-    TileData turned = data;
-    if (data.direction >= 1 && data.direction <= 4) turned.direction = data.direction % 4 + 1;
-    return std::optional(std::make_pair(TilePos(pos.floor, pos.y, edge - pos.x, pos.stack), turned));
-  }, false);
+  return RekeyStep(
+      "Turn",
+      [edge](const TilePos& pos, const TileData& data) {
+        TileData turned = data;
+        if (data.direction >= 1 && data.direction <= 4) turned.direction = data.direction % 4 + 1;
+        return std::optional(std::make_pair(TilePos(pos.floor, pos.y, edge - pos.x, pos.stack), turned));
+      },
+      false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -589,14 +617,18 @@ bool MapToolManager::SetExp(const std::vector<int>& exp) {
   return true;
 }
 
-const std::vector<int>& MapToolManager::GetExp() const { return session_.level.expList; }
+const std::vector<int>& MapToolManager::GetExp() const {
+  return session_.level.expList;
+}
 
 void MapToolManager::SetSelectedArt(const std::string& artSet) {
   session_.selectedArtSet = artSet;
   PlayEvent(EventType::Art_Set_Change);
 }
 
-const std::string& MapToolManager::GetSelectedArt() const { return session_.selectedArtSet; }
+const std::string& MapToolManager::GetSelectedArt() const {
+  return session_.selectedArtSet;
+}
 
 std::string MapToolManager::GetInfoText() const {
   const long long tiles = static_cast<long long>(NowPhase().map.size());
@@ -607,8 +639,12 @@ std::string MapToolManager::GetInfoText() const {
 // ---------------------------------------------------------------------------------------------------
 // Undo and redo
 
-bool MapToolManager::CanUndo() const { return stepDepth_ == 0 && session_.history.CanUndo(); }
-bool MapToolManager::CanRedo() const { return stepDepth_ == 0 && session_.history.CanRedo(); }
+bool MapToolManager::CanUndo() const {
+  return stepDepth_ == 0 && session_.history.CanUndo();
+}
+bool MapToolManager::CanRedo() const {
+  return stepDepth_ == 0 && session_.history.CanRedo();
+}
 
 void MapToolManager::ReplayStep(const EditStep& step, bool forwards) {
   MapData& level = session_.level;
@@ -626,15 +662,16 @@ void MapToolManager::ReplayStep(const EditStep& step, bool forwards) {
 
 bool MapToolManager::Undo() {
   if (!CanUndo()) return false;
-  const EditStep* step = session_.history.TakeUndo();
-  ReplayStep(*step, false);
+  // A copy: a listener called while the change is replayed may record a new step, which ends the redo side.
+  const EditStep step = *session_.history.TakeUndo();
+  ReplayStep(step, false);
   return true;
 }
 
 bool MapToolManager::Redo() {
   if (!CanRedo()) return false;
-  const EditStep* step = session_.history.TakeRedo();
-  ReplayStep(*step, true);
+  const EditStep step = *session_.history.TakeRedo();
+  ReplayStep(step, true);
   return true;
 }
 
@@ -742,12 +779,13 @@ bool MapToolManager::SaveMap() {
   loading_ = true;
   host_.SetLoading(true);
   engine::LifetimeRef alive = lifetime_.Ref();
-  GoogleRequestSaveMap::Request(*store_, session_.level, [this, alive](std::optional<GoogleResPacketSaveMap> answer) {
-    if (!alive.Alive()) return;
-    loading_ = false;
-    host_.SetLoading(false);
-    host_.ShowNotice(answer && answer->success ? notice::kSaveSuccess : notice::kSaveFail);
-  });
+  GoogleRequestSaveMap::Request(
+      *store_, session_.level, [this, alive](std::optional<GoogleResPacketSaveMap> answer) {
+        if (!alive.Alive()) return;
+        loading_ = false;
+        host_.SetLoading(false);
+        host_.ShowNotice(answer && answer->success ? notice::kSaveSuccess : notice::kSaveFail);
+      });
   return true;
 }
 
@@ -782,7 +820,8 @@ bool MapToolManager::LoadMap(int gid) {
 }
 
 bool MapToolManager::CopyMap() {
-  const bool copied = clipboard_ != nullptr && clipboard_->SetText(MapPacketToJson(session_.level.ToPacketData()));
+  const bool copied =
+      clipboard_ != nullptr && clipboard_->SetText(MapPacketToJson(session_.level.ToPacketData()));
   host_.ShowNotice(copied ? notice::kCopySuccess : notice::kCopyFail);
   return copied;
 }

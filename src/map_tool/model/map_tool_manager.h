@@ -185,8 +185,8 @@ class MapToolManager {
   void EraseTile(const TilePos& pos);
   void ReplaceTile(const TilePos& pos, const puzzle::TileData& data);
   // Where one tile goes (nothing: it would leave the valid range).
-  using Mover =
-      std::function<std::optional<std::pair<TilePos, puzzle::TileData>>(const TilePos&, const puzzle::TileData&)>;
+  using Mover = std::function<std::optional<std::pair<TilePos, puzzle::TileData>>(const TilePos&,
+                                                                                  const puzzle::TileData&)>;
   bool Rekey(const Mover& move);
   // Moves every tile of the phase as one step and raises Map_Open; with `fitFloors` the floor count then
   // follows the highest floor holding a tile. Abandoned as a whole when a tile cannot move.
