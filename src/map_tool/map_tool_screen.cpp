@@ -159,7 +159,8 @@ MapToolScreen::MapToolScreen(MapToolScreenServices services, engine::Node& root)
 }
 
 MapToolScreen::~MapToolScreen() {
-  Hide();
+  // Quitting in the editor leaves the window as it is; leaving the scene went through Hide.
+  TakeDownLayer();
   for (int t = 0; t < kMapToolEventTypeCount && t < static_cast<int>(listenerIds_.size()); ++t) {
     manager_->RemoveEvent(static_cast<MapToolEventType>(t), listenerIds_[static_cast<std::size_t>(t)]);
   }
@@ -170,9 +171,7 @@ void MapToolScreen::Start() {
   RefreshErrorLines();
 }
 
-void MapToolScreen::Hide() {
-  if (hidden_) return;
-  hidden_ = true;
+void MapToolScreen::TakeDownLayer() {
   if (dragging_) {
     manager_->EndEditGroup();
     dragging_ = false;
@@ -180,6 +179,12 @@ void MapToolScreen::Hide() {
   // The layer's ImGui backends go before the renderer they draw with may change.
   if (layer_ && layerLife_.Alive()) layer_->Destroy();
   layer_ = nullptr;
+}
+
+void MapToolScreen::Hide() {
+  if (hidden_) return;
+  hidden_ = true;
+  TakeDownLayer();
   if (services_.engine) {
     services_.engine->SetDesignSize({kGameReferenceWidth, kGameReferenceHeight});
     services_.engine->SetOutputSize(kGameWindowWidth, kGameWindowHeight);

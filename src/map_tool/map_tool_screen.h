@@ -62,7 +62,7 @@ class MapToolScreen : public MapToolHost {
  public:
   // Builds the editor under `root` (the scene's canvas) and sets the window to the editor's size.
   MapToolScreen(MapToolScreenServices services, engine::Node& root);
-  // Takes the ImGui layer down and sets the window back to the game's size.
+  // Takes the ImGui layer down.
   ~MapToolScreen() override;
   MapToolScreen(const MapToolScreen&) = delete;
   MapToolScreen& operator=(const MapToolScreen&) = delete;
@@ -103,6 +103,7 @@ class MapToolScreen : public MapToolHost {
   void DrawSnapshotPage(const EditorFonts& fonts);
   void EditWithMouse(const std::optional<puzzle::TilePos>& pos, bool hovered);
   void RefreshErrorLines();
+  void TakeDownLayer();
 
   MapToolScreenServices services_;
   engine::Node& root_;

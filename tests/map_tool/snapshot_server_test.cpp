@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 
 #include "design_data/spec_data_json.h"
@@ -101,12 +102,18 @@ TEST_F(SnapshotServer, TheViewerListsTheFailedPlaysOfAStageAndDay) {
   EXPECT_EQ(first.line1.rfind("Id: " + std::to_string(first.snapshot.id) + " MapVer.", 0), 0u) << first.line1;
   EXPECT_EQ(viewer.CachedCount(2, std::stoi(viewer.dateField)), 2);
 
-  // By identifier, past the cache.
-  viewer.idField = std::to_string(viewer.Entries()[1].snapshot.id);
+  // By identifier, past the cache (the two reports may have been stored in either order).
+  const auto second = std::find_if(viewer.Entries().begin(), viewer.Entries().end(),
+                                   [](const auto& e) { return e.snapshot.continueCount == 1; });
+  ASSERT_NE(second, viewer.Entries().end());
+  const int secondId = second->snapshot.id;
+  viewer.idField = std::to_string(secondId);
   viewer.Search();
   ASSERT_TRUE(PumpUntil(http, [&] { return !viewer.Waiting(); }));
   ASSERT_EQ(viewer.Entries().size(), 1u);
+  EXPECT_EQ(viewer.Entries()[0].snapshot.id, secondId);
   EXPECT_EQ(viewer.Entries()[0].snapshot.continueCount, 1);
+  EXPECT_EQ(viewer.CachedCount(2, std::stoi(viewer.dateField)), 2);
 
   // Another day holds none of them.
   notices.clear();
