@@ -23,5 +23,7 @@ if(NOT CROPTANGLE_FUZZ)
     find_package(SDL2_mixer REQUIRED CONFIG)
     pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
     pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    # Line breaking by the Unicode rules (UAX #14), with the Japanese line-start and line-end rules.
+    pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
   endif()
 endif()

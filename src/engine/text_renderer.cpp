@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/line_breaking.h"
+
 namespace croptangle::engine {
 namespace {
 
@@ -20,18 +22,13 @@ bool IsEmojiJoiner(char32_t cp) {
   return cp == 0xFE0F || cp == 0x200D || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
          (cp >= 0xE0020 && cp <= 0xE007F);
 }
-// Characters between which a line may break without a space (Han, kana, CJK punctuation, full width).
-bool IsBreakableCjk(char32_t cp) {
-  return (cp >= 0x2E80 && cp <= 0x9FFF && !(cp >= 0x3130 && cp <= 0x318F)) ||
-         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
-}
-
 struct Token {
   int span = 0;
   std::string text;
   bool emoji = false;
   bool space = false;
   bool newline = false;
+  bool breakAfter = true;
   float width = 0;
 };
 
@@ -132,104 +129,80 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
   const float emojiSize = std::round(TTF_FontHeight(face) * 0.92f);
   const float emojiScale = emoji ? emojiSize / std::max(TTF_FontHeight(emoji), 1) : 1;
 
-  // 1. Tokens: words, space runs, single breakable CJK characters, emoji clusters, line breaks.
-  std::vector<Token> tokens;
+  // 1. Tokens: the text between two line-break opportunities of one span (a word, one CJK character with
+  // the marks that stay with it), space runs, emoji clusters, line breaks.
+  std::vector<char32_t> cps;
+  std::vector<int> spanOf;
   for (int si = 0; si < static_cast<int>(spans.size()); ++si) {
-    std::vector<char32_t> cps = DecodeUtf8(spans[si].text);
-    for (std::size_t i = 0; i < cps.size();) {
-      char32_t cp = cps[i];
-      Token t;
-      t.span = si;
-      if (cp == '\n') {
-        t.newline = true;
-        ++i;
-      } else if (cp == '\r') {
-        ++i;
-        continue;
-      } else if (cp == ' ' || cp == '\t' || cp == 0x3000) {
-        t.space = true;
-        while (i < cps.size() && (cps[i] == ' ' || cps[i] == '\t' || cps[i] == 0x3000)) {
-          AppendUtf8(cps[i] == '\t' ? U' ' : cps[i], t.text);
-          ++i;
-        }
-      } else if (emoji && IsEmojiCodepoint(cp) && TTF_GlyphIsProvided32(emoji, cp)) {
-        t.emoji = true;
-        AppendUtf8(cp, t.text);
-        ++i;
-        while (i < cps.size() && IsEmojiJoiner(cps[i])) {
-          bool zwj = cps[i] == 0x200D;
-          AppendUtf8(cps[i], t.text);
-          ++i;
-          if (zwj && i < cps.size()) AppendUtf8(cps[i++], t.text);
-        }
-      } else if (IsBreakableCjk(cp)) {
-        AppendUtf8(cp, t.text);
-        ++i;
-      } else {
-        while (i < cps.size()) {
-          char32_t c = cps[i];
-          if (c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == 0x3000 || IsBreakableCjk(c)) break;
-          if (emoji && IsEmojiCodepoint(c) && TTF_GlyphIsProvided32(emoji, c)) break;
-          AppendUtf8(c, t.text);
-          ++i;
-        }
-      }
-      if (!t.newline) {
-        int w = 0, h = 0;
-        if (t.emoji) {
-          TTF_SizeUTF8(emoji, t.text.c_str(), &w, &h);
-          t.width = std::round(w * emojiScale);
-        } else if (t.space) {
-          // A lone space has no ink, and its measured box is narrower than the room it takes in a line.
-          int advance = 0;
-          for (char32_t c : DecodeUtf8(t.text)) {
-            int minx, maxx, miny, maxy, adv = 0;
-            if (TTF_GlyphMetrics32(face, c, &minx, &maxx, &miny, &maxy, &adv) == 0) advance += adv;
-          }
-          t.width = static_cast<float>(advance);
-        } else {
-          TTF_SizeUTF8(face, t.text.c_str(), &w, &h);
-          t.width = static_cast<float>(w);
-        }
-      }
-      tokens.push_back(std::move(t));
+    for (char32_t cp : DecodeUtf8(spans[si].text)) {
+      if (cp == '\r') continue;
+      cps.push_back(cp);
+      spanOf.push_back(si);
     }
+  }
+  const std::vector<bool> breakAfter = LineBreaksAfter(cps, options.language);
+  auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; };
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < cps.size();) {
+    char32_t cp = cps[i];
+    Token t;
+    t.span = spanOf[i];
+    if (cp == '\n') {
+      t.newline = true;
+      ++i;
+    } else if (isSpace(cp)) {
+      t.space = true;
+      while (i < cps.size() && isSpace(cps[i]) && spanOf[i] == t.span) {
+        AppendUtf8(cps[i] == '\t' ? U' ' : cps[i], t.text);
+        ++i;
+      }
+    } else if (emoji && IsEmojiCodepoint(cp) && TTF_GlyphIsProvided32(emoji, cp)) {
+      t.emoji = true;
+      AppendUtf8(cp, t.text);
+      ++i;
+      while (i < cps.size() && IsEmojiJoiner(cps[i])) {
+        bool zwj = cps[i] == 0x200D;
+        AppendUtf8(cps[i], t.text);
+        ++i;
+        if (zwj && i < cps.size()) AppendUtf8(cps[i++], t.text);
+      }
+    } else {
+      while (i < cps.size()) {
+        char32_t c = cps[i];
+        if (c == '\n' || isSpace(c) || spanOf[i] != t.span) break;
+        if (emoji && IsEmojiCodepoint(c) && TTF_GlyphIsProvided32(emoji, c)) break;
+        AppendUtf8(c, t.text);
+        ++i;
+        if (breakAfter[i - 1]) break;
+      }
+    }
+    t.breakAfter = i == 0 || breakAfter[i - 1];
+    if (!t.newline) {
+      int w = 0, h = 0;
+      if (t.emoji) {
+        TTF_SizeUTF8(emoji, t.text.c_str(), &w, &h);
+        t.width = std::round(w * emojiScale);
+      } else if (t.space) {
+        // A lone space has no ink, and its measured box is narrower than the room it takes in a line.
+        int advance = 0;
+        for (char32_t c : DecodeUtf8(t.text)) {
+          int minx, maxx, miny, maxy, adv = 0;
+          if (TTF_GlyphMetrics32(face, c, &minx, &maxx, &miny, &maxy, &adv) == 0) advance += adv;
+        }
+        t.width = static_cast<float>(advance);
+      } else {
+        TTF_SizeUTF8(face, t.text.c_str(), &w, &h);
+        t.width = static_cast<float>(w);
+      }
+    }
+    tokens.push_back(std::move(t));
   }
 
-  // 2. Lines.
-  struct Line {
-    std::size_t begin = 0, end = 0;
-    float width = 0;
-  };
-  std::vector<Line> lines(1);
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
-    Line& line = lines.back();
-    if (t.newline) {
-      line.end = i;
-      lines.push_back({i + 1, i + 1, 0});
-      continue;
-    }
-    bool lineEmpty = line.width == 0;
-    if (options.wrapWidth > 0 && !lineEmpty && !t.space && line.width + t.width > options.wrapWidth) {
-      line.end = i;
-      lines.push_back({i, i, 0});
-    }
-    Line& cur = lines.back();
-    if (t.space && cur.width == 0 && cur.begin == i && lines.size() > 1 && !tokens[i - 1].newline) {
-      cur.begin = i + 1;  // a wrapped line does not start with the space it broke at
-      continue;
-    }
-    cur.width += t.width;
-    cur.end = i + 1;
-  }
-  // Trailing spaces do not count towards a line's width (alignment stays true).
-  for (Line& line : lines) {
-    while (line.end > line.begin && tokens[line.end - 1].space) {
-      line.width -= tokens[line.end - 1].width;
-      --line.end;
-    }
-  }
+  // 2. Lines, evened out when the text wraps.
+  std::vector<FitToken> fit;
+  fit.reserve(tokens.size());
+  for (const Token& t : tokens) fit.push_back({t.width, t.space, t.newline, t.breakAfter});
+  std::vector<FitLine> lines = FitLines(fit, options.wrapWidth, /*balance=*/true);
   // 3. Runs: consecutive text tokens of one span are rendered together (kerning stays right). A run is
   // measured whole: the sum of its tokens' widths can fall short of the rendered run and cut its last glyph.
   struct Run {
@@ -240,7 +213,7 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
   };
   std::vector<std::vector<Run>> lineRuns(lines.size());
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    Line& line = lines[li];
+    FitLine& line = lines[li];
     line.width = 0;
     std::size_t i = line.begin;
     while (i < line.end) {
@@ -265,7 +238,7 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
     }
   }
   float maxWidth = 0;
-  for (const Line& line : lines) maxWidth = std::max(maxWidth, line.width);
+  for (const FitLine& line : lines) maxWidth = std::max(maxWidth, line.width);
   if (maxWidth <= 0) return {};
 
   const int pad = options.outline;
@@ -276,7 +249,7 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
   if (!out) return {};
 
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    const Line& line = lines[li];
+    const FitLine& line = lines[li];
     float x = pad;
     if (options.align == TextAlign::Center) x += std::round((maxWidth - line.width) / 2);
     if (options.align == TextAlign::Right) x += maxWidth - line.width;

@@ -48,6 +48,17 @@ void LobbyAutoplay::Frame(double dt) {
   if (enabled_ && !enabled_()) return;
   const LobbyServices& s = map_.Services();
   clock_ += dt;
+  // The next level's start popup the world map opened by itself is used as it is (as a player would),
+  // rather than closed and opened again from the ball.
+  if (state_ == State::Idle && !map_.Busy()) {
+    auto* open = dynamic_cast<LevelStartPopupBase*>(s.popups->GetCurrentPopup());
+    if (open && open->Level() == s.player->GetNextLevel()) {
+      requestedLevel_ = open->Level();
+      state_ = State::WaitPopup;
+      clock_ = 0;
+      return;
+    }
+  }
   // The meta game's popups, a waiting star box and a ready harvest are answered before the next level.
   if (state_ == State::Idle && meta_.Frame(dt)) {
     clock_ = 0;

@@ -3,6 +3,7 @@
 // harvested.
 #include <gtest/gtest.h>
 
+#include "design_data/localizing_string_manager.h"
 #include "design_data/spec_data.h"
 #include "lobby/lobby_tutorial.h"
 #include "lobby/meta/lobby_meta_hooks.h"
@@ -67,6 +68,41 @@ TEST_F(HarvestTutorialTest, StartsOnlyBeforeLevelFiveAndOnlyOnce) {
   }
   tutorials->TutorialComplete(kHarvest);
   EXPECT_FALSE(tutorials->TutorialStart(kHarvest)) << "a later visit shows it no more";
+}
+
+// A harvest button that cannot harvest yet still answers a tap: a toast with the time left, or with the
+// level harvests open at.
+TEST_F(HarvestTutorialTest, AButtonWithNoHarvestReadyAnswersWithAToast) {
+  struct Case {
+    int cleared;
+    UIFarmHarvestButton::Mode mode;
+  };
+  design_data::LocalizingStringManager texts(design_data::Language::en);
+  design_data::SpecLocalize row;
+  row.key = "Toast_Harvest_Time_Left";
+  row.en = "{0} left";
+  texts.InitLocalizing({row});
+  popups->Services().texts = &texts;
+  for (const Case c : {Case{2, UIFarmHarvestButton::Mode::NoFarm}, Case{5, UIFarmHarvestButton::Mode::Counting}}) {
+    SCOPED_TRACE(c.cleared);
+    store.SetInt(kHarvestKey, 1);
+    store.SetInt("TUTORIAL_CLICK_LEVEL_5", 1);
+    OpenLobby(c.cleared, false);
+    ASSERT_EQ(Button().CurrentMode(), c.mode);
+    std::vector<std::string> toasts;
+    Button().onWaitClick = [&](const std::string& message) { toasts.push_back(message); };
+    Frames(6);
+    Tap(Button());
+    Frames(1);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_FALSE(toasts[0].empty());
+    if (c.mode == UIFarmHarvestButton::Mode::Counting) {
+      EXPECT_EQ(toasts[0], FormatRemainTime(hooks->Farms().SecondsUntilHarvest()) + " left");
+    } else {
+      EXPECT_EQ(toasts[0], Button().TimeText());
+    }
+  }
+  popups->Services().texts = nullptr;
 }
 
 TEST_F(HarvestTutorialTest, OnlyTheHarvestButtonAnswersAndItLeadsToTheHarvestPopup) {

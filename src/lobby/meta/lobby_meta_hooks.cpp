@@ -88,6 +88,9 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
     }
     OpenHarvest();
   };
+  harvestButton_->onWaitClick = [this](const std::string& message) {
+    s_.popups.ShowToastMessage(harvestButton_->LocalToWorld(harvestButton_->Size() * 0.5f), message);
+  };
 }
 
 void LobbyMetaHooks::OpenHarvest() {

@@ -321,7 +321,18 @@ UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupM
   SetSize({300, 140});
   goDisable = AddChild<engine::Panel>("Disable");
   goDisable->StretchToParent();
-  goDisable->Style().fill = Color::Rgb(158, 158, 158);
+  // Dark enough for its white text (contrast above 4.5:1).
+  goDisable->Style().fill = Color::Rgb(97, 97, 97);
+  // While no harvest is ready a tap still answers: a toast with the time left or when harvests open.
+  btnWait = AddChild<engine::Button>("Wait");
+  btnWait->StretchToParent();
+  btnWait->Style().fill = Color::Clear();
+  btnWait->Style().shadow = Color::Clear();
+  btnWait->Style().gloss = 0;
+  btnWait->Style().depth = 0;
+  btnWait->SetOnClick([this] {
+    if (!_canHarvest && onWaitClick) onWaitClick(WaitMessage());
+  });
   // The countdown and the locked texts ("Harvest from Lv.5") wrap inside the button and shrink when two
   // lines are still too wide.
   txtTime = AddChild<engine::Label>("Time", "", 44);
@@ -339,6 +350,12 @@ UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupM
   });
   tutorialFinger = AddChild<TutorialFinger>();
   tutorialFinger->SetActive(false);
+}
+
+std::string UIFarmHarvestButton::WaitMessage() const {
+  if (mode_ == Mode::Counting)
+    return design_data::FormatTextParam(Text("Toast_Harvest_Time_Left"), FormatRemainTime(farms_.Farms().SecondsUntilHarvest()));
+  return txtTime->Text();
 }
 
 void UIFarmHarvestButton::PointTutorialFinger(Vec2 tip, float rotation) {
@@ -361,6 +378,7 @@ void UIFarmHarvestButton::OnCreated() {
       [this](const HarvestStartMessage&) {
         _canHarvest = false;
         btnHarvest->SetActive(false);
+        btnWait->SetActive(true);
       },
       Owner());
   Tick();
@@ -373,6 +391,7 @@ void UIFarmHarvestButton::Tick() {
     txtTime->SetText(std::move(text));
     txtTime->SetActive(true);
     btnHarvest->SetActive(false);
+    btnWait->SetActive(true);
     goDisable->SetActive(true);
     _canHarvest = false;
     mode_ = mode;
@@ -392,6 +411,7 @@ void UIFarmHarvestButton::Tick() {
   txtTime->SetActive(!_canHarvest);
   goDisable->SetActive(!_canHarvest);
   btnHarvest->SetActive(_canHarvest);
+  btnWait->SetActive(!_canHarvest);
   mode_ = _canHarvest ? Mode::Ready : Mode::Counting;
 }
 

@@ -119,6 +119,10 @@ class UIFarmHarvestButton : public engine::Node {
   void Tick();
   // The click after the checks of the button (ready, first within 5 frames).
   std::function<void()> onHarvestClick;
+  // A tap while no harvest is ready, with what to tell the player (the time left, or when it opens).
+  std::function<void(const std::string& message)> onWaitClick;
+  // The message of a tap while no harvest is ready.
+  std::string WaitMessage() const;
   // The tutorial's finger: its tip at `tip` (local units), turned by `rotation` degrees, pulsing.
   void PointTutorialFinger(engine::Vec2 tip, float rotation);
   void ShowTutorialFinger(bool on) { tutorialFinger->SetActive(on); }
@@ -133,6 +137,7 @@ class UIFarmHarvestButton : public engine::Node {
   FarmManager& farms_;
   const shell::PopupManager* texts_;
   engine::Button* btnHarvest = nullptr;
+  engine::Button* btnWait = nullptr;
   engine::Label* txtTime = nullptr;
   engine::Panel* goDisable = nullptr;
   TutorialFinger* tutorialFinger = nullptr;

@@ -1,0 +1,136 @@
+// Line-break opportunities from libunibreak, tailored for Japanese and Korean, and the line filling.
+#include "engine/line_breaking.h"
+
+#include <linebreak.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace croptangle::engine {
+namespace {
+
+// The characters of the "conditional Japanese starter" class (small kana and the long-vowel mark), which
+// strict Japanese line breaking keeps off the start of a line; libunibreak breaks before them.
+bool IsConditionalJapaneseStarter(char32_t cp) {
+  switch (cp) {
+    case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049: case 0x3063: case 0x3083:
+    case 0x3085: case 0x3087: case 0x308E: case 0x3095: case 0x3096: case 0x30A1: case 0x30A3:
+    case 0x30A5: case 0x30A7: case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5: case 0x30E7:
+    case 0x30EE: case 0x30F5: case 0x30F6: case 0x30FC:
+      return true;
+    default:
+      return (cp >= 0x31F0 && cp <= 0x31FF) || (cp >= 0xFF67 && cp <= 0xFF70);
+  }
+}
+
+bool IsHangul(char32_t cp) {
+  return (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F);
+}
+
+const char* LanguageTag(TextLanguage language) {
+  switch (language) {
+    case TextLanguage::Japanese:
+      return "ja";
+    case TextLanguage::Korean:
+      return "ko";
+    case TextLanguage::English:
+      break;
+  }
+  return "en";
+}
+
+}  // namespace
+
+std::vector<bool> LineBreaksAfter(std::span<const char32_t> cps, TextLanguage language) {
+  static std::once_flag once;
+  std::call_once(once, [] { init_linebreak(); });
+  std::vector<bool> out(cps.size(), false);
+  if (cps.empty()) return out;
+  std::vector<utf32_t> text(cps.begin(), cps.end());
+  std::vector<char> brks(cps.size());
+  set_linebreaks_utf32(text.data(), text.size(), LanguageTag(language), brks.data());
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    bool allowed = brks[i] == LINEBREAK_ALLOWBREAK || brks[i] == LINEBREAK_MUSTBREAK;
+    if (allowed && i + 1 < cps.size()) {
+      const char32_t next = cps[i + 1];
+      if (language == TextLanguage::Japanese && IsConditionalJapaneseStarter(next)) allowed = false;
+      if (language == TextLanguage::Korean && IsHangul(cps[i]) && IsHangul(next)) allowed = false;
+    }
+    out[i] = allowed;
+  }
+  out.back() = true;
+  return out;
+}
+
+namespace {
+
+std::vector<FitLine> Fill(std::span<const FitToken> tokens, float wrapWidth, std::size_t* wrapped) {
+  std::vector<FitLine> lines(1);
+  if (wrapped) *wrapped = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const FitToken& t = tokens[i];
+    if (t.newline) {
+      lines.back().end = i;
+      lines.push_back({i + 1, i + 1, 0});
+      continue;
+    }
+    FitLine& line = lines.back();
+    if (wrapWidth > 0 && line.width > 0 && !t.space && line.width + t.width > wrapWidth) {
+      // Break after the last token of this line that allows it (for a run without any, overflow).
+      std::size_t at = i;
+      while (at > line.begin && !tokens[at - 1].breakAfter) --at;
+      if (at > line.begin) {
+        line.end = at;
+        lines.push_back({at, at, 0});
+        if (wrapped) ++*wrapped;
+        FitLine& next = lines.back();
+        while (next.begin < i && tokens[next.begin].space) ++next.begin;  // the spaces it broke at
+        for (std::size_t k = next.begin; k < i; ++k) next.width += tokens[k].width;
+        next.end = i;
+      }
+    }
+    FitLine& cur = lines.back();
+    if (t.space && cur.width == 0 && cur.begin == i && lines.size() > 1 && !tokens[i - 1].newline) {
+      cur.begin = i + 1;  // a wrapped line does not start with the space it broke at
+      continue;
+    }
+    cur.width += t.width;
+    cur.end = i + 1;
+  }
+  // Trailing spaces do not count towards a line's width (alignment stays true).
+  for (FitLine& line : lines) {
+    while (line.end > line.begin && tokens[line.end - 1].space) {
+      line.width -= tokens[line.end - 1].width;
+      --line.end;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<FitLine> FitLines(std::span<const FitToken> tokens, float wrapWidth, bool balance) {
+  std::size_t wrapped = 0;
+  std::vector<FitLine> lines = Fill(tokens, wrapWidth, &wrapped);
+  if (!balance || wrapWidth <= 0 || wrapped == 0) return lines;
+  // The narrowest width that still gives as many lines: a binary search over the widths in between.
+  float widest = 0;
+  for (const FitLine& l : lines) widest = std::max(widest, l.width);
+  float lo = 0, hi = std::min(wrapWidth, widest);
+  std::vector<FitLine> best = lines;
+  for (int step = 0; step < 12 && hi - lo > 1; ++step) {
+    const float mid = (lo + hi) / 2;
+    std::vector<FitLine> trial = Fill(tokens, mid, nullptr);
+    float trialWidest = 0;
+    for (const FitLine& l : trial) trialWidest = std::max(trialWidest, l.width);
+    if (trial.size() == lines.size() && trialWidest <= mid + 0.5f) {
+      best = std::move(trial);
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return best;
+}
+
+}  // namespace croptangle::engine
