@@ -125,7 +125,8 @@ GameManager::GameManager(PlayServices services, engine::Node& parent, std::uint6
   if (!services_.server) services_.server = &DefaultServer();
   if (!services_.analytics) services_.analytics = &DefaultAnalytics();
   if (!services_.navigation) {
-    ownNavigation_ = std::make_unique<LoggingPlayNavigation>(services_.popups, services_.loadLobby);
+    ownNavigation_ =
+        std::make_unique<LoggingPlayNavigation>(services_.popups, services_.loadLobby, services_.missions);
     services_.navigation = ownNavigation_.get();
   }
   instance_ = this;

@@ -72,6 +72,10 @@ void LoggingPlayNavigation::ShowLobbyCoinDisplay(bool show) {
   engine::LogDebug("play: lobby coin display {}", show);
 }
 void LoggingPlayNavigation::MissionEvent(player::MissionEvent event, int value) {
+  if (missions_) {
+    missions_->PlayEvent(event, value);
+    return;
+  }
   engine::LogDebug("play: mission event {} {}", static_cast<int>(event), value);
 }
 

@@ -115,8 +115,9 @@ class LoggingPlayAnalytics : public PlayAnalytics {
 // "Popup_Notice_Not_Enough_Coin" opens in place of the shop (or, without popups, the shop "closes" at once).
 class LoggingPlayNavigation : public PlayNavigation {
  public:
-  explicit LoggingPlayNavigation(shell::PopupManager* popups = nullptr, std::function<void()> loadLobby = {})
-      : popups_(popups), loadLobby_(std::move(loadLobby)) {}
+  explicit LoggingPlayNavigation(shell::PopupManager* popups = nullptr, std::function<void()> loadLobby = {},
+                                 player::PlayerMissionTracker* missions = nullptr)
+      : popups_(popups), loadLobby_(std::move(loadLobby)), missions_(missions) {}
   void LoadLobby() override;
   void OpenShop(player::Purchase_Need_Place origin, std::function<void()> onClose) override;
   void ShowLobbyCoinDisplay(bool show) override;
@@ -125,6 +126,7 @@ class LoggingPlayNavigation : public PlayNavigation {
  private:
   shell::PopupManager* popups_;
   std::function<void()> loadLobby_;
+  player::PlayerMissionTracker* missions_;
 };
 
 struct PlayServices {
@@ -142,6 +144,7 @@ struct PlayServices {
   server::NetworkManager* network = nullptr;
   PlayAnalytics* analytics = nullptr;
   PlayNavigation* navigation = nullptr;  // null: `loadLobby` for the way back, a notice for the shop
+  player::PlayerMissionTracker* missions = nullptr;  // the play's mission events (null: logged)
   std::function<void()> loadLobby;
   // The interstitial shown when the game-over popup is closed without a revive (placement Fail_Lobby);
   // unset: none.

@@ -27,6 +27,8 @@
 #include "engine/base/device_identity.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_analytics.h"
+#include "lobby/mission/mission_manager.h"
+#include "lobby/mission/mission_popup.h"
 #include "engine/url_opener.h"
 #include "shell/services/app_review_manager.h"
 #include "shell/services/cross_promotion.h"
@@ -178,6 +180,8 @@ GameSession::GameSession(engine::PreferenceStore& store, std::string tableText,
   services.server = serverReports_.get();
   analyticsRelay_ = std::make_unique<PlayerAnalyticsRelay>();
   services.analytics = analyticsRelay_.get();
+  missionRelay_ = std::make_unique<lobby::PlayerMissionRelay>();
+  services.missions = missionRelay_.get();
   services.appVersionNumber = player::PlayerDataManager::AppVersionNumber();
   player_ = std::make_unique<player::PlayerDataManager>(services);
   const auto& report = player_->GetLoadReport();
@@ -194,6 +198,7 @@ GameSession::~GameSession() {
   pictureCache_.reset();
   pictureHttp_.reset();
   if (analyticsRelay_) analyticsRelay_->SetTarget(nullptr);
+  if (missionRelay_) missionRelay_->SetTarget(nullptr);
   purchases_.reset();
   sheet_.reset();
   harvestAd_.reset();
@@ -323,6 +328,7 @@ void GameSession::Attach(Application& app) {
       if (playSeed) s.seed = *playSeed + playsStarted_++;
       s.preferences = &store_;
       s.network = network_.get();
+      s.missions = missionRelay_.get();
       if (analytics_) s.analytics = &analytics_->Play();
       // A play-test's normal way out goes back to the editor.
       s.loadLobby = [this, &app] {
@@ -362,7 +368,10 @@ void GameSession::Attach(Application& app) {
     facts.maxStage = [this] { return player_->GetMaxStage(); };
     facts.localNowSeconds = [this] { return static_cast<double>(player_->Clock().LocalNow().ToSeconds()); };
     facts.option = [](const char* key, int fallback) { return design_data::OptionDataManager::GetIntOption(key, fallback); };
-    facts.rewardCompleted = [this] { player_->AddRewardAdCompleteCount(); };
+    facts.rewardCompleted = [this] {
+      player_->AddRewardAdCompleteCount();
+      missionRelay_->PlayEvent(player::MissionEvent::Watch_Ad, 1);
+    };
     PopupManager* popups = &app.Get().popups;
     facts.notLoaded = [popups] {
       if (auto* notice = popups->Open<PopupNotice>(E_Popup::PopupNotice))
@@ -508,6 +517,50 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
   auto* pack = root.AddChild<StartPackageBtn>(shopServices_);
   pack->SetAlignment({1, 1});
   pack->SetPosition({-30, -440});
+
+  // The daily missions above the settings, with the badge of finished missions (only while the module is on).
+  auto lobby = lobby_.lock();
+  if (missions_ && missions_->IsActive() && lobby) {
+    if (!popups->HasTemplate(E_Popup::PopupMission)) {
+      lobby::MissionOutlets outlets;
+      if (ads_) {
+        AdNetworkManager* ads = ads_.get();
+        outlets.showRefreshAd = [ads](std::function<void()> onReward) {
+          ads->ShowRewardAd(RewardADPlacement::Refresh_Mission, std::move(onReward));
+        };
+      }
+      lobby::RegisterMissionPopup(*popups, lobby->Services(), *missions_, std::move(outlets));
+    }
+    auto* mission = root.AddChild<engine::Button>("btnMission", ButtonStyle(ButtonTone::Primary));
+    mission->SetAlignment({0, 1});
+    mission->SetSize({136, 136});
+    mission->SetPosition({40, -600});
+    mission->Style().radius = 68;
+    mission->Style().border = engine::Color::Rgb(255, 255, 255);
+    mission->Style().borderWidth = 6;
+    mission->SetLabel("\U0001F4CB", 72);
+    mission->SetOnClick([popups, sound] {
+      sound->PlaySFX(E_SFX::kw_ui_click);
+      popups->OpenUnlessOnTop(E_Popup::PopupMission);
+    });
+    auto* badge = mission->AddChild<lobby::MissionNotice>(*missions_);
+    badge->SetAlignment({1, 0});
+    badge->SetPosition({10, -10});
+  }
+  // One of the maker's other games, when the server promoted any (hidden otherwise).
+  if (crossPromotion_) {
+    auto* promo = root.AddChild<CrossPromotionButton>("btnCrossPromotion", *crossPromotion_, XPMSource::Icon);
+    promo->SetAlignment({1, 1});
+    promo->SetSize({150, 150});
+    promo->SetPosition({-30, -640});
+    promo->Style().radius = 34;
+    promo->Style().border = engine::Color::Rgb(255, 255, 255);
+    promo->Style().borderWidth = 6;
+    crossPromotion_->onChanged = [promo, alive = promo->Owner()] {
+      if (alive.Alive()) promo->Refresh();
+    };
+    promo->Refresh();
+  }
 }
 
 std::string GameSession::SelectedTileArtName() const {
@@ -541,6 +594,15 @@ void GameSession::InitMapDataList() {
 
 void GameSession::InitGameData() {
   design_.Refresh();
+  // The mission index, then the day's missions (the module stays empty while it is switched off).
+  missionRelay_->SetTarget(nullptr);
+  missions_.reset();
+  missionTable_ = std::make_unique<lobby::MissionTable>(
+      lobby::MissionTable::Build(spec_.specData().specMission, CROPTANGLE_VERSION));
+  const std::uint64_t missionSeed = playSeed ? (*playSeed ^ 0x6d697373u) : std::random_device{}();
+  missions_ = std::make_unique<lobby::MissionManager>(*player_, *missionTable_, missionSeed);
+  missions_->Init();
+  if (missions_->IsActive()) missionRelay_->SetTarget(missions_.get());
   hooks_->InitGameData();
 }
 

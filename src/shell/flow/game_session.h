@@ -40,6 +40,12 @@ class LocalStore;
 class PurchaseManager;
 }  // namespace croptangle::player
 
+namespace croptangle::lobby {
+class MissionTable;
+class MissionManager;
+class PlayerMissionRelay;
+}  // namespace croptangle::lobby
+
 namespace croptangle::shell {
 
 class Application;
@@ -96,6 +102,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void StartAnalytics(const std::filesystem::path& queueFile, const engine::Config& config,
                       const engine::DeviceInfo& device);
   GameAnalytics* Analytics() { return analytics_.get(); }
+  // The daily missions (null until the start-up built the game data); inactive unless MISSION_ENABLE is 1.
+  lobby::MissionManager* Missions() { return missions_.get(); }
   // The level editor's store: "levelStoreUrl" of the configuration, else the embedded store in
   // `dataFolder` (empty: none). Call before Attach; without it the editor has no store.
   void SetMapToolStore(const engine::Config& config, std::filesystem::path dataFolder);
@@ -189,6 +197,9 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // Before the player data, which reports through them.
   std::unique_ptr<NetworkPlayerServerReports> serverReports_;
   std::unique_ptr<PlayerAnalyticsRelay> analyticsRelay_;
+  std::unique_ptr<lobby::PlayerMissionRelay> missionRelay_;
+  std::unique_ptr<lobby::MissionTable> missionTable_;
+  std::unique_ptr<lobby::MissionManager> missions_;
   std::unique_ptr<player::PlayerDataManager> player_;
   std::unique_ptr<StartupHooks> hooks_;
   void AddLobbyButtons(Application& app, engine::Node& root);

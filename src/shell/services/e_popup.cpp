@@ -41,6 +41,7 @@ constexpr std::array<std::string_view, kPopupKindCount> kNames = {
     "PopupStartPackage",
     "PopupCoinPackage",
     "PopupRankingList",
+    "PopupMission",
 };
 
 }  // namespace

@@ -42,9 +42,11 @@ enum class E_Popup {
   PopupStartPackage = 31,
   PopupCoinPackage = 32,
   PopupRankingList = 33,
+  // The daily missions (shown only while the mission module is on).
+  PopupMission = 34,
 };
 
-inline constexpr int kPopupKindCount = 34;
+inline constexpr int kPopupKindCount = 35;
 
 // "PopupAsk" for E_Popup::PopupAsk; empty for a number outside the enumeration.
 std::string_view PopupName(E_Popup kind);
