@@ -83,6 +83,7 @@ TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 720);
   EXPECT_EQ(engine->DesignSize().x, 1920);
+  EXPECT_EQ(app->Get().ui.referenceResolution.x, 1920);
   ASSERT_NE(Editor(), nullptr);
   map_tool::MapToolManager& editor = Editor()->Manager();
   ASSERT_EQ(editor.Level().gid, 1) << "the editor starts on level 1 from the store";
@@ -113,6 +114,7 @@ TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {
   EXPECT_EQ(w, 540);
   EXPECT_EQ(h, 960);
   EXPECT_EQ(engine->DesignSize().y, 1920);
+  EXPECT_EQ(app->Get().ui.referenceResolution.y, 1920);
 
   // The way back: the play-test's button over the game screen.
   engine::Node* back = app->SceneRoot() ? app->SceneRoot()->Find("PlayTestLayer/BackToEditor") : nullptr;

@@ -93,6 +93,11 @@ void SceneMapToolEditor::OnCreate() {
     app->Get().scenes.LoadSceneAsync(E_SCENE::Game, LoadingType::Dissolve, 0, 0);
   };
   screen_ = std::make_unique<map_tool::MapToolScreen>(std::move(s), *services_.root);
+  // The screen service follows the editor's window and reference resolution.
+  UIManager& ui = app_.Get().ui;
+  ui.SetScreen({map_tool::kEditorWindowWidth, map_tool::kEditorWindowHeight, 0,
+                static_cast<float>(map_tool::kEditorWindowHeight)});
+  ui.SetResolution({map_tool::kEditorReferenceWidth, map_tool::kEditorReferenceHeight});
 }
 
 void SceneMapToolEditor::OnStart() {
@@ -101,7 +106,12 @@ void SceneMapToolEditor::OnStart() {
 
 void SceneMapToolEditor::OnSceneHide() {
   SceneMapTool::OnSceneHide();
-  if (screen_) screen_->Hide();
+  if (!screen_) return;
+  screen_->Hide();
+  UIManager& ui = app_.Get().ui;
+  ui.SetScreen({map_tool::kGameWindowWidth, map_tool::kGameWindowHeight, 0,
+                static_cast<float>(map_tool::kGameWindowHeight)});
+  ui.SetResolution({map_tool::kGameReferenceWidth, map_tool::kGameReferenceHeight});
 }
 
 void SceneGamePlayTest::OnStart() {
