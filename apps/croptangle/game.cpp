@@ -140,6 +140,10 @@ int RunGame(const AppOptions& options) {
     if (auto s = data.Subfolder("CrossPromotion", promotions); !s) engine::LogWarn("cross-promotion cache: {}", s.error());
     session.ConfigureOutwardLinks(config, promotions);
   }
+  // The cloud save: the configuration's cloudSave.folder, else a folder in the data folder.
+  session.SetCloudSaveFolder(config.GetString("cloudSave.folder").empty()
+                                 ? data.File("CloudSave")
+                                 : std::filesystem::path(config.GetString("cloudSave.folder")));
   // The ads' mode: CROPTANGLE_ADS wins over the configuration's ads.mode.
   session.adsMode = env.NonEmpty("CROPTANGLE_ADS").value_or(config.GetString("ads.mode"));
   shell::Application shellApp(app.Engine(), session, &session.Texts());

@@ -21,6 +21,7 @@
 #include "server/net_requests.h"
 #include "server/network_manager.h"
 #include "server/player_info_source.h"
+#include "player/cloud_save.h"
 #include "player/local_store.h"
 #include "player/purchase_manager.h"
 #include "server/spec_data_update_handler.h"
@@ -39,6 +40,7 @@
 #include "shell/services/popup_notice.h"
 #include "lobby/meta/meta_seams.h"
 #include "shell/services/ad_network_manager.h"
+#include "shell/services/popup_game_data.h"
 #include "shell/services/popup_shop.h"
 #include "shell/services/stand_in_ad_network.h"
 #include "shell/services/store_sheet.h"
@@ -451,6 +453,11 @@ void GameSession::Attach(Application& app) {
     app.Get().engine.GetScheduler().EveryFrame([this](double) { pictureHttp_->DispatchCompletions(); },
                                                alive_.Ref(), engine::TimeKind::Unscaled);
   }
+  if (cloud_) {
+    app.Get().popups.SetTemplate(E_Popup::PopupGameData,
+                                 {[this] { return std::make_unique<PopupGameData>(CloudSaveServices()); },
+                                  PopupGameData::kSize});
+  }
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
@@ -494,8 +501,31 @@ void GameSession::Attach(Application& app) {
   }
 }
 
+void GameSession::SetCloudSaveFolder(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  savedGames_ = std::make_unique<player::LocalFolderSavedGames>(folder);
+  cloud_ = std::make_unique<player::GooglePlayManager>(*savedGames_);
+}
+
+GameDataServices GameSession::CloudSaveServices() {
+  GameDataServices s;
+  s.cloud = cloud_.get();
+  s.player = player_.get();
+  s.prefs = &store_;
+  if (Application* app = app_) {
+    s.popups = &app->Get().popups;
+    Loading* loading = &app->Get().loading;
+    s.showLoading = [this, loading] { loading->ShowLoading(texts_.GetLangValue(design_data::TextKey("UI_Common_Loading"))); };
+    s.hideLoading = [loading] {
+      if (loading->IsLoading()) loading->HideLoading();
+    };
+    s.goToLobby = [app] { app->Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Fade_Default, 0, 0); };
+  }
+  return s;
+}
+
 void GameSession::OpenCloudSave() {
-  if (app_) app_->Get().popups.Open(E_Popup::PopupGameData);
+  if (cloud_) OpenGameDataThroughSaveButton(CloudSaveServices());
 }
 
 void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {

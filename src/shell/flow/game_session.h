@@ -18,6 +18,7 @@
 #include "player/shared_player_design_data.h"
 #include "shell/flow/e_scene.h"
 #include "shell/flow/scene_first_load.h"
+#include "shell/services/popup_game_data.h"
 #include "shell/services/popup_shop.h"
 #include "shell/services/sound_manager.h"
 
@@ -38,6 +39,8 @@ class PlayerInfoSource;
 namespace croptangle::player {
 class LocalStore;
 class PurchaseManager;
+class GooglePlayManager;
+class ISavedGameService;
 }  // namespace croptangle::player
 
 namespace croptangle::lobby {
@@ -119,6 +122,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // one the shop offers only what needs no store (the ad coins). Call before Attach.
   void SetStore(std::unique_ptr<engine::PreferenceStore> storeFile, std::unique_ptr<player::LocalStore> store);
   player::PurchaseManager* Purchases() { return purchases_.get(); }
+  // The cloud save's folder (the local saved-games service); empty: no cloud save. Call before Attach.
+  void SetCloudSaveFolder(const std::filesystem::path& folder);
   // The ad network: "instant" (no countdown, for tests), "none" (no ad is ever ready) or empty (the
   // stand-in's countdown); CROPTANGLE_ADS or the configuration's ads.mode. Set before Attach.
   std::string adsMode;
@@ -207,6 +212,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<MapToolModule> mapTool_;
   // The options' cloud save row: the save button's flow (sign in, open the slot, then the game-data popup).
   void OpenCloudSave();
+  GameDataServices CloudSaveServices();
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
   double TitleHoldDelay() const;
 
@@ -242,6 +248,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<engine::HttpClient> pictureHttp_;
   std::unique_ptr<PromotionPictureCache> pictureCache_;
   std::unique_ptr<CrossPromotionManager> crossPromotion_;
+  std::unique_ptr<player::ISavedGameService> savedGames_;
+  std::unique_ptr<player::GooglePlayManager> cloud_;
   std::unique_ptr<IAdNetwork> adNetwork_;
   std::unique_ptr<AdNetworkManager> ads_;
   class HarvestAd;
