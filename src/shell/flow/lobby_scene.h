@@ -34,6 +34,7 @@ class LobbyTutorialManager;
 class WorldMap;
 class LobbyAutoplay;
 class HarvestRewardedAd;
+class MetaAnalytics;
 }  // namespace croptangle::lobby
 
 namespace croptangle::shell {
