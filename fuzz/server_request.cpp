@@ -14,12 +14,13 @@
 #include "device_secret.h"
 #include "game_server.h"
 #include "server_store.h"
+#include "sqlite_server_store.h"
 
 namespace {
 
 using croptangle::server::GameServer;
 using croptangle::server::ServerConfig;
-using croptangle::server::ServerStore;
+using croptangle::server::SqliteServerStore;
 
 struct Endpoint {
   const char* method;
@@ -64,7 +65,7 @@ struct Instance {
     static std::FILE* log = std::fopen("/dev/null", "w");
     return log;
   }
-  ServerStore store;
+  SqliteServerStore store;
   std::unique_ptr<GameServer> server;
   int runs = 0;
 };

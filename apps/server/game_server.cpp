@@ -159,6 +159,7 @@ GameServer::GameServer(ServerStore& store, ServerConfig config, design_data::Spe
       tables_(std::move(tables)),
       log_(log),
       limits_(limits),
+      reportLimiter_(config_.reportsPerSecond, config_.reportBurst),
       http_(limits) {
   SetUpRoutes();
 }
@@ -218,6 +219,7 @@ void GameServer::SetUpRoutes() {
     }
   }
   http_.Get(R"(/ping/?)", bind(&GameServer::HandlePing));
+  http_.Get(R"(/healthz/?)", bind(&GameServer::HandleHealth));
 
   http_.SetErrorHandler([](const httplib::Request&, httplib::Response& res) {
     std::string message;
@@ -235,8 +237,18 @@ void GameServer::SetUpRoutes() {
   http_.SetLogger([this](const httplib::Request& req, const httplib::Response& res) {
     bool result = t_answerResult && res.status < 400;
     t_answerResult = false;
-    WriteLogLine(Dump(OrderedJson{{"path", LogPath(req.path)}, {"status", res.status}, {"result", result}}));
+    WriteLogLine(Dump(OrderedJson{{"path", LogPath(req.path)},
+                                  {"status", res.status},
+                                  {"result", result},
+                                  {"requestId", req.get_header_value("X-Request-Id")}}));
   });
+}
+
+bool GameServer::AdmitReport(const httplib::Request& req, httplib::Response& res) {
+  if (reportLimiter_.Allow(req.remote_addr)) return true;
+  res.set_header("Retry-After", "1");
+  Refuse(res, 429, "too many reports from this address; try again later");
+  return false;
 }
 
 bool GameServer::RequireAdmin(const httplib::Request& req, httplib::Response& res) {
@@ -370,6 +382,7 @@ void GameServer::HandleSpec(const httplib::Request& req, httplib::Response& res)
 }
 
 void GameServer::HandleGameStart(const httplib::Request& req, httplib::Response& res) {
+  if (!AdmitReport(req, res)) return;
   NetRequest_GameStartPacket packet;
   if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
   if (!store_.AddReport("game/start", packet.uid, packet.level, StoredReport(packet))) {
@@ -383,6 +396,7 @@ void GameServer::HandleGameStart(const httplib::Request& req, httplib::Response&
 }
 
 void GameServer::HandleGameEnd(const httplib::Request& req, httplib::Response& res) {
+  if (!AdmitReport(req, res)) return;
   NetRequest_GameEndPacket packet;
   if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
   if (!store_.AddReport("game/end", packet.uid, packet.level, StoredReport(packet))) {
@@ -393,6 +407,7 @@ void GameServer::HandleGameEnd(const httplib::Request& req, httplib::Response& r
 }
 
 void GameServer::HandleSnapShot(const httplib::Request& req, httplib::Response& res) {
+  if (!AdmitReport(req, res)) return;
   NetRequest_SnapShopPacket packet;
   if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
   SnapShot snapshot;
@@ -421,6 +436,7 @@ void GameServer::HandleSnapShot(const httplib::Request& req, httplib::Response& 
 
 template <class Packet>
 void GameServer::HandleSubGame(const std::string& path, const httplib::Request& req, httplib::Response& res) {
+  if (!AdmitReport(req, res)) return;
   Packet packet;
   if (!ReadPacket(req, res, packet) || !RequireOwnUid(packet.uid, packet, res)) return;
   if (!store_.AddReport(path, packet.uid, packet.level, StoredReport(packet))) {
@@ -643,6 +659,15 @@ void GameServer::HandleAdminEvents(const httplib::Request& req, httplib::Respons
     events.push_back(std::move(row));
   }
   Reply(res, 200, OrderedJson{{"result", true}, {"message", ""}, {"events", std::move(events)}}, true);
+}
+
+void GameServer::HandleHealth(const httplib::Request&, httplib::Response& res) {
+  // For load balancers: this instance serves and its store answers a query.
+  if (store_.SchemaVersion() <= 0) {
+    Refuse(res, 503, "the store does not answer");
+    return;
+  }
+  Reply(res, 200, OrderedJson{{"result", true}, {"message", "ok"}}, true);
 }
 
 void GameServer::HandlePing(const httplib::Request&, httplib::Response& res) {

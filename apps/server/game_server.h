@@ -10,6 +10,7 @@
 
 #include "design_data/spec_data.h"
 #include "http_service.h"
+#include "rate_limiter.h"
 #include "server_config.h"
 #include "server_store.h"
 
@@ -55,7 +56,10 @@ class GameServer {
   void HandleCollector(const httplib::Request& req, httplib::Response& res);
   void HandleAdminEvents(const httplib::Request& req, httplib::Response& res);
   void HandlePing(const httplib::Request& req, httplib::Response& res);
+  void HandleHealth(const httplib::Request& req, httplib::Response& res);
 
+  // False (with a 429 written) when the client's address has used up its reports for now.
+  bool AdmitReport(const httplib::Request& req, httplib::Response& res);
   // False (with the refusal written) when the request lacks the admin credential.
   bool RequireAdmin(const httplib::Request& req, httplib::Response& res);
   // False (with the refusal written) when `uid` was not issued to the packet's device, or the packet does
@@ -68,6 +72,7 @@ class GameServer {
   std::FILE* log_;
   GameServerLimits limits_;
   std::mutex logMutex_;
+  RateLimiter reportLimiter_;
   HttpService http_;
 };
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -136,7 +138,12 @@ struct HttpService::Done {
   bool close = false;
 };
 
-HttpService::HttpService(HttpServiceLimits limits) : limits_(limits) {}
+HttpService::HttpService(HttpServiceLimits limits) : limits_(limits) {
+  std::random_device random;
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%08x", random());
+  requestIdPrefix_ = prefix;
+}
 
 HttpService::~HttpService() {
   for (auto& [id, c] : connections_) close(c->fd);
@@ -595,6 +602,17 @@ void HttpService::RunWorker() {
 }
 
 void HttpService::Dispatch(httplib::Request& req, httplib::Response& res) {
+  // Every request has an id for the log and the answer: the client's X-Request-Id when it is a plain short
+  // token, else one of ours (a per-process random prefix and a counter).
+  std::string id = req.get_header_value("X-Request-Id");
+  bool usable = !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char ch) {
+    return std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.';
+  });
+  if (!usable) {
+    id = requestIdPrefix_ + "-" + std::to_string(nextRequestId_.fetch_add(1) + 1);
+    req.headers.erase("X-Request-Id");
+    req.headers.emplace("X-Request-Id", id);
+  }
   const Route* route = nullptr;
   for (const auto& r : routes_) {
     if (r.method == req.method && std::regex_match(req.path, req.matches, r.pattern)) {
@@ -614,6 +632,7 @@ void HttpService::Dispatch(httplib::Request& req, httplib::Response& res) {
     }
   }
   if (res.status >= 400 && res.body.empty() && errorHandler_) errorHandler_(req, res);
+  res.set_header("X-Request-Id", id);
   LogAnswer(req, res);
 }
 

@@ -97,6 +97,8 @@ class HttpService {
   std::vector<Route> routes_;
   Handler errorHandler_;
   Logger logger_;
+  std::string requestIdPrefix_;
+  std::atomic<std::uint64_t> nextRequestId_{0};
 
   int listenFd_ = -1;
   int epollFd_ = -1;

@@ -23,6 +23,7 @@ struct Options {
   std::string table = std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json";
   std::string config;
   int threads = 8;
+  int dbConnections = 8;
   double requestTimeout = 5.0;
 };
 
@@ -37,7 +38,13 @@ int main(int argc, char** argv) {
   app.add_option("--port", options.port, "port to listen on; 0 picks a free port")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
-  app.add_option("--db", options.db, "SQLite database file (created with its schema on first use)")
+  auto* dbOption =
+      app.add_option("--db", options.db,
+                     "the store: an SQLite file (made on first use) or a postgresql:// address; the schema is "
+                     "migrated at start")
+          ->capture_default_str();
+  app.add_option("--db-connections", options.dbConnections, "PostgreSQL connections in the pool")
+      ->check(CLI::Range(1, 256))
       ->capture_default_str();
   app.add_option("--table", options.table, "table file to serve (JSON); a missing file serves no tables")
       ->capture_default_str();
@@ -50,12 +57,26 @@ int main(int argc, char** argv) {
                  "seconds a client has to send a whole request (headers and body)")
       ->check(CLI::Range(0.1, 600.0))
       ->capture_default_str();
+  auto* migrate = app.add_subcommand("migrate", "bring the store's schema to this build's version and exit");
+  migrate->fallthrough();
   CLI11_PARSE(app, argc, argv);
 
   ServerConfig config;
   if (auto error = LoadServerConfig(options.config, config); !error.empty()) {
     std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
     return 2;
+  }
+  // The configuration's store unless --db was given.
+  if (dbOption->count() == 0 && !config.database.empty()) options.db = config.database;
+  std::string storeError;
+  auto store = OpenServerStore(options.db, options.dbConnections, storeError);
+  if (!store) {
+    std::fprintf(stderr, "croptangle-server: %s\n", storeError.c_str());
+    return 2;
+  }
+  if (migrate->parsed()) {
+    std::printf("{\"schemaVersion\":%d}\n", store->SchemaVersion());
+    return 0;
   }
   croptangle::design_data::SpecData tables;
   if (auto error = LoadServedTables(options.table, /*missingIsEmpty=*/true, tables); !error.empty()) {
@@ -69,11 +90,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "croptangle-server: no admin token configured; the admin endpoints refuse all requests\n");
   }
-  ServerStore store;
-  if (auto error = store.Open(options.db); !error.empty()) {
-    std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
-    return 2;
-  }
 
   // SIGINT and SIGTERM stop the server from a thread of their own, outside any signal handler.
   sigset_t stopSignals;
@@ -86,7 +102,7 @@ int main(int argc, char** argv) {
   GameServerLimits limits;
   limits.workers = options.threads;
   limits.requestSeconds = options.requestTimeout;
-  GameServer server(store, std::move(config), std::move(tables), stdout, limits);
+  GameServer server(*store, std::move(config), std::move(tables), stdout, limits);
   int port = server.Bind(options.host, options.port);
   if (port <= 0) {
     std::fprintf(stderr, "croptangle-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);

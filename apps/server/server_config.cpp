@@ -46,6 +46,14 @@ std::string ReadString(const nlohmann::json& root, const char* name, std::string
   return {};
 }
 
+std::string ReadNumber(const nlohmann::json& root, const char* name, double& out) {
+  auto it = root.find(name);
+  if (it == root.end() || it->is_null()) return {};
+  if (!it->is_number() || it->get<double>() < 0) return std::string(name) + ": expected a number from 0";
+  out = it->get<double>();
+  return {};
+}
+
 void FromEnvironment(const char* name, std::string& out) {
   if (const char* value = std::getenv(name); value != nullptr && *value != '\0') out = value;
 }
@@ -63,7 +71,9 @@ std::string LoadServerConfig(const std::string& path, ServerConfig& out) {
          {ReadList(root, "mobileVersion", config.mobileVersion), ReadList(root, "xpromo", config.xpromo),
           ReadString(root, "adminToken", config.adminToken),
           ReadString(root, "collectorToken", config.collectorToken),
-          ReadString(root, "xpromoPictureDir", config.xpromoPictureDir)}) {
+          ReadString(root, "xpromoPictureDir", config.xpromoPictureDir),
+          ReadString(root, "database", config.database), ReadNumber(root, "reportsPerSecond", config.reportsPerSecond),
+          ReadNumber(root, "reportBurst", config.reportBurst)}) {
       if (!error.empty()) return path + ": " + error;
     }
     if (!config.xpromoPictureDir.empty() && std::filesystem::path(config.xpromoPictureDir).is_relative())
@@ -71,6 +81,7 @@ std::string LoadServerConfig(const std::string& path, ServerConfig& out) {
   }
   FromEnvironment("CROPTANGLE_ADMIN_TOKEN", config.adminToken);
   FromEnvironment("CROPTANGLE_COLLECTOR_TOKEN", config.collectorToken);
+  FromEnvironment("CROPTANGLE_SERVER_DATABASE", config.database);
   out = std::move(config);
   return {};
 }

@@ -17,6 +17,13 @@ struct ServerConfig {
   std::string adminToken;
   // When set, collector posts must carry this token.
   std::string collectorToken;
+  // The store ("database"): an SQLite file or a postgresql:// address; --db wins, and
+  // CROPTANGLE_SERVER_DATABASE wins over the file (an address may hold a password).
+  std::string database;
+  // The report endpoints' limit per client address: a token bucket refilled at `reportsPerSecond` and
+  // holding `reportBurst` (0: no limit); a request beyond it gets 429.
+  double reportsPerSecond = 0;
+  double reportBurst = 0;
   // A folder whose pictures are served under /xpromo-pictures/ (the cross-promotion targets' pictures);
   // empty: none. A relative path is taken from the configuration file's folder.
   std::string xpromoPictureDir;

@@ -1,14 +1,12 @@
-// The local game server's storage: players, play and mini-game reports, snapshots, levels and collector
-// events in one SQLite file, reached only through parameterised statements.
+// The game server's storage interface: players, play and mini-game reports, snapshots, levels and collector
+// events, with an SQLite and a PostgreSQL back end.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace croptangle::server {
 
@@ -44,49 +42,49 @@ struct DeviceRecord {
   std::string secretHash;
 };
 
-// One connection shared by the server's worker threads; every call is serialised by a mutex.
+// The server's storage, behind which SQLite (one file, the default) or PostgreSQL (any number of server
+// processes over one database) keeps the data. Every call is safe from any worker thread; values reach the
+// database only as statement parameters.
 class ServerStore {
  public:
-  ServerStore() = default;
-  ~ServerStore();
-  ServerStore(const ServerStore&) = delete;
-  ServerStore& operator=(const ServerStore&) = delete;
+  virtual ~ServerStore() = default;
 
-  // Opens (or creates) the database and its schema. Returns an error text, empty on success.
-  std::string Open(const std::string& path);
+  // The schema version this build brings a database to, and the version the opened database now has.
+  virtual int SchemaVersion() = 0;
 
   // The device's player; a record with uid 0 when the device has none. None when the store failed.
-  std::optional<DeviceRecord> FindDevice(const std::string& deviceId);
+  virtual std::optional<DeviceRecord> FindDevice(const std::string& deviceId) = 0;
   // The player `uid` when it was issued to `deviceId`; uid 0 otherwise. None when the store failed.
-  std::optional<DeviceRecord> FindPlayer(int uid, const std::string& deviceId);
+  virtual std::optional<DeviceRecord> FindPlayer(int uid, const std::string& deviceId) = 0;
   // A new player for the device with the hash of its secret. Its uid, 0 when the device already had one
   // (another login came first), none when the store failed.
-  std::optional<int> AddDevice(const std::string& deviceId, const std::string& secretHash);
+  virtual std::optional<int> AddDevice(const std::string& deviceId, const std::string& secretHash) = 0;
   // Gives a player without a secret the hash of one. False when it already had one or the store failed.
-  bool SetSecretIfNone(int uid, const std::string& secretHash);
+  virtual bool SetSecretIfNone(int uid, const std::string& secretHash) = 0;
 
-  // A stored report ("game/start", "game/end", "subgame/..."); the body is kept as received.
-  bool AddReport(const std::string& path, int uid, int level, const std::string& body);
+  // A stored report ("game/start", "game/end", "subgame/..."). True only once the row is durable.
+  virtual bool AddReport(const std::string& path, int uid, int level, const std::string& body) = 0;
   // A snapshot of a failed board; returns its id.
-  std::optional<int> AddSnapShot(int uid, int level, int date, const std::string& body);
-  std::vector<StoredSnapShot> SnapShotPage(int level, int date, int offset, int limit);
-  std::optional<StoredSnapShot> SnapShotById(int id);
+  virtual std::optional<int> AddSnapShot(int uid, int level, int date, const std::string& body) = 0;
+  virtual std::vector<StoredSnapShot> SnapShotPage(int level, int date, int offset, int limit) = 0;
+  virtual std::optional<StoredSnapShot> SnapShotById(int id) = 0;
 
-  bool SaveLevel(int gid, const std::string& packet, const std::string& stats);
-  std::optional<StoredLevel> LoadLevel(int gid);
+  // Saves a level (the newest version, which LoadLevel answers, and a row in its version history).
+  virtual bool SaveLevel(int gid, const std::string& packet, const std::string& stats) = 0;
+  virtual std::optional<StoredLevel> LoadLevel(int gid) = 0;
 
   // Stores the events in one transaction, skipping those whose id is already stored. Returns how many were
   // new, or none when the store failed (then none was stored).
-  std::optional<int> AddEvents(const std::vector<CollectedEvent>& events);
+  virtual std::optional<int> AddEvents(const std::vector<CollectedEvent>& events) = 0;
   // Stored events, oldest first: with that name (empty: any) and a time in [from, to], at most `limit`.
-  std::vector<StoredEvent> Events(const std::string& name, std::int64_t from, std::int64_t to, int limit);
-
- private:
-  // Brings the schema to this build's version; an error text, empty on success.
-  std::string Migrate();
-
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
+  virtual std::vector<StoredEvent> Events(const std::string& name, std::int64_t from, std::int64_t to,
+                                          int limit) = 0;
 };
+
+// "postgresql://..." or "postgres://..." (a libpq connection URI) opens PostgreSQL with a pool of
+// `connections`; anything else is an SQLite file. The schema is brought to this build's version on the
+// way. None, with `error` set, when the database cannot be opened or migrated.
+std::unique_ptr<ServerStore> OpenServerStore(const std::string& where, int connections, std::string& error);
+bool IsPostgresAddress(const std::string& where);
 
 }  // namespace croptangle::server

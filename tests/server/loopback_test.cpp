@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,8 @@ class Loopback : public ::testing::Test {
         ->WaitForLine(
             [&](const std::string& line) {
               auto j = nlohmann::json::parse(line, nullptr, false);
+              if (!j.is_object() || !j.contains("requestId")) return false;
+              j.erase("requestId");
               return j == want;
             },
             5.0)
@@ -608,6 +611,85 @@ TEST(LoopbackSlowClients, TricklingClientsGetA408AndDoNotStarveOthers) {
     close(slow[i]);
   }
   EXPECT_EQ(timedOut, kSlow);
+}
+
+// Operations: the health probe, request ids in the log and the answer, the per-address report limit.
+TEST(LoopbackOperations, HealthRequestIdsAndTheReportLimit) {
+  testing::ScratchDir scratch;
+  std::ofstream(scratch.File("config.json")) << R"({"reportsPerSecond": 0.5, "reportBurst": 3})";
+  ServerProcess server({"--db", scratch.File("ops.sqlite"), "--table", scratch.File("none.json"), "--config",
+                        scratch.File("config.json")});
+  ASSERT_GT(server.port, 0);
+  engine::CurlHttpClient http;
+  auto send = [&](engine::HttpRequest::Method method, const std::string& path, const std::string& body,
+                  std::map<std::string, std::string> headers = {{"Content-Type", "application/json"}}) {
+    engine::HttpRequest request;
+    request.method = method;
+    request.url = server.Url() + path;
+    request.body = body;
+    request.headers = std::move(headers);
+    std::optional<engine::HttpResponse> response;
+    http.Send(request, [&](const engine::HttpResponse& r) { response = r; });
+    PumpUntil(http, [&] { return response.has_value(); });
+    return response.value_or(engine::HttpResponse{});
+  };
+  using Method = engine::HttpRequest::Method;
+  auto health = send(Method::GET, "/healthz", "", {{"X-Request-Id", "probe-17"}});
+  EXPECT_EQ(health.status, 200);
+  EXPECT_TRUE(server.WaitForLine([](const std::string& l) { return l.find("\"requestId\":\"probe-17\"") != std::string::npos; }, 5.0));
+
+  auto login = nlohmann::json::parse(send(Method::POST, "/login", R"({"deviceId":"device-limited"})").body);
+  const std::string report = nlohmann::json{{"uid", login["uid"]},
+                                            {"deviceId", "device-limited"},
+                                            {"deviceSecret", login["deviceSecret"]},
+                                            {"level", 1}}
+                                 .dump();
+  std::vector<long> statuses;
+  for (int i = 0; i < 5; ++i) statuses.push_back(send(Method::POST, "/game/end", report).status);
+  EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200, 429, 429}));
+  EXPECT_EQ(send(Method::POST, "/login", R"({"deviceId":"device-other"})").status, 200) << "logins are not limited";
+  // Generated ids differ from one request to the next.
+  std::set<std::string> ids;
+  for (const auto& line : server.Lines()) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.contains("requestId")) ids.insert(j["requestId"].get<std::string>());
+  }
+  EXPECT_GE(ids.size(), 8u);
+}
+
+// SIGTERM: the server stops accepting, answers what it has begun, and exits 0.
+TEST(LoopbackOperations, SigtermDrainsTheRequestsInFlightAndExitsZero) {
+  testing::ScratchDir scratch;
+  ServerProcess server({"--db", scratch.File("drain.sqlite"), "--table", scratch.File("none.json")});
+  ASSERT_GT(server.port, 0);
+  engine::CurlHttpClient http;
+  constexpr int kRequests = 40;
+  int answered = 0, failed = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    engine::HttpRequest request;
+    request.method = engine::HttpRequest::Method::POST;
+    request.url = server.Url() + "/login/";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = nlohmann::json{{"deviceId", "device-drain-" + std::to_string(i)}}.dump();
+    http.Send(request, [&](const engine::HttpResponse& r) { (r.ok && r.status == 200 ? answered : failed) += 1; });
+  }
+  // Let the first requests reach the server, then stop it while the rest are under way.
+  PumpUntil(http, [&] { return answered > 0; }, 5.0);
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(PumpUntil(http, [&] { return answered + failed == kRequests; }, 10.0));
+  auto status = server.WaitExit(10.0);
+  ASSERT_TRUE(status.has_value()) << "the server did not end after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_GT(answered, 0);
+  // Every answered login is in the database: the answer came after the commit.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(scratch.File("drain.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM players WHERE device_id LIKE 'device-drain-%'", -1, &count, nullptr);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_GE(sqlite3_column_int(count, 0), answered);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
 }
 
 }  // namespace

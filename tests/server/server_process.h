@@ -103,6 +103,23 @@ class ServerProcess {
 
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
 
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+  // The exit status (as waitpid gives it) once the process ended, within `seconds`; none if it did not.
+  std::optional<int> WaitExit(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
   // The first line (in order of arrival) for which `match` holds, waiting up to `seconds`.
   std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& match,
                                          double seconds) {

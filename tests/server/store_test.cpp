@@ -1,0 +1,150 @@
+// The server store's behaviour, the same cases on SQLite and on a throwaway PostgreSQL cluster: players and
+// their secrets (unique numbers under concurrent first logins), reports, snapshots, levels, collected
+// events, and versioned migrations that are safe to run again and from two processes at once.
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/postgres_cluster.h"
+#include "server/server_process.h"
+#include "server_store.h"
+
+namespace croptangle::server {
+namespace {
+
+// One cluster for the whole test binary, started on first use.
+testing::PostgresCluster& Cluster() {
+  static testing::PostgresCluster cluster;
+  return cluster;
+}
+
+class StoreTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "postgresql") {
+      if (!Cluster().ok()) GTEST_SKIP() << Cluster().problem;
+      static std::atomic<int> databases{0};
+      where = Cluster().NewDatabase("store_" + std::to_string(getpid()) + "_" + std::to_string(++databases));
+      ASSERT_FALSE(where.empty());
+    } else {
+      where = scratch.File("store.sqlite");
+    }
+    store = Open();
+    ASSERT_TRUE(store) << error;
+  }
+  std::unique_ptr<ServerStore> Open() { return OpenServerStore(where, 4, error); }
+
+  testing::ScratchDir scratch;
+  std::string where;
+  std::string error;
+  std::unique_ptr<ServerStore> store;
+};
+
+TEST_P(StoreTest, DevicesGetUniqueNumbersOnceAndKeepTheirSecretHash) {
+  auto uid = store->AddDevice("device-a", "hash-a");
+  ASSERT_TRUE(uid);
+  EXPECT_GT(*uid, 0);
+  EXPECT_EQ(store->AddDevice("device-a", "hash-other"), 0) << "a device already known makes no second player";
+  auto found = store->FindDevice("device-a");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->uid, *uid);
+  EXPECT_EQ(found->secretHash, "hash-a");
+  EXPECT_EQ(store->FindDevice("device-none")->uid, 0);
+  EXPECT_EQ(store->FindPlayer(*uid, "device-a")->uid, *uid);
+  EXPECT_EQ(store->FindPlayer(*uid, "device-b")->uid, 0);
+  EXPECT_FALSE(store->SetSecretIfNone(*uid, "hash-new")) << "a secret is never replaced";
+  EXPECT_EQ(store->FindDevice("device-a")->secretHash, "hash-a");
+
+  // First logins of many devices at once: every number is new and different.
+  constexpr int kThreads = 8, kEach = 20;
+  std::vector<std::vector<int>> issued(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto got = store->AddDevice("device-" + std::to_string(t) + "-" + std::to_string(i), "h");
+        issued[t].push_back(got.value_or(-1));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<int> all = {*uid};
+  for (const auto& list : issued) {
+    for (int n : list) {
+      EXPECT_GT(n, 0);
+      all.insert(n);
+    }
+  }
+  EXPECT_EQ(all.size(), 1u + kThreads * kEach);
+}
+
+TEST_P(StoreTest, ReportsSnapshotsLevelsAndEventsComeBackAsStored) {
+  EXPECT_TRUE(store->AddReport("game/end", 7, 3, R"({"level":3})"));
+  std::vector<int> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(store->AddSnapShot(7, 12, 20261225, "{\"n\":" + std::to_string(i) + "}").value_or(0));
+  store->AddSnapShot(7, 12, 20261224, "{}");
+  EXPECT_TRUE(ids[0] > 0 && ids[0] < ids[1] && ids[1] < ids[2]);
+  auto page = store->SnapShotPage(12, 20261225, 1, 5);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0].id, ids[1]);
+  EXPECT_EQ(page[1].body, "{\"n\":2}");
+  EXPECT_EQ(store->SnapShotById(ids[0])->body, "{\"n\":0}");
+  EXPECT_FALSE(store->SnapShotById(ids[2] + 100));
+
+  EXPECT_TRUE(store->SaveLevel(31, "first", "{}"));
+  EXPECT_TRUE(store->SaveLevel(31, "second", "{\"total\":3}"));
+  EXPECT_EQ(store->LoadLevel(31)->packet, "second");
+  EXPECT_FALSE(store->LoadLevel(32));
+
+  auto event = [](const std::string& id, const std::string& name, std::int64_t time) {
+    return CollectedEvent{id, "device-e", name, time, "{\"event_name\":\"" + name + "\"}"};
+  };
+  EXPECT_EQ(store->AddEvents({event("e-1", "start", 100), event("e-2", "end", 200), event("", "start", 300)}), 3);
+  EXPECT_EQ(store->AddEvents({event("e-1", "start", 100), event("e-3", "start", 400)}), 1)
+      << "an id already stored is skipped";
+  auto starts = store->Events("start", 0, 1000, 10);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0].event.eventId, "e-1");
+  EXPECT_EQ(starts[1].event.eventId, "");
+  EXPECT_EQ(starts[2].event.time, 400);
+  EXPECT_EQ(store->Events("", 150, 350, 10).size(), 2u);
+  EXPECT_EQ(store->Events("", 0, 1000, 2).size(), 2u);
+}
+
+TEST_P(StoreTest, MigrationsReachThisBuildsVersionOnceFromAnyNumberOfOpeners) {
+  const int version = store->SchemaVersion();
+  EXPECT_GE(version, 1);
+  ASSERT_TRUE(store->AddDevice("device-kept", "h").value_or(0) > 0);
+  store.reset();
+  auto again = Open();
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(again->SchemaVersion(), version);
+  EXPECT_GT(again->FindDevice("device-kept")->uid, 0) << "opening again keeps the data";
+
+  // Two servers starting at once on an empty database: one takes the steps, the other finds them taken.
+  const std::string fresh = std::string(GetParam()) == "postgresql"
+                                ? Cluster().NewDatabase("fresh_" + std::to_string(getpid()))
+                                : scratch.File("fresh.sqlite");
+  ASSERT_FALSE(fresh.empty());
+  std::unique_ptr<ServerStore> a, b;
+  std::string errorA, errorB;
+  std::thread first([&] { a = OpenServerStore(fresh, 2, errorA); });
+  std::thread second([&] { b = OpenServerStore(fresh, 2, errorB); });
+  first.join();
+  second.join();
+  ASSERT_TRUE(a) << errorA;
+  ASSERT_TRUE(b) << errorB;
+  EXPECT_EQ(a->SchemaVersion(), version);
+  EXPECT_EQ(b->SchemaVersion(), version);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace croptangle::server
