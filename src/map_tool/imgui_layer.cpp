@@ -94,12 +94,17 @@ void ImGuiLayer::StartBackends(SDL_Renderer* renderer) {
   if (SDL_Window* window = engine_.GetBackend().Window()) {
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     platformStarted_ = true;
-    ImGuiContext* context = context_;
-    engine_.SetRawEventObserver([context](const SDL_Event& e) {
+    engine_.SetRawEventObserver([this](const SDL_Event& e) {
       ImGuiContext* previous = ImGui::GetCurrentContext();
-      ImGui::SetCurrentContext(context);
+      ImGui::SetCurrentContext(context_);
       ImGui_ImplSDL2_ProcessEvent(&e);
       ImGui::SetCurrentContext(previous);
+      // The backend reads the pointer's state when a frame starts; while the window holds the mouse for a
+      // drag, that state can lag behind (an X server without a window manager): the motion events carry
+      // the position either way and win.
+      if (e.type == SDL_MOUSEMOTION) {
+        motion_ = engine::Vec2{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      }
     });
     // Number fields take typed digits.
     SDL_StartTextInput();
@@ -135,6 +140,10 @@ void ImGuiLayer::OnUpdate(double dt) {
   ImGuiIO& io = ImGui::GetIO();
   if (platformStarted_) {
     ImGui_ImplSDL2_NewFrame();
+    if (motion_) {
+      io.MousePos = ImVec2(motion_->x, motion_->y);
+      motion_.reset();
+    }
   } else {
     int w = 0, h = 0;
     engine_.OutputSize(&w, &h);

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,8 @@ class ImGuiLayer : public engine::Node {
   };
   std::deque<PointerState> pointerQueue_;
   engine::Vec2 lastPointer_{-1, -1};
+  // The window's last pointer motion since the frame began (window points).
+  std::optional<engine::Vec2> motion_;
 };
 
 }  // namespace croptangle::map_tool

@@ -142,5 +142,33 @@ TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {
   EXPECT_EQ(Editor()->Manager().Level().ToPacketData().maps, edited.maps);
 }
 
+// A drag over the board with the primary button, as the pointer reaches the editor: every cell it crosses is
+// painted where the overlap rule lets it, and the whole drag is one undo step.
+TEST_F(EditorFlow, APaintDragIsOneUndoStep) {
+  auto& scenes = app->Get().scenes;
+  scenes.Start();
+  scenes.LoadSceneAsync(E_SCENE::MapTool, LoadingType::None);
+  ASSERT_TRUE(ReachScene(E_SCENE::MapTool));
+  Frames(3);
+  map_tool::MapToolManager& editor = Editor()->Manager();
+  const std::size_t before = editor.NowPhase().map.size();
+  // Along the top row of the board (reference units of the 1920 x 1080 layout), away from level 1's tiles.
+  auto pointer = [&](engine::InputEvent::Type type, float x) {
+    engine::InputEvent e;
+    e.type = type;
+    e.position = {x, 200};
+    engine->InjectEvent(e);
+    Frames(2);
+  };
+  pointer(engine::InputEvent::Type::PointerDown, 700);
+  for (float x = 720; x <= 940; x += 20) pointer(engine::InputEvent::Type::PointerMove, x);
+  pointer(engine::InputEvent::Type::PointerUp, 940);
+  Frames(3);
+  const std::size_t painted = editor.NowPhase().map.size() - before;
+  EXPECT_GE(painted, 3u) << "the cells the drag crossed, two half steps apart";
+  ASSERT_TRUE(editor.Undo());
+  EXPECT_EQ(editor.NowPhase().map.size(), before) << "one undo takes the whole drag back";
+}
+
 }  // namespace
 }  // namespace croptangle::shell
