@@ -65,7 +65,7 @@ test: test-check test-asan test-fuzz
 bench: setup
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bin/bench_*; do echo "== $$b"; $$b; done
+	@bench/run-goals --bin build/release/bin
 
 server: build
 	$(BIN)/croptangle-server --table assets/spec_data.json

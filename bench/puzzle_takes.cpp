@@ -1,7 +1,9 @@
 // Benchmark: takes per second on a large multi-floor board (take, match check, uncovering, phase end).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,28 @@ void BM_InitGameLargeBoard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InitGameLargeBoard);
+
+// The reference for InitGame: the least a set-up of the same board does, a copy of its tiles and one
+// pass over them that counts, for each tile, the tiles of the floor above in its neighbourhood.
+void BM_MinimalSetUp(benchmark::State& state) {
+  const MapData level = LargeBoard();
+  const TileMap& tiles = level.mapList.maps.front().map;
+  std::vector<std::pair<TilePos, TileData>> source;
+  for (const auto& entry : tiles) source.push_back(entry);
+  std::vector<int> cover(5 * 50 * 50);
+  for (auto _ : state) {
+    std::vector<std::pair<TilePos, TileData>> copy = source;
+    std::fill(cover.begin(), cover.end(), 0);
+    for (const auto& [pos, data] : copy) {
+      const int below = pos.floor - 1;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) cover[static_cast<std::size_t>((below * 50 + pos.x + 1 + dx) * 50 + pos.y + 1 + dy)]++;
+    }
+    benchmark::DoNotOptimize(cover.data());
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_MinimalSetUp);
 
 // The reference: the least a take can do, one tray insertion after its group's run and one cover-count
 // update on a board-sized array, with the tray emptied when it fills.

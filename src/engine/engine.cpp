@@ -43,6 +43,8 @@ Status Engine::Start() {
     LogWarn("text will not show: {}", f.error());
   }
   audio_.Open(config_.audio && !config_.headless);
+  // Headless frames are drawn only when their pixels are read (ReadFrame): screenshots, shots, tests.
+  if (config_.headless) backend_->GetRenderer().SetDeferFrames(true);
   started_ = true;
   root_->RefreshEnabled(true);
   return Status::Ok();
@@ -410,6 +412,7 @@ TexturePtr Engine::CaptureScreen() {
 SurfacePtr Engine::ReadFrame() {
   // The software renderer keeps the frame after Present; a window renderer may not, so draw it again.
   if (!backend_->Headless()) Draw(true);
+  backend_->GetRenderer().FlushFrame();
   return backend_->ReadPixels();
 }
 

@@ -141,7 +141,7 @@ void SdlRenderer::CirclePath(Vec2 center, float radius, std::vector<Vec2>& out) 
 
 void SdlRenderer::Submit(const SDL_Vertex* v, int count, const int* indices, int indexCount) {
   if (count == 0) return;
-  if (!recording_) {
+  if (!Recording()) {
     SDL_RenderGeometry(renderer_, nullptr, v, count, indices, indexCount);
     ++drawCalls_;
     return;
@@ -382,7 +382,7 @@ void SdlRenderer::DrawTexture(const Texture& texture, const Rect& src, const Rec
   // cannot be kept, so it is drawn at once.
   TexturePtr held = std::const_pointer_cast<Texture>(texture.weak_from_this().lock());
   if (!held) {
-    if (recording_) StopRecording();
+    if (Recording()) StopRecording();
     held = TexturePtr(TexturePtr{}, const_cast<Texture*>(&texture));  // non-owning, used right away
   }
   Copy(held, s, d, tint, std::fabs(angle) < 1e-3f ? 0.0f : angle, flip);
@@ -424,7 +424,7 @@ void SdlRenderer::ApplyClip() {
     }
   }
   // Consecutive clip changes collapse into the last one.
-  if (recording_ && !ops_.empty() && ops_.back().kind == Op::Kind::Clip) {
+  if (Recording() && !ops_.empty() && ops_.back().kind == Op::Kind::Clip) {
     ops_.back() = std::move(op);
     return;
   }
@@ -486,9 +486,14 @@ TexturePtr SdlRenderer::CreateTarget(int width, int height) {
   return Track(std::move(texture));
 }
 
+bool SdlRenderer::Referenced(const TexturePtr& texture) const {
+  return std::any_of(ops_.begin(), ops_.end(), [&](const Op& op) { return op.texture == texture; });
+}
+
 void SdlRenderer::PushTarget(const TexturePtr& target, float pixelsPerUnit) {
-  // A target is drawn into at once: the frame list so far goes first, in order.
-  if (recording_) StopRecording();
+  // A target is drawn into at once. The frame list so far goes first, in order; with deferred frames the
+  // list goes on being recorded around the target unless it already shows the target's old picture.
+  if (Recording() && (!deferFrames_ || Referenced(target))) StopRecording();
   if (target) {
     target->MarkChanged();
     target->SetContentsLost(false);
@@ -573,6 +578,7 @@ void SdlRenderer::ReleaseTextures() {
   ops_.clear();
   lastOps_.clear();
   lastValid_ = false;
+  pending_ = false;
   targets_.clear();
   for (const std::weak_ptr<Texture>& weak : live_) {
     if (TexturePtr texture = weak.lock()) texture->Replace(nullptr);
@@ -587,7 +593,7 @@ void SdlRenderer::Rebind(SDL_Renderer* renderer) {
 }
 
 void SdlRenderer::DrawExternal(FunctionRef<void(SDL_Renderer*)> draw) {
-  if (recording_) StopRecording();
+  if (Recording()) StopRecording();
   SDL_Rect viewport, clip;
   SDL_RenderGetViewport(renderer_, &viewport);
   SDL_RenderGetClipRect(renderer_, &clip);
@@ -609,6 +615,7 @@ void SdlRenderer::DeviceReset() {
   // The last frame's list names textures that are gone: the next frame is drawn in full.
   lastValid_ = false;
   lastOps_.clear();
+  pending_ = false;
   SweepLive();
   int remade = 0, cleared = 0, failed = 0;
   for (const std::weak_ptr<Texture>& weak : live_) {
@@ -648,6 +655,8 @@ void SdlRenderer::DeviceReset() {
 void SdlRenderer::TargetsReset() {
   lastValid_ = false;
   lastOps_.clear();
+  pending_ = false;
+  pending_ = false;
   SweepLive();
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
   for (const std::weak_ptr<Texture>& weak : live_) {
@@ -771,7 +780,7 @@ TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, flo
 // --- the frame list ---
 
 void SdlRenderer::Emit(Op op) {
-  if (recording_) {
+  if (Recording()) {
     ops_.push_back(std::move(op));
   } else {
     Execute(op, nullptr, nullptr);
@@ -818,6 +827,7 @@ void SdlRenderer::Execute(const Op& op, const SDL_Vertex* vertices, const int* i
 void SdlRenderer::StopRecording() {
   if (!recording_) return;
   recording_ = false;
+  pending_ = false;  // this frame is drawn over the surface from its clear on
   for (const Op& op : ops_) Execute(op, frameVertices_.data(), frameIndices_.data());
   ops_.clear();
   frameVertices_.clear();
@@ -857,6 +867,13 @@ void SdlRenderer::BeginFrame() {
   recording_ = true;
 }
 
+void SdlRenderer::FlushFrame() {
+  if (!pending_) return;
+  pending_ = false;
+  for (std::size_t i = pendingSkipsClear_ ? 1 : 0; i < lastOps_.size(); ++i)
+    Execute(lastOps_[i], lastVertices_.data(), lastIndices_.data());
+}
+
 bool SdlRenderer::EndFrame(bool force) {
   if (frame_ % 60 == 0) cache_.Sweep(frame_);
   if (!recording_) {
@@ -874,7 +891,10 @@ bool SdlRenderer::EndFrame(bool force) {
                                                 frameVertices_.size() * sizeof(SDL_Vertex)) == 0) &&
          (frameIndices_.empty() ||
           std::memcmp(frameIndices_.data(), lastIndices_.data(), frameIndices_.size() * sizeof(int)) == 0);
-  if (!same) {
+  if (!same && deferFrames_) {
+    pending_ = true;
+    pendingSkipsClear_ = CoveredByFirstCopy();
+  } else if (!same) {
     for (std::size_t i = CoveredByFirstCopy() ? 1 : 0; i < ops_.size(); ++i)
       Execute(ops_[i], frameVertices_.data(), frameIndices_.data());
   }

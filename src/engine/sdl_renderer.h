@@ -65,6 +65,11 @@ class SdlRenderer : public Renderer {
   // Drawing into a target or a texture not held by a TexturePtr during the frame draws at once and counts
   // as a changed frame.
   bool EndFrame(bool force = false);
+  // With deferred frames on (headless runs), a changed frame is kept as its list and only drawn when its
+  // pixels are asked for (FlushFrame): frames nobody looks at cost their recording, not their raster.
+  void SetDeferFrames(bool on) { deferFrames_ = on; }
+  // Draws the last frame if it was deferred; the frame's pixels are then current.
+  void FlushFrame();
   // Pictures of shapes on (the default) or off (every shape drawn as a mesh, as a reference to compare with).
   void SetCaching(bool on) { caching_ = on; }
   bool Caching() const { return caching_; }
@@ -144,6 +149,10 @@ class SdlRenderer : public Renderer {
   void Execute(const Op& op, const SDL_Vertex* vertices, const int* indices);
   // Draws what the frame's list holds so far and draws at once from here on.
   void StopRecording();
+  // Draws go to the frame list (not at once): recording, and no target pushed.
+  bool Recording() const { return recording_ && targets_.empty(); }
+  // Some op of the frame list so far draws this texture.
+  bool Referenced(const TexturePtr& texture) const;
   void Copy(const TexturePtr& texture, const int (&src)[4], const float (&dst)[4], const Color& modulate,
             float angle, int flip);
   // Draws the picture of `key` (painting it when due); false when the shape must be drawn as a mesh.
@@ -166,6 +175,9 @@ class SdlRenderer : public Renderer {
   std::int64_t frame_ = 0;
   bool recording_ = false;
   bool lastValid_ = false;
+  bool deferFrames_ = false;
+  bool pending_ = false;           // lastOps_ is a frame that has not been drawn yet
+  bool pendingSkipsClear_ = false;  // its first picture covers its clear
   std::vector<Op> ops_, lastOps_;
   std::vector<SDL_Vertex> frameVertices_, lastVertices_;
   std::vector<int> frameIndices_, lastIndices_;
