@@ -185,6 +185,32 @@ void PlayPopup::GrowCloseButton(engine::Button* button) {
 
 namespace {
 const Color kBrown = Color::Rgb(110, 60, 20);
+// Where the revive button shows what the revive costs.
+constexpr Vec2 kReviveOfferAt{0, 42};
+
+// The round gold coin that marks an amount of coins.
+engine::Panel* CoinIcon(engine::Node& parent, float diameter) {
+  auto* coin = parent.AddChild<engine::Panel>(
+      "CoinIcon", engine::PanelStyle{Color::Rgb(255, 205, 40), Color::Rgb(230, 150, 20), diameter / 2});
+  coin->SetSize({diameter, diameter});
+  return coin;
+}
+
+// Centres the coin `icon` and the amount in `label` as one group around `centre` (the digits' width is
+// estimated: a label is measured only when drawn). An empty amount hides the icon and centres the label.
+void ShowCoinAmount(engine::Label& label, engine::Panel& icon, const std::string& amount, Vec2 centre) {
+  label.SetText(amount);
+  icon.SetActive(!amount.empty());
+  if (amount.empty()) {
+    label.SetPosition(centre);
+    return;
+  }
+  const float textWidth = 0.6f * label.FontSize() * static_cast<float>(amount.size());
+  const float gap = 12, iconWidth = icon.Size().x;
+  const float left = centre.x - (iconWidth + gap + textWidth) / 2;
+  icon.SetPosition({left + iconWidth / 2, centre.y});
+  label.SetPosition({left + iconWidth + gap + textWidth / 2, centre.y});
+}
 
 engine::Label* CoinBox(engine::Node& parent, Vec2 pos, Vec2 size, engine::TextLanguage language) {
   engine::PanelStyle style{Color::Rgb(120, 80, 40), Color::Rgb(95, 60, 28), size.y / 2};
@@ -192,11 +218,9 @@ engine::Label* CoinBox(engine::Node& parent, Vec2 pos, Vec2 size, engine::TextLa
   auto* box = parent.AddChild<engine::Panel>("CoinBox", style);
   box->SetPosition(pos);
   box->SetSize(size);
-  auto* coin = box->AddChild<engine::Panel>(
-      "CoinIcon", engine::PanelStyle{Color::Rgb(255, 205, 40), Color::Rgb(230, 150, 20), size.y * 0.36f});
+  auto* coin = CoinIcon(*box, size.y * 0.72f);
   coin->SetAlignment({0, 0.5f});
   coin->SetPosition({size.y * 0.14f, 0});
-  coin->SetSize({size.y * 0.72f, size.y * 0.72f});
   auto* label = box->AddChild<engine::Label>("Coin", "0", size.y * 0.6f);
   label->SetPosition({size.y * 0.4f, 0});
   label->SetSize({size.x - size.y, size.y});
@@ -226,8 +250,15 @@ void PopupInGameClear::BuildView(shell::PopupFrame& frame) {
   result_->SetBold(true);
   coin_ = CoinBox(body, {0, -20}, {520, 110}, frame.Language());
   nextTitle_ = AddLabel(body, "NextTitle", "", {0, 100}, {760, 70}, 50, kBrown);
-  nextPrice_ = AddLabel(body, "NextPrice", "", {0, 165}, {760, 60}, 40, kBrown);
-  for (engine::Label* single : {result_, nextTitle_, nextPrice_}) {
+  // "Entry fee" to the left of the middle, the coin and the amount to its right.
+  nextPrice_ = AddLabel(body, "NextPrice", "", {-198, 165}, {380, 60}, 40, kBrown);
+  nextPrice_->SetAlign(engine::TextAlign::Right);
+  nextPriceCoin_ = CoinIcon(body, 42);
+  nextPriceCoin_->SetPosition({26, 165});
+  nextPriceAmount_ = AddLabel(body, "NextPriceAmount", "", {240, 165}, {380, 60}, 44, kBrown);
+  nextPriceAmount_->SetAlign(engine::TextAlign::Left);
+  nextPriceAmount_->SetBold(true);
+  for (engine::Label* single : {result_, nextTitle_, nextPrice_, nextPriceAmount_}) {
     single->SetWrap(false);
     single->SetShrinkToFit(true);
   }
@@ -253,10 +284,11 @@ void PopupInGameClear::SetReward(int gid, int starCnt, int achiveCoin) {
   nextTitle_->SetText(TextParam(design_data::TextKey("Popup_Revival_Title"), gid + 1));
   coin_->SetText("0");
   auto nextLevel = design_data::MapDataManager::GetMapData(gid + 1);
-  nextPrice_->SetActive(nextLevel.has_value());
+  for (engine::Node* n : std::initializer_list<engine::Node*>{nextPrice_, nextPriceCoin_, nextPriceAmount_})
+    n->SetActive(nextLevel.has_value());
   if (nextLevel) {
-    nextPrice_->SetText(Text(design_data::TextKey("Popup_Game_Clear_Next_Price")) + " " +
-                        std::to_string(nextLevel->rewardCoin));
+    nextPrice_->SetText(Text(design_data::TextKey("Popup_Game_Clear_Next_Price")));
+    nextPriceAmount_->SetText(GameDefine::GetPriceString(nextLevel->rewardCoin));
   }
   auto* game = Game();
   auto* player = game ? &game->Player() : nullptr;
@@ -360,9 +392,10 @@ void PopupInGameFail::BuildView(shell::PopupFrame& frame) {
   auto* revive = AddButton(body, "Revive", design_data::TextKey("Popup_Game_Fail_Revive"), {0, 110},
                            {560, 180}, shell::ButtonTone::Primary, [this] { OnClickRevive(); });
   revive->GetLabel()->SetPosition({0, -28});
-  revive_ = AddLabel(*revive, "Offer", "", {0, 42}, {460, 60}, 46, Color::Rgb(255, 255, 220));
+  revive_ = AddLabel(*revive, "Offer", "", kReviveOfferAt, {460, 60}, 46, Color::Rgb(255, 255, 220));
   revive_->SetBold(true);
   revive_->SetWrap(false);
+  reviveCoin_ = CoinIcon(*revive, 44);
   AddRowButton(frame, "Close", design_data::TextKey("Popup_Game_Fail_Give_Up"), shell::ButtonTone::Danger,
                [this] { OnClickClose(); });
 }
@@ -386,8 +419,14 @@ void PopupInGameFail::RefreshReviveOffer() {
   auto* g = Game();
   if (!g || !revive_) return;
   const int owned = g->Player().GetItemCount(puzzle::GameItemType::STOCK_OVER);
-  revive_->SetText(owned > 0 ? "x" + std::to_string(owned)
-                             : GameDefine::GetPriceString(g->GetItemCost(puzzle::GameItemType::STOCK_OVER)));
+  // An owned set-aside item is named with its count; a bought one shows the coin and its price.
+  if (owned > 0) {
+    ShowCoinAmount(*revive_, *reviveCoin_, "", kReviveOfferAt);
+    revive_->SetText(Text(design_data::TextKey("Reward_ItemStockOver")) + " x" + std::to_string(owned));
+  } else {
+    ShowCoinAmount(*revive_, *reviveCoin_,
+                   GameDefine::GetPriceString(g->GetItemCost(puzzle::GameItemType::STOCK_OVER)), kReviveOfferAt);
+  }
 }
 
 void PopupInGameFail::SetGainedCoins(int coins) {

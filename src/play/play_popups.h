@@ -86,6 +86,8 @@ class PopupInGameClear final : public PlayPopup {
   engine::Label* result_ = nullptr;
   engine::Label* nextTitle_ = nullptr;
   engine::Label* nextPrice_ = nullptr;
+  engine::Panel* nextPriceCoin_ = nullptr;
+  engine::Label* nextPriceAmount_ = nullptr;
   engine::Label* coin_ = nullptr;
   engine::Button* next_ = nullptr;
   int gid_ = 0;
@@ -114,6 +116,7 @@ class PopupInGameFail final : public PlayPopup, public shell::GainedCoinsReceive
   void RefreshReviveOffer();
   engine::Label* coin_ = nullptr;
   engine::Label* revive_ = nullptr;
+  engine::Panel* reviveCoin_ = nullptr;
   std::uint64_t countListener_ = 0;
 };
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "meta_popups_fixture.h"
+#include "shell/services/popup_notice.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -56,6 +58,41 @@ TEST_F(MetaPopupsTest, PickGameCollectsAfterTheLastPickAndGrantsOnceClosed) {
   ASSERT_EQ(reports.sent.size(), 1u);
   EXPECT_EQ(reports.sent[0].rewards, game->Session().Results());
   EXPECT_EQ(reports.sent[0].rewards.size(), 4u);
+}
+
+// After the pick game the rewards popup opens over it: the lobby stays dimmed once, never twice.
+TEST_F(MetaPopupsTest, NoTwoDimLayersAreDrawnThroughThePickGameAndItsRewards) {
+  Make();
+  design.SetStarBoxes({{1, 1, 5}});
+  ClearUpTo(5, 2);
+  Build();
+  design_data::SpecPickGame record;
+  record.id = 1;
+  record.rewardType = "1,3,4,5,6,7";
+  record.rewardCount = "1000,1,2,3,4,5";
+  record.rewardRate = "1,1,1,1,1,1";
+  // The granted rewards open a rewards popup, as the game's outlet does.
+  popups.SetTemplate(shell::E_Popup::PopupRewardGet,
+                     {[] { return std::make_unique<shell::PopupNotice>(); }, {900, 560}});
+  screens.closeAtOnce = false;
+  auto* game = popups.Open<PopupPickGame>(shell::E_Popup::PopupPickGame);
+  ASSERT_NE(game, nullptr);
+  game->SetData(record, CropsType::Pumpkin, 4, 1, 1);
+  Run(0.5);
+  for (int item : {0, 1, 2, 3}) game->TapItem(item);
+  game->OnClickCollect();
+  std::set<shell::PlainPopupLayer*> blocks;
+  std::size_t shown = 0;
+  for (int frame = 0; frame < 5 * 60; ++frame) {
+    Run(1.0 / 60);
+    if (screens.pendingClose.size() > shown) popups.Open(shell::E_Popup::PopupRewardGet, screens.pendingClose[shown++]);
+    for (int i = 0; i < popups.BackBlockCount(); ++i)
+      blocks.insert(static_cast<shell::PlainPopupLayer*>(&popups.BackBlockAt(i)));
+    int dimmed = 0;
+    for (auto* b : blocks) dimmed += b->active && b->color.a > 0.01f;
+    ASSERT_LE(dimmed, 1) << "frame " << frame << " with " << popups.GetOpendPopupCount() << " popups";
+  }
+  EXPECT_GE(shown, 1u) << "the rewards were shown";
 }
 
 TEST_F(MetaPopupsTest, PickGameBasketGrowsWithTheBoxLevelOnTheSameFloor) {
