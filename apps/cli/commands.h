@@ -18,6 +18,7 @@ namespace croptangle::cli {
 // and sets the process exit code through SetExitCode.
 void RegisterLevelCommand(CLI::App& app);
 void RegisterPlayCommand(CLI::App& app);
+void RegisterReplayCommand(CLI::App& app);
 void RegisterGenerateCommand(CLI::App& app);
 void RegisterValidateCommand(CLI::App& app);
 void RegisterSimulateCommand(CLI::App& app);

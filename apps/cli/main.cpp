@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   croptangle::cli::RegisterLevelCommand(app);
   croptangle::cli::RegisterPlayCommand(app);
+  croptangle::cli::RegisterReplayCommand(app);
   croptangle::cli::RegisterGenerateCommand(app);
   croptangle::cli::RegisterValidateCommand(app);
   croptangle::cli::RegisterSimulateCommand(app);

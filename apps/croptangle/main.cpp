@@ -10,10 +10,11 @@
 #include "app.h"
 #include "engine/backend.h"
 #include "engine/base/logging.h"
-#include "server/network_settings.h"
 #include "game.h"
 #include "lobby/lobby_autoplay.h"
 #include "play/autoplay_bot.h"
+#include "play/game_manager.h"
+#include "server/network_settings.h"
 #include "shell/flow/ui_script.h"
 
 namespace {
@@ -57,11 +58,20 @@ int main(int argc, char** argv) {
                  "A bot plays this many levels through the screen, one JSON line per finished level")
       ->check(CLI::PositiveNumber);
   cli.add_option("--shots", autoplay.shotsDir, "With --autoplay: write frames into this folder");
-  cli.add_option("--shot-every", autoplay.shotEverySeconds, "With --shots: seconds between frames (default 1)")
+  cli.add_option("--shot-every", autoplay.shotEverySeconds,
+                 "With --shots: seconds between frames (default 1)")
       ->check(CLI::PositiveNumber);
+  std::string recordFile, recordDir;
+  cli.add_option(
+      "--record", recordFile,
+      "Write a play record (docs/play-record.md) of each play to this file, the last play replacing "
+      "the one before");
+  cli.add_option("--record-dir", recordDir,
+                 "With --autoplay: write one play record per play into this folder (play_NNN_level_L.json)");
   int bet = 1;
-  auto* betOption = cli.add_option("--bet", bet, "With --autoplay: betting level 1-3 to start levels at, when the "
-                                                 "level has it open and the purse pays it (default 1)")
+  auto* betOption = cli.add_option("--bet", bet,
+                                   "With --autoplay: betting level 1-3 to start levels at, when the "
+                                   "level has it open and the purse pays it (default 1)")
                         ->check(CLI::Range(1, 3));
   try {
     cli.parse(argc, argv);
@@ -114,6 +124,21 @@ int main(int argc, char** argv) {
     std::cerr << "croptangle: --shots needs --autoplay\n";
     return kUsageExit;
   }
+  if (!recordDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(recordDir, ec);
+    if (autoplay.levels <= 0) {
+      std::cerr << "croptangle: --record-dir needs --autoplay\n";
+      return kUsageExit;
+    }
+    if (ec || !std::filesystem::is_directory(recordDir)) {
+      std::cerr << "croptangle: cannot use --record-dir " << recordDir << ": "
+                << (ec ? ec.message() : "not a folder") << "\n";
+      return kUsageExit;
+    }
+  }
+  if (!recordFile.empty() || !recordDir.empty())
+    croptangle::play::GameManager::SetRecordTarget(recordFile, recordDir);
   if (!uiScript.empty()) {
     if (!options.headless || autoplay.levels > 0) {
       std::cerr << "croptangle: --ui-script needs --headless and no --autoplay\n";

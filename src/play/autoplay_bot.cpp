@@ -429,8 +429,9 @@ void AutoplayBot::Report(int level, const char* result, int stars, int reward) {
   reportedLevel_ = level;
   reportedPopup_ = popups_.GetCurrentPopup();
   char line[256];
-  std::snprintf(line, sizeof line, R"({"level":%d,"result":"%s","stars":%d,"reward":%d,"coin":%d})", level,
-                result, stars, reward, player_.GetCoinAmount());
+  std::snprintf(line, sizeof line,
+                R"({"level":%d,"result":"%s","stars":%d,"reward":%d,"coin":%d,"gameSeconds":%.3f})", level,
+                result, stars, reward, player_.GetCoinAmount(), engine_.GetClock().UnscaledTime());
   if (seams_.output) {
     seams_.output(line);
   } else {
@@ -464,6 +465,8 @@ void AutoplayBot::Frame(double dt) {
   if (top != lastPopup_) {
     lastPopup_ = top;
     popupAge_ = 0;
+    // A popup opened again (a pooled one at the same address) is a new result: it gets its own line.
+    reportedPopup_ = nullptr;
   } else {
     popupAge_ += dt;
   }

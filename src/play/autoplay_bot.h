@@ -2,8 +2,9 @@
 // the screen shows, uses owned items when the tray runs short, buys one only when the tray is about to fail
 // and the purse keeps the next entry fee, and presses the popups' buttons; in the lobby it starts the next
 // level. One JSON line per finished level:
-//   {"level":..,"result":"clear"|"fail"|"giveup","stars":..,"reward":..,"coin":..}
-// (`coin` is the player's purse after the level), and one line when the run has to end early:
+//   {"level":..,"result":"clear"|"fail"|"giveup","stars":..,"reward":..,"coin":..,"gameSeconds":..}
+// (`coin` is the player's purse after the level, `gameSeconds` the engine clock since the start; a level
+// failed again and again gives a line each time), and one line when the run has to end early:
 //   {"autoplay":"stopped","reason":"..","level":..,"price":..,"coin":..,"finished":..}
 // Optionally writes a frame every few seconds.
 #pragma once

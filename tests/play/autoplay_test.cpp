@@ -71,8 +71,10 @@ TEST_F(AutoplayTest, ClearsTheFirstFiveLevelsThroughTheScreen) {
   }
   ASSERT_TRUE(finished) << lines.size() << " levels finished";
   ASSERT_EQ(lines.size(), 5u);
-  const std::regex shape(R"(\{"level":(\d+),"result":"clear","stars":([1-3]),"reward":(\d+),"coin":(\d+)\})");
+  const std::regex shape(
+      R"(\{"level":(\d+),"result":"clear","stars":([1-3]),"reward":(\d+),"coin":(\d+),"gameSeconds":([0-9.]+)\})");
   int coinBefore = startCoins;
+  double secondsBefore = 0;
   for (int level = 1; level <= 5; ++level) {
     std::smatch m;
     const std::string& line = lines[static_cast<std::size_t>(level - 1)];
@@ -86,6 +88,9 @@ TEST_F(AutoplayTest, ClearsTheFirstFiveLevelsThroughTheScreen) {
     EXPECT_TRUE(coin - coinBefore == reward || coin - coinBefore == reward - entry)
         << line << " after " << coinBefore;
     coinBefore = coin;
+    const double seconds = std::stod(m[5]);
+    EXPECT_GT(seconds, secondsBefore) << "the engine clock since the start: " << line;
+    secondsBefore = seconds;
   }
   EXPECT_EQ(player_->GetMaxStage(), 5);
   EXPECT_EQ(coinBefore, player_->GetCoinAmount()) << "the purse after the last level";

@@ -80,21 +80,24 @@ TEST_F(SceneFlowTest, SwitchAppliesTheNewSceneOnlyOnceTheFadeCoversTheOldOne) {
                                                "Game:create", "Game:show", "Game:loaded"}));
 }
 
-TEST_F(SceneFlowTest, RequestWhileSwitchingIsDropped) {
+TEST_F(SceneFlowTest, RequestsWhileSwitchingRunInTheOrderAsked) {
   scenes.SetInitialScene(E_SCENE::FirstLoadScene);
   scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve);
   loop.Step();
+  scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve);  // the scene already on its way: nothing more
   scenes.LoadSceneAsync(E_SCENE::Game, LoadingType::Fade_Default);
   scenes.LoadScene(E_SCENE::MapTool);
   scenes.LoadSceneAsync(E_SCENE::Null);
-  loop.Run(2.0);
-  EXPECT_EQ(scenes.CurrentSceneType(), E_SCENE::Lobby);
-  EXPECT_EQ(scenes.OldSceneType(), E_SCENE::FirstLoadScene);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Game:create"), 0);
-  // Once idle, a new request goes through.
-  scenes.LoadSceneAsync(E_SCENE::Game, LoadingType::None);
-  loop.Run(0.5);
-  EXPECT_EQ(scenes.CurrentScene()->Scene(), E_SCENE::Game);
+  EXPECT_EQ(scenes.CurrentSceneType(), E_SCENE::Lobby) << "queued requests wait for the running switch";
+  loop.Run(6.0);
+  EXPECT_FALSE(scenes.IsSwitching());
+  std::vector<std::string> created;
+  for (const std::string& line : journal) {
+    if (line.ends_with(":create")) created.push_back(line);
+  }
+  EXPECT_EQ(created, (std::vector<std::string>{"Lobby:create", "Game:create", "MapTool:create"}));
+  EXPECT_EQ(scenes.CurrentSceneType(), E_SCENE::MapTool);
+  EXPECT_EQ(scenes.OldSceneType(), E_SCENE::Game);
 }
 
 TEST_F(SceneFlowTest, DissolveCapturesTheOldScreenAndReleasesIt) {

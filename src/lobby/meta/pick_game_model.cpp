@@ -3,14 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "puzzle/random_source.h"
 
 namespace croptangle::lobby {
 
 PickGameRandom MakePickGameRandom(unsigned seed) {
-  auto engine = std::make_shared<std::mt19937>(seed);
+  // The project's portable source: the standard distributions draw differently in each standard library,
+  // and one seed must give the same picks on every build.
+  auto engine = std::make_shared<puzzle::Xoshiro256RandomSource>(seed);
   return [engine](int maxInclusive) {
     if (maxInclusive <= 0) return 0;
-    return std::uniform_int_distribution<int>(0, maxInclusive)(*engine);
+    return engine->Below(maxInclusive + 1);
   };
 }
 

@@ -37,8 +37,9 @@ void SceneControlManager::Start() {
 
 void SceneControlManager::LoadSceneAsync(E_SCENE sceneType, LoadingType loadType, double waitTime,
                                          double delay) {
-  if (sceneType == E_SCENE::Null || IsSwitching()) {
-    engine::LogDebug("scene switch to {} dropped", SceneName(sceneType));
+  if (sceneType == E_SCENE::Null) return;
+  if (IsSwitching()) {
+    Queue({sceneType, loadType, waitTime, delay, false});
     return;
   }
   oldSceneType = currentSceneType;
@@ -48,7 +49,11 @@ void SceneControlManager::LoadSceneAsync(E_SCENE sceneType, LoadingType loadType
 }
 
 void SceneControlManager::LoadScene(E_SCENE sceneType) {
-  if (sceneType == E_SCENE::Null || IsSwitching()) return;
+  if (sceneType == E_SCENE::Null) return;
+  if (IsSwitching()) {
+    Queue({sceneType, LoadingType::None, 0, 0, true});
+    return;
+  }
   oldSceneType = currentSceneType;
   currentSceneType = sceneType;
   if (currentScene) currentScene->OnSceneHide();
@@ -79,6 +84,27 @@ engine::Task SceneControlManager::Switch(E_SCENE sceneType, LoadingType loadType
   co_await sceneLoading.LoadingEnd(loadType);
   if (currentScene) currentScene->OnSceneLoadComplete();
   loadSceneCoroutine = 0;
+  RunQueued();
+}
+
+void SceneControlManager::Queue(QueuedSwitch next) {
+  // A request for the scene already on its way (a second tap on the same exit) adds nothing.
+  const E_SCENE last = queued_.empty() ? currentSceneType : queued_.back().sceneType;
+  if (next.sceneType == last) return;
+  queued_.push_back(next);
+}
+
+void SceneControlManager::RunQueued() {
+  if (queued_.empty() || IsSwitching()) return;
+  const QueuedSwitch next = queued_.front();
+  queued_.pop_front();
+  if (next.immediate) {
+    LoadScene(next.sceneType);
+    // An immediate switch ends at once: the rest of the queue follows it.
+    RunQueued();
+  } else {
+    LoadSceneAsync(next.sceneType, next.loadType, next.waitTime, next.delay);
+  }
 }
 
 void SceneControlManager::Activate(E_SCENE sceneType, std::unique_ptr<SceneClass> next) {

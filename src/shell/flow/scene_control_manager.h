@@ -3,6 +3,8 @@
 // back key: to the loading overlay (which swallows it), the top popup, or the scene.
 #pragma once
 
+#include <deque>
+
 #include <functional>
 #include <memory>
 
@@ -37,10 +39,11 @@ class SceneControlManager {
   void Start();
 
   // Switches with a transition after `delay` seconds, waiting `waitTime` seconds while covered. Ignored for
-  // Null and while a switch runs.
+  // Null. Asked while a switch runs, it is queued and runs once the switches before it have ended, in the
+  // order asked (a request for the scene the last switch already goes to adds nothing).
   void LoadSceneAsync(E_SCENE sceneType, LoadingType loadType = LoadingType::Fade_Default,
                       double waitTime = 0, double delay = 0);
-  // Switches at once. Ignored for Null and while a switch runs.
+  // Switches at once. Ignored for Null; queued like LoadSceneAsync while a switch runs.
   void LoadScene(E_SCENE sceneType);
   bool IsSwitching() const { return loadSceneCoroutine != 0 && scheduler_.IsRunning(loadSceneCoroutine); }
 
@@ -55,6 +58,16 @@ class SceneControlManager {
  private:
   engine::Task Switch(E_SCENE sceneType, LoadingType loadType, double waitTime, double delay);
   void Activate(E_SCENE sceneType, std::unique_ptr<SceneClass> next);
+  struct QueuedSwitch {
+    E_SCENE sceneType;
+    LoadingType loadType;
+    double waitTime;
+    double delay;
+    bool immediate;
+  };
+  void Queue(QueuedSwitch next);
+  void RunQueued();
+  std::deque<QueuedSwitch> queued_;
 
   engine::Scheduler& scheduler_;
   PopupManager& popups_;

@@ -61,6 +61,22 @@ TEST(PickGameDrawTest, DrawsWithoutRepeatsUntilEmpty) {
   EXPECT_FALSE(model.GetRewardIndexByRate());
 }
 
+// The draws come from the project's portable random source: one seed gives these rewards with every compiler
+// and standard library (the standard distributions would not).
+TEST(PickGameDrawTest, OneSeedDrawsTheSameRewardsOnEveryBuild) {
+  std::vector<int> drawn;
+  for (unsigned seed : {7u, 20240611u}) {
+    PopUpPickGameViewModel model(MakePickGameRandom(seed));
+    model.SetData(Record("1,3,4,5,6,7,8,9", "1,2,3,4,5,6,7,8", "2.5,1.5,1,0.5,3,0.7,0.2,0.6"));
+    for (int i = 0; i < 4; ++i) {
+      auto reward = model.GetRewardIndexByRate();
+      ASSERT_TRUE(reward);
+      drawn.push_back(reward->amount);
+    }
+  }
+  EXPECT_EQ(drawn, (std::vector<int>{2, 3, 4, 1, 2, 6, 1, 5}));
+}
+
 TEST(PickGameSessionTest, FourPicksFromSixRevealTheOtherTwo) {
   PickGameSession game(MakePickGameRandom(3));
   game.SetData(Record("1,3,4,5,6,7", "10,20,30,40,50,60", "1,1,1,1,1,1"), CropsType::Carrot, 4, 2, 6, 1);
