@@ -144,6 +144,7 @@ int RunGame(const AppOptions& options) {
   session.SetCloudSaveFolder(config.GetString("cloudSave.folder").empty()
                                  ? data.File("CloudSave")
                                  : std::filesystem::path(config.GetString("cloudSave.folder")));
+  session.backgroundByName = [&app](const std::string& name) { return app.Background(name); };
   // The ads' mode: CROPTANGLE_ADS wins over the configuration's ads.mode.
   session.adsMode = env.NonEmpty("CROPTANGLE_ADS").value_or(config.GetString("ads.mode"));
   shell::Application shellApp(app.Engine(), session, &session.Texts());

@@ -990,11 +990,12 @@ void GameManager_Normal::OnGameClear(int starCount) {
   const int level = LevelNumber();
   const int reward = GetAchiveCoin();
   auto* popups = services_.popups;
-  bank_->ClearAniPlay([popups, level, starCount, reward] {
+  bank_->ClearAniPlay([popups, level, starCount, reward, skinCheck = services_.skinUnlockCheck] {
     if (!popups) return;
     if (auto* clear = popups->Open<PopupInGameClear>(E_Popup::PopupInGameClear)) {
       clear->SetReward(level, starCount, reward);
     }
+    if (skinCheck) skinCheck();
   });
   SendGameEnd(starCount, 1);
   auto& player = *services_.player;

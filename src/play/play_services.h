@@ -149,6 +149,8 @@ struct PlayServices {
   // The interstitial shown when the game-over popup is closed without a revive (placement Fail_Lobby);
   // unset: none.
   std::function<void()> failLobbyInterstitial;
+  // When the clear popup shows its stars: the skins the new star total unlocked are announced.
+  std::function<void()> skinUnlockCheck;
   std::optional<std::uint64_t> seed;  // the play's random source; none: a fresh one per screen
   // The session's count of plays (SessionDataManager.gamePlayCount); may be null.
   int* sessionPlayCount = nullptr;

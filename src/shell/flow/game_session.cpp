@@ -42,6 +42,7 @@
 #include "shell/services/ad_network_manager.h"
 #include "shell/services/popup_game_data.h"
 #include "shell/services/popup_shop.h"
+#include "shell/services/popup_skins.h"
 #include "shell/services/stand_in_ad_network.h"
 #include "shell/services/store_sheet.h"
 
@@ -338,6 +339,7 @@ void GameSession::Attach(Application& app) {
         app.Get().scenes.LoadSceneAsync(playTest ? E_SCENE::MapTool : E_SCENE::Lobby, LoadingType::Dissolve);
       };
       s.failLobbyInterstitial = [this] { ads_->ShowInterstitial(InterstitalADPlacement::Fail_Lobby); };
+      s.skinUnlockCheck = [this, &app] { CheckSkinUnlocks(*player_, app.Get().popups); };
       s.tileArtSet = SelectedTileArtName();
     };
     if (mapTool_ && mapTool_->PlayTestActive()) {
@@ -453,6 +455,14 @@ void GameSession::Attach(Application& app) {
     app.Get().engine.GetScheduler().EveryFrame([this](double) { pictureHttp_->DispatchCompletions(); },
                                                alive_.Ref(), engine::TimeKind::Unscaled);
   }
+  SkinServices skins;
+  skins.player = player_.get();
+  skins.popups = &app.Get().popups;
+  skins.sound = &app.Get().sound;
+  skins.atlas = app.MakeSceneServices().atlas;
+  skins.background = backgroundByName;
+  skins.openShop = [this] { screens_->OpenShop(player::Purchase_Need_Place::NONE); };
+  RegisterSkinPopups(app.Get().popups, skins);
   if (cloud_) {
     app.Get().popups.SetTemplate(E_Popup::PopupGameData,
                                  {[this] { return std::make_unique<PopupGameData>(CloudSaveServices()); },
@@ -543,6 +553,19 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
   settings->SetOnClick([popups, sound] {
     sound->PlaySFX(E_SFX::kw_ui_click);
     popups->OpenUnlessOnTop(E_Popup::PopupLobbyOption);
+  });
+  // The tile-art and background lists, above the missions.
+  auto* skin = root.AddChild<engine::Button>("btnSkin", ButtonStyle(ButtonTone::Danger));
+  skin->SetAlignment({0, 1});
+  skin->SetSize({136, 136});
+  skin->SetPosition({40, -760});
+  skin->Style().radius = 68;
+  skin->Style().border = engine::Color::Rgb(255, 255, 255);
+  skin->Style().borderWidth = 6;
+  skin->SetLabel("\U0001F3A8", 72);
+  skin->SetOnClick([popups, sound] {
+    sound->PlaySFX(E_SFX::kw_ui_click);
+    popups->OpenUnlessOnTop(E_Popup::PopupSelectTileArt);
   });
   auto* pack = root.AddChild<StartPackageBtn>(shopServices_);
   pack->SetAlignment({1, 1});

@@ -124,6 +124,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   player::PurchaseManager* Purchases() { return purchases_.get(); }
   // The cloud save's folder (the local saved-games service); empty: no cloud save. Call before Attach.
   void SetCloudSaveFolder(const std::filesystem::path& folder);
+  // The background recipe of a background skin's picture set (the skin lists' previews). Set before Attach.
+  std::function<engine::BackgroundRecipe(const std::string& sourceName)> backgroundByName;
   // The ad network: "instant" (no countdown, for tests), "none" (no ad is ever ready) or empty (the
   // stand-in's countdown); CROPTANGLE_ADS or the configuration's ads.mode. Set before Attach.
   std::string adsMode;

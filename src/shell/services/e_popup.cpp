@@ -42,6 +42,10 @@ constexpr std::array<std::string_view, kPopupKindCount> kNames = {
     "PopupCoinPackage",
     "PopupRankingList",
     "PopupMission",
+    "PopupSelectTileArt",
+    "PopupSelectBackground",
+    "PopupUnlockTileArt",
+    "PopupUnlockBackground",
 };
 
 }  // namespace

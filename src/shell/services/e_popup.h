@@ -44,9 +44,13 @@ enum class E_Popup {
   PopupRankingList = 33,
   // The daily missions (shown only while the mission module is on).
   PopupMission = 34,
+  PopupSelectTileArt = 35,
+  PopupSelectBackground = 36,
+  PopupUnlockTileArt = 37,
+  PopupUnlockBackground = 38,
 };
 
-inline constexpr int kPopupKindCount = 35;
+inline constexpr int kPopupKindCount = 39;
 
 // "PopupAsk" for E_Popup::PopupAsk; empty for a number outside the enumeration.
 std::string_view PopupName(E_Popup kind);
