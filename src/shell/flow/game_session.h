@@ -13,6 +13,7 @@
 #include "design_data/language.h"
 #include "design_data/localizing_string_manager.h"
 #include "design_data/spec_data_manager.h"
+#include "engine/background_painter.h"
 #include "engine/base/preference_store.h"
 #include "player/player_data_manager.h"
 #include "player/shared_player_design_data.h"
