@@ -46,16 +46,23 @@ class Event {
     // Handlers run by index over the slots present when the raise began; removal during a raise only
     // marks the slot and the last raise to end sweeps it out, so a raise allocates nothing.
     const std::size_t count = slots_.size();
-    ++raising_;
+    // Ends the raise also when a handler throws.
+    struct Depth {
+      const Event& event;
+      explicit Depth(const Event& e) : event(e) { ++event.raising_; }
+      ~Depth() {
+        if (--event.raising_ == 0 && event.swept_) {
+          event.swept_ = false;
+          event.slots_.erase(std::remove_if(event.slots_.begin(), event.slots_.end(),
+                                            [](const auto& s) { return !s->alive; }),
+                             event.slots_.end());
+        }
+      }
+    } depth(*this);
     for (std::size_t i = 0; i < count; ++i) {
       // The slot object stays put while the vector may grow under a handler: nothing is erased mid-raise.
       Slot* slot = slots_[i].get();
       if (slot->alive) slot->handler(args...);
-    }
-    if (--raising_ == 0 && swept_) {
-      swept_ = false;
-      slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const auto& s) { return !s->alive; }),
-                   slots_.end());
     }
   }
 

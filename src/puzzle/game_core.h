@@ -113,7 +113,8 @@ class GameCore {
   TileData GetTileData(const TilePos& pos) const;
   // The picture of a 1-based group; -1 for a group outside the phase's list.
   int GetTileArtNum(int group) const;
-  // The takeable list as a vector (made again after changes: hot loops use ForEachRemoveAble).
+  // The takeable list as a vector, made again when asked for after a change: call again after the board
+  // changed rather than keeping the reference (hot loops use ForEachRemoveAble).
   const std::vector<TilePos>& GetRemoveAblePosList() const { return cells_.ListPositions(); }
   std::size_t GetRemoveAbleCount() const { return cells_.ListSize(); }
   // Calls f(pos) for each takeable position in list order until f returns false.
