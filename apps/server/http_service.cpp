@@ -248,7 +248,7 @@ void HttpService::RunIo() {
   for (;;) {
     if (stopping_ && listening) {
       // Stop accepting; connections between requests end now, the others once their answer is out.
-      epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+      if (!acceptPausedUntil_) epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
       close(listenFd_);
       listenFd_ = -1;
       listening = false;
@@ -261,6 +261,13 @@ void HttpService::RunIo() {
       for (auto id : idle) CloseConnection(id);
     }
     if (!listening && (connections_.empty() || Clock::now() > *drainEnd)) break;
+    if (listening && acceptPausedUntil_ && Clock::now() > *acceptPausedUntil_) {
+      acceptPausedUntil_.reset();
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u64 = 0;
+      epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &event);
+    }
 
     int n = epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), 50);
     for (int i = 0; i < n; ++i) {
@@ -327,7 +334,15 @@ void HttpService::Accept() {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN: all taken; anything else: tried again on the next readiness
+    if (fd < 0) {
+      // Out of descriptors (or another failure): the pending connection stays queued and would wake the
+      // loop at once again, so accepting pauses for a moment.
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+        epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+        acceptPausedUntil_ = After(0.1);
+      }
+      return;
+    }
     if (static_cast<int>(connections_.size()) >= limits_.maxConnections) {
       close(fd);
       continue;
