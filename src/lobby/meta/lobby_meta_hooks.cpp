@@ -264,6 +264,7 @@ bool LobbyMetaHooks::OpenCropComplete(const SpecStarBox& box, int boxLevel, std:
       s_.popups.Open<PopupStarBoxCropComplete>(shell::E_Popup::PopupStarBoxCropComplete, std::move(onClose));
   if (popup == nullptr) return false;
   popup->SetData(box, boxLevel, s_.player.GetStarBoxStarAmount());
+  (s_.analytics ? *s_.analytics : static_cast<MetaAnalytics&>(logAnalytics_)).FunnelOpenStarBox();
   return true;
 }
 

@@ -51,6 +51,9 @@ void LoggingMetaAnalytics::StarBonus(int id) {
 void LoggingMetaAnalytics::FunnelClearPumpkinFarm() {
   engine::LogDebug("analytics funnel Clear_Pumpkin_Farm");
 }
+void LoggingMetaAnalytics::FunnelOpenStarBox() {
+  engine::LogDebug("analytics funnel Open_Star_Box");
+}
 
 void NoHarvestRewardedAd::Show(std::function<void()>) {
   engine::LogDebug("harvest rewarded ad asked for, but no ad network is set up");

@@ -64,12 +64,15 @@ class MetaAnalytics {
   virtual void StarBonus(int id) = 0;
   // The funnel step "Clear_Pumpkin_Farm" (the pumpkin farm became the player's own early on).
   virtual void FunnelClearPumpkinFarm() = 0;
+  // The funnel step "Open_Star_Box" (a star box's reward sequence begins).
+  virtual void FunnelOpenStarBox() = 0;
 };
 
 class LoggingMetaAnalytics final : public MetaAnalytics {
  public:
   void StarBonus(int id) override;
   void FunnelClearPumpkinFarm() override;
+  void FunnelOpenStarBox() override;
 };
 
 // The rewarded ad of the harvest bonus (placement AD_Harvest).

@@ -83,6 +83,7 @@ class GameAnalytics::MetaAdapter final : public lobby::MetaAnalytics {
   explicit MetaAdapter(GameAnalytics& owner) : owner_(owner) {}
   void StarBonus(int id) override { owner_.Events().SendAppEventStarBonus(id); }
   void FunnelClearPumpkinFarm() override { owner_.Collector().ReportProgress(Kelpwise_Funnel_Step::Clear_Pumpkin_Farm); }
+  void FunnelOpenStarBox() override { owner_.Collector().ReportProgress(Kelpwise_Funnel_Step::Open_Star_Box); }
 
  private:
   GameAnalytics& owner_;

@@ -84,6 +84,7 @@ class GameSession::Screens final : public player::PlayerScreens {
     }
   }
   void OpenShop(player::Purchase_Need_Place origin) override {
+    session_.shopOrigin_ = origin;
     Application* app = session_.app_;
     if (!app) return;
     PopupManager& popups = app->Get().popups;
@@ -423,6 +424,13 @@ void GameSession::Attach(Application& app) {
   };
   shopServices_ = shop;
   RegisterShopPopups(app.Get().popups, shop);
+  // The purchase report, once the bought product was granted and saved.
+  if (purchases_ && analytics_) {
+    purchases_->onPurchased = [this](const design_data::SpecShopProduct& row, const player::StoreProduct&) {
+      analytics_->Events().SendAppEventPurchase(row.product_name, shopOrigin_, row.price);
+      shopOrigin_ = player::Purchase_Need_Place::NONE;
+    };
+  }
   // Links to the outside: the rate button's store page and the cross-promotion with its picture cache.
   urlOpener_ = std::make_unique<engine::UrlOpener>(app.Get().engine.Headless());
   review_ = std::make_unique<Review_Desktop>(*urlOpener_, storePage_);

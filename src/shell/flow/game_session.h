@@ -238,6 +238,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<ServerSpecDataUpdate> specUpdate_;
   std::unique_ptr<server::NetworkManager> network_;
   std::unique_ptr<GameAnalytics> analytics_;
+  // Where the shop was last opened for missing coins (the purchase report's place); NONE otherwise.
+  player::Purchase_Need_Place shopOrigin_ = player::Purchase_Need_Place::NONE;
   std::unique_ptr<engine::PreferenceStore> storeFile_;
   std::unique_ptr<player::LocalStore> localStore_;
   ShopServices shopServices_;

@@ -60,6 +60,8 @@ struct RecordingReports final : MetaServerReports, MetaAnalytics {
   }
   void StarBonus(int id) override { starBonus.push_back(id); }
   void FunnelClearPumpkinFarm() override { ++pumpkinFunnel; }
+  void FunnelOpenStarBox() override { ++starBoxFunnel; }
+  int starBoxFunnel = 0;
 };
 
 class MetaFixture : public ::testing::Test {
