@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "design_data/text_key.h"
 #include "engine/renderer.h"
@@ -30,11 +32,50 @@ LevelBallCursor::LevelBallCursor() : Node("LevelBallCursor") {
 void LevelBallCursor::OnCreated() {
   // A gentle bob while it waits.
   pin_->SetPosition({0, 0});
-  pin_->MoveTo({0, -16}, 0.6, engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
+  pin_->MoveTo({0, -kBobHeight}, 0.6, engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 Vec2 LevelBallCursor::SpotOn(const engine::Node& target) const {
-  return target.Position() - Vec2{0, target.Size().y / 2};
+  // Raised by half the target's height, the pin stands on its top; where the winding road brings the next
+  // ball close above, that spot would cover it and the pin leans on the target's upper left or right
+  // shoulder, or stands beside it, so that it marks only its own ball.
+  const Vec2 centre = target.Position(), half = target.Size() * 0.5f;
+  const float side = half.x + Size().x / 2 + 8;
+  const Vec2 spots[] = {centre - Vec2{0, half.y},
+                        centre + Vec2{-half.x * 0.8f, -half.y * 0.55f},
+                        centre + Vec2{half.x * 0.8f, -half.y * 0.55f},
+                        centre + Vec2{-side, half.y * 0.2f},
+                        centre + Vec2{side, half.y * 0.2f}};
+  const engine::Node* parent = target.Parent();
+  if (!parent) return spots[0];
+  // Every other ball of the area, in world units (the road's stages hold them in nodes of their own).
+  const engine::Node* scope = parent;
+  while (scope->Parent() && !dynamic_cast<const WorldMapArea*>(scope)) scope = scope->Parent();
+  struct Box {
+    Vec2 a, b;
+  };
+  std::vector<Box> balls;
+  std::function<void(const engine::Node&)> collect = [&](const engine::Node& n) {
+    if (&n != &target && dynamic_cast<const LevelBall*>(&n)) {
+      const Vec2 a = n.LocalToWorld({0, 0}), b = n.LocalToWorld(n.Size());
+      balls.push_back({{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}});
+    }
+    for (const auto& child : n.Children()) collect(*child);
+  };
+  collect(*scope);
+  auto clear = [&](Vec2 tip) {
+    // The pin's box with its bob, tip at the bottom middle.
+    const Vec2 a = parent->LocalToWorld({tip.x - Size().x / 2, tip.y - Size().y - kBobHeight});
+    const Vec2 b = parent->LocalToWorld({tip.x + Size().x / 2, tip.y});
+    for (const Box& ball : balls) {
+      if (a.x < ball.b.x && ball.a.x < b.x && a.y < ball.b.y && ball.a.y < b.y) return false;
+    }
+    return true;
+  };
+  for (const Vec2& spot : spots) {
+    if (clear(spot)) return spot;
+  }
+  return spots[0];
 }
 
 void LevelBallCursor::SetPos(engine::Node& target) {

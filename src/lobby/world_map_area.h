@@ -30,6 +30,7 @@ class LevelBallCursor : public engine::Node {
   void OnCreated() override;
 
  private:
+  static constexpr float kBobHeight = 16;
   engine::Vec2 SpotOn(const engine::Node& target) const;
   engine::Node* currentTransform = nullptr;
   engine::Node* pin_ = nullptr;

@@ -94,3 +94,41 @@ TEST_F(LobbyLayoutTest, FirstBallIsNotCoveredAtTheStartOfTheMap) {
 
 }  // namespace
 }  // namespace croptangle::lobby
+
+namespace croptangle::lobby {
+namespace {
+
+// At the scroll positions the game uses (the map focused on the next level), the location pin marks only
+// its own ball and the ball it marks is clear of the top and bottom UI.
+TEST_F(LobbyLayoutTest, ThePinAndTheFocusedBallStayClearOfOtherBallsAndTheUI) {
+  for (int cleared : {0, 2, 3, 30, 45, 59}) {
+    SCOPED_TRACE(cleared);
+    Cleared(cleared);
+    WorldMap& m = OpenMap();
+    Seconds(1);
+    LevelBall* target = m.GetLevelBall(cleared + 1);
+    ASSERT_NE(target, nullptr);
+    const LevelBallCursor& cursor = m.CurrentWorldMapArea()->Cursor();
+    ASSERT_EQ(cursor.CurrentTransform(), target);
+    const ScreenRect pin = RectOf(cursor);
+    for (int level = std::max(1, cleared - 3); level <= cleared + 5; ++level) {
+      LevelBall* ball = m.GetLevelBall(level);
+      if (!ball || ball == target) continue;
+      EXPECT_FALSE(Overlap(pin, RectOf(*ball))) << "the pin of " << cleared + 1 << " covers ball " << level;
+    }
+    const ScreenRect focused = RectOf(*target);
+    std::vector<ScreenRect> ui = Views(m.TopUI());
+    for (const auto* group : {&m.CoinUI(), &m.BottomUI()})
+      for (const auto& r : Views(*group)) ui.push_back(r);
+    for (const auto& r : ui) {
+      EXPECT_FALSE(Overlap(focused, r)) << "ball " << cleared + 1 << " under " << r.name;
+      EXPECT_FALSE(Overlap(pin, r)) << "the pin under " << r.name;
+    }
+    map->Destroy();
+    Frames(1);
+    map = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace croptangle::lobby
