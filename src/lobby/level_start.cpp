@@ -630,9 +630,13 @@ void UIQuickPlayButton::OnQuickPlay() {
     case QuickPlayChoice::Kind::OpenLevel:
       SetLevelStartPopUp(choice.level);
       break;
-    case QuickPlayChoice::Kind::AllCompleteToast:
+    case QuickPlayChoice::Kind::AllCompleteToast: {
       s.Toast(here, design_data::TextKey("Toast_All_Level_Complete"));
+      // The button names the last level: with everything done it replays it rather than doing nothing.
+      const int last = s.player->Design().GetLastGID();
+      if (last > 0 && s.player->CanPlayStage(last)) SetLevelStartPopUp(last);
       break;
+    }
   }
 }
 

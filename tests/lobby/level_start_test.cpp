@@ -168,7 +168,7 @@ TEST_F(LevelStartTest, StarsOfTheLevelAndTheTitle) {
   EXPECT_EQ(shown, 2);
 }
 
-TEST_F(LevelStartTest, QuickPlayOpensTheNextLevelOrTellsThatAllIsComplete) {
+TEST_F(LevelStartTest, QuickPlayOpensTheNextLevelOrTellsThatAllIsCompleteAndOffersTheLast) {
   Cleared(12);
   SetCoins(10000);
   WorldMap& m = OpenMap();
@@ -185,8 +185,11 @@ TEST_F(LevelStartTest, QuickPlayOpensTheNextLevelOrTellsThatAllIsComplete) {
   Cleared(300);
   manager->MutableData().stageData.currentWorldmapID = 4;  // the last area: nowhere further to go
   quick->OnQuickPlay();
-  EXPECT_EQ(popups->GetOpendPopupCount(), 0);
   EXPECT_EQ(popups->ActiveToastCount(), 1);
+  // It says that all is complete and offers the last level again, the one the button names.
+  auto* replay = dynamic_cast<LevelStartPopupBase*>(popups->GetCurrentPopup());
+  ASSERT_NE(replay, nullptr);
+  EXPECT_EQ(replay->Level(), manager->Design().GetLastGID());
 }
 
 }  // namespace
