@@ -20,6 +20,15 @@ using testing::Farm;
 class MetaPopupsTest : public testing::MetaPopupsFixture {
  protected:
   void Build() { BuildPopups({Farm(1, 2, 1, 5, "11", "1", 100), Farm(2, 3, 6, 12, "21", "6", 150)}, 11); }
+  // A pick game of six rewards, each as likely: coins first, then the five items.
+  static design_data::SpecPickGame PickRecord() {
+    design_data::SpecPickGame record;
+    record.id = 1;
+    record.rewardType = "1,3,4,5,6,7";
+    record.rewardCount = "1000,1,2,3,4,5";
+    record.rewardRate = "1,1,1,1,1,1";
+    return record;
+  }
 };
 
 TEST_F(MetaPopupsTest, PickGameCollectsAfterTheLastPickAndGrantsOnceClosed) {
@@ -27,11 +36,7 @@ TEST_F(MetaPopupsTest, PickGameCollectsAfterTheLastPickAndGrantsOnceClosed) {
   design.SetStarBoxes({{1, 1, 5}});
   ClearUpTo(5, 2);
   Build();
-  design_data::SpecPickGame record;
-  record.id = 1;
-  record.rewardType = "1,3,4,5,6,7";
-  record.rewardCount = "1000,1,2,3,4,5";
-  record.rewardRate = "1,1,1,1,1,1";
+  const design_data::SpecPickGame record = PickRecord();
   bool closed = false;
   auto* game = popups.Open<PopupPickGame>(shell::E_Popup::PopupPickGame, [&] { closed = true; });
   ASSERT_NE(game, nullptr);
@@ -66,11 +71,7 @@ TEST_F(MetaPopupsTest, NoTwoDimLayersAreDrawnThroughThePickGameAndItsRewards) {
   design.SetStarBoxes({{1, 1, 5}});
   ClearUpTo(5, 2);
   Build();
-  design_data::SpecPickGame record;
-  record.id = 1;
-  record.rewardType = "1,3,4,5,6,7";
-  record.rewardCount = "1000,1,2,3,4,5";
-  record.rewardRate = "1,1,1,1,1,1";
+  const design_data::SpecPickGame record = PickRecord();
   // The granted rewards open a rewards popup, as the game's outlet does.
   popups.SetTemplate(shell::E_Popup::PopupRewardGet,
                      {[] { return std::make_unique<shell::PopupNotice>(); }, {900, 560}});
@@ -98,11 +99,7 @@ TEST_F(MetaPopupsTest, NoTwoDimLayersAreDrawnThroughThePickGameAndItsRewards) {
 TEST_F(MetaPopupsTest, PickGameBasketGrowsWithTheBoxLevelOnTheSameFloor) {
   Make();
   Build();
-  design_data::SpecPickGame record;
-  record.id = 1;
-  record.rewardType = "1,3,4,5,6,7";
-  record.rewardCount = "1000,1,2,3,4,5";
-  record.rewardRate = "1,1,1,1,1,1";
+  const design_data::SpecPickGame record = PickRecord();
   auto* game = popups.Open<PopupPickGame>(shell::E_Popup::PopupPickGame);
   ASSERT_NE(game, nullptr);
   const engine::Node& body = game->Frame().Body();
