@@ -27,6 +27,15 @@ bool IsHangul(char32_t cp) {
   return (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F);
 }
 
+bool IsAsciiAlnum(char32_t cp) {
+  return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+}
+
+// Two characters of one Korean word: Hangul beside Hangul, or beside a Latin letter or digit.
+bool KeepsKoreanWordWhole(char32_t a, char32_t b) {
+  return (IsHangul(a) && (IsHangul(b) || IsAsciiAlnum(b))) || (IsHangul(b) && IsAsciiAlnum(a));
+}
+
 const char* LanguageTag(TextLanguage language) {
   switch (language) {
     case TextLanguage::Japanese:
@@ -54,7 +63,9 @@ std::vector<bool> LineBreaksAfter(std::span<const char32_t> cps, TextLanguage la
     if (allowed && i + 1 < cps.size()) {
       const char32_t next = cps[i + 1];
       if (language == TextLanguage::Japanese && IsConditionalJapaneseStarter(next)) allowed = false;
-      if (language == TextLanguage::Korean && IsHangul(cps[i]) && IsHangul(next)) allowed = false;
+      // Korean words stay whole in every label (a Korean text may reach a label set for another language),
+      // numbers included ("5부터").
+      if (KeepsKoreanWordWhole(cps[i], next)) allowed = false;
     }
     out[i] = allowed;
   }

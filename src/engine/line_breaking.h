@@ -12,7 +12,8 @@ namespace croptangle::engine {
 // breakAfter[i] is true when a line may end after cps[i] (so it is always true for the last one). The
 // rules of Unicode line breaking (UAX #14, through libunibreak) keep closing marks, "。", "！" and "？"
 // with the text before them and opening brackets with the text after them. Japanese is broken strictly:
-// no line starts with a small kana or the long-vowel mark. Korean keeps its words whole and breaks at spaces.
+// no line starts with a small kana or the long-vowel mark. Korean words (with the digits and Latin letters
+// they hold) stay whole in any language, breaking at spaces.
 std::vector<bool> LineBreaksAfter(std::span<const char32_t> cps, TextLanguage language);
 
 struct FitToken {

@@ -38,6 +38,7 @@ TEST(LineBreakingTest, OpportunitiesFollowTheUnicodeRulesAndTheLanguage) {
       {"ちょっとコーヒー", TextLanguage::Japanese, "ちょっ|と|コー|ヒー"},
       // Korean words stay whole; the break is at the space.
       {"코인이 부족해요.", TextLanguage::Korean, "코인이 |부족해요."},
+      {"레벨 5부터 수확", TextLanguage::English, "레벨 |5부터 |수확"},
       {"Not enough coins.", TextLanguage::English, "Not |enough |coins."},
   };
   for (const Case& c : cases) EXPECT_EQ(Marked(c.text, c.language), c.marked) << c.text;

@@ -324,12 +324,16 @@ UIFarmHarvestButton::UIFarmHarvestButton(FarmManager& farms, const shell::PopupM
   // Dark enough for its white text (contrast above 4.5:1).
   goDisable->Style().fill = Color::Rgb(97, 97, 97);
   // While no harvest is ready a tap still answers: a toast with the time left or when harvests open.
-  btnWait = AddChild<engine::Button>("Wait");
+  engine::PanelStyle invisible;
+  invisible.fill = Color::Clear();
+  invisible.fillBottom = Color::Clear();
+  invisible.border = Color::Clear();
+  invisible.borderWidth = 0;
+  invisible.shadow = Color::Clear();
+  invisible.gloss = 0;
+  invisible.depth = 0;
+  btnWait = AddChild<engine::Button>("Wait", invisible);
   btnWait->StretchToParent();
-  btnWait->Style().fill = Color::Clear();
-  btnWait->Style().shadow = Color::Clear();
-  btnWait->Style().gloss = 0;
-  btnWait->Style().depth = 0;
   btnWait->SetOnClick([this] {
     if (!_canHarvest && onWaitClick) onWaitClick(WaitMessage());
   });
