@@ -2,6 +2,9 @@
 #include "app.h"
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
+#include <vector>
 #include <thread>
 
 #include "engine/base/logging.h"
@@ -69,11 +72,23 @@ void App::ApplyPendingScene() {
   scene_->Load(*engine_, *root);
 }
 
+namespace {
+
+// CPU time of this thread: what a frame costs, whatever else the machine runs.
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 Status App::Run() {
   engine::Engine& e = *engine_;
   ApplyPendingScene();
   std::int64_t frames = 0;
   std::int64_t settledFrames = 0;
+  std::vector<double> frameTimes;
   auto last = std::chrono::steady_clock::now();
   while (!e.QuitRequested() && (options_.frames <= 0 || frames < options_.frames)) {
     double dt = engine::Engine::kFixedStep;
@@ -82,9 +97,11 @@ Status App::Run() {
       dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
+    const double cpuBefore = options_.frameTimes.empty() ? 0.0 : ThreadCpuMilliseconds();
     e.Step(dt);
     if (scene_) scene_->Update(e.GetClock().DeltaTime());
     ApplyPendingScene();
+    if (!options_.frameTimes.empty()) frameTimes.push_back(ThreadCpuMilliseconds() - cpuBefore);
     ++frames;
     if (afterFrame_ && !afterFrame_()) break;
     if (options_.untilSettled) {
@@ -98,6 +115,11 @@ Status App::Run() {
       if (spent < std::chrono::milliseconds(16))
         std::this_thread::sleep_for(std::chrono::milliseconds(16) - spent);
     }
+  }
+  if (!options_.frameTimes.empty()) {
+    std::ofstream out(options_.frameTimes, std::ios::binary | std::ios::trunc);
+    for (const double ms : frameTimes) out << ms << "\n";
+    if (!out.flush()) return Status::Error("could not write " + options_.frameTimes.string());
   }
   if (!options_.screenshot.empty()) {
     if (Status s = e.SaveScreenshot(options_.screenshot); !s) return s;

@@ -24,6 +24,7 @@ struct AppOptions {
   std::filesystem::path tableFile;   // empty: the built-in table
   std::string serverUrl;             // --server: wins over CROPTANGLE_SERVER_URL and the config file
   std::filesystem::path screenshot;  // empty: none
+  std::filesystem::path frameTimes;  // --frame-times: each frame's CPU milliseconds, a line each; empty: none
   std::filesystem::path assetsDir = CROPTANGLE_ASSETS_DIR;
   std::string language;  // kr, en or ja; empty: the system language
   std::optional<std::uint64_t> seed;

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
                "Run without a window or audio device, at a fixed 1/60 s step");
   cli.add_option("--frames", options.frames, "Quit after this many frames")->check(CLI::PositiveNumber);
   cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
+  cli.add_option("--frame-times", options.frameTimes,
+                 "Write each frame's CPU time in milliseconds (update, drawing list, pictures) to this file");
   cli.add_option("--scene", options.scene, "Scene to go to after start-up")
       ->check(CLI::IsMember({"Lobby", "Game", "MapTool"}));
   cli.add_flag("--farm-test-panel", options.farmTestPanel,
