@@ -8,8 +8,6 @@
 #include "player/player_data_manager.h"
 
 namespace croptangle::player {
-namespace {
-
 std::vector<RewardData> ProductRewards(const design_data::SpecShopProduct& row) {
   const std::pair<int, int> pairs[] = {{row.rewardType1, row.rewardAmount1},
                                        {row.rewardType2, row.rewardAmount2},
@@ -23,8 +21,6 @@ std::vector<RewardData> ProductRewards(const design_data::SpecShopProduct& row) 
   }
   return rewards;
 }
-
-}  // namespace
 
 PurchaseManager::PurchaseManager(PlayerDataManager& player, engine::PreferenceStore& prefs, IStoreService& store)
     : player_(player), prefs_(prefs), store_(store) {}

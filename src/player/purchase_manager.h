@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "design_data/reward_type.h"
 
 #include "design_data/spec_shop_product.h"
 #include "engine/base/preference_store.h"
@@ -15,6 +18,9 @@
 namespace croptangle::player {
 
 class PlayerDataManager;
+
+// A product's rewards 1 to 5 whose type is not Null, in order.
+std::vector<design_data::RewardData> ProductRewards(const design_data::SpecShopProduct& row);
 
 class PurchaseManager {
  public:

@@ -550,31 +550,26 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
   // The settings button stands at the left above the level list's button; the starter package at the right.
   PopupManager* popups = &app.Get().popups;
   SoundManager* sound = &app.Get().sound;
-  auto* settings = root.AddChild<engine::Button>("btnSetting", ButtonStyle(ButtonTone::Secondary));
-  settings->SetAlignment({0, 1});
-  settings->SetSize({136, 136});
-  settings->SetPosition({40, -440});
-  settings->Style().radius = 68;
-  settings->Style().border = engine::Color::Rgb(255, 255, 255);
-  settings->Style().borderWidth = 6;
-  settings->SetLabel("\u2699", 80);
-  settings->SetOnClick([popups, sound] {
-    sound->PlaySFX(E_SFX::kw_ui_click);
-    popups->OpenUnlessOnTop(E_Popup::PopupLobbyOption);
-  });
+  // A round button of the lobby's left column that opens a popup.
+  auto roundButton = [&root, popups, sound](const char* name, ButtonTone tone, float y, const char* picture,
+                                            float pictureSize, E_Popup kind) {
+    auto* b = root.AddChild<engine::Button>(name, ButtonStyle(tone));
+    b->SetAlignment({0, 1});
+    b->SetSize({136, 136});
+    b->SetPosition({40, y});
+    b->Style().radius = 68;
+    b->Style().border = engine::Color::Rgb(255, 255, 255);
+    b->Style().borderWidth = 6;
+    b->SetLabel(picture, pictureSize);
+    b->SetOnClick([popups, sound, kind] {
+      sound->PlaySFX(E_SFX::kw_ui_click);
+      popups->OpenUnlessOnTop(kind);
+    });
+    return b;
+  };
+  roundButton("btnSetting", ButtonTone::Secondary, -440, "\u2699", 80, E_Popup::PopupLobbyOption);
   // The tile-art and background lists, above the missions.
-  auto* skin = root.AddChild<engine::Button>("btnSkin", ButtonStyle(ButtonTone::Danger));
-  skin->SetAlignment({0, 1});
-  skin->SetSize({136, 136});
-  skin->SetPosition({40, -760});
-  skin->Style().radius = 68;
-  skin->Style().border = engine::Color::Rgb(255, 255, 255);
-  skin->Style().borderWidth = 6;
-  skin->SetLabel("\U0001F3A8", 72);
-  skin->SetOnClick([popups, sound] {
-    sound->PlaySFX(E_SFX::kw_ui_click);
-    popups->OpenUnlessOnTop(E_Popup::PopupSelectTileArt);
-  });
+  roundButton("btnSkin", ButtonTone::Danger, -760, "\U0001F3A8", 72, E_Popup::PopupSelectTileArt);
   auto* pack = root.AddChild<StartPackageBtn>(shopServices_);
   pack->SetAlignment({1, 1});
   pack->SetPosition({-30, -440});
@@ -592,18 +587,7 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
       }
       lobby::RegisterMissionPopup(*popups, lobby->Services(), *missions_, std::move(outlets));
     }
-    auto* mission = root.AddChild<engine::Button>("btnMission", ButtonStyle(ButtonTone::Primary));
-    mission->SetAlignment({0, 1});
-    mission->SetSize({136, 136});
-    mission->SetPosition({40, -600});
-    mission->Style().radius = 68;
-    mission->Style().border = engine::Color::Rgb(255, 255, 255);
-    mission->Style().borderWidth = 6;
-    mission->SetLabel("\U0001F4CB", 72);
-    mission->SetOnClick([popups, sound] {
-      sound->PlaySFX(E_SFX::kw_ui_click);
-      popups->OpenUnlessOnTop(E_Popup::PopupMission);
-    });
+    auto* mission = roundButton("btnMission", ButtonTone::Primary, -600, "\U0001F4CB", 72, E_Popup::PopupMission);
     auto* badge = mission->AddChild<lobby::MissionNotice>(*missions_);
     badge->SetAlignment({1, 0});
     badge->SetPosition({10, -10});

@@ -85,19 +85,6 @@ engine::Node* RewardIcon(engine::Node& parent, RewardType type, Vec2 topLeft, fl
   return back;
 }
 
-std::vector<RewardData> RowRewards(const SpecShopProduct& row) {
-  const std::pair<int, int> pairs[] = {{row.rewardType1, row.rewardAmount1},
-                                       {row.rewardType2, row.rewardAmount2},
-                                       {row.rewardType3, row.rewardAmount3},
-                                       {row.rewardType4, row.rewardAmount4},
-                                       {row.rewardType5, row.rewardAmount5}};
-  std::vector<RewardData> out;
-  for (const auto& [type, amount] : pairs) {
-    if (type != 0) out.push_back({static_cast<RewardType>(type), amount});
-  }
-  return out;
-}
-
 std::string GroupDigits(long long n) {
   std::string digits = std::to_string(n < 0 ? -n : n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -485,7 +472,7 @@ void PopupPackage::Fill() {
   coinText_->SetText("");
   for (engine::Node* place : itemPlaces_) place->SetActive(false);
   std::size_t next = 0;
-  for (const RewardData& reward : RowRewards(*row)) {
+  for (const RewardData& reward : player::ProductRewards(*row)) {
     switch (reward.type) {
       case RewardType::Coin:
         coinText_->SetText(GroupDigits(reward.amount));
