@@ -18,6 +18,7 @@
 #include "design_data/options/option_data_manager.h"
 #include "design_data/result.h"
 #include "design_data/spec_data_json.h"
+#include "engine/base/data_store.h"
 #include "engine/base/logging.h"
 #include "engine/base/sqlite_preference_store.h"
 #include "player/local_store.h"
@@ -31,9 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using design_data::Result;
 using design_data::SpecOption;
-
-// The preference database inside a data folder; the game opens the same file.
-constexpr const char* kPreferenceFile = "preferences.db";
 
 struct PlayerArgs {
   std::string dataDir;
@@ -70,17 +68,15 @@ Result<std::vector<SpecOption>> ReadOptionRows(const fs::path& path) {
   return R::Ok(std::move(data.value().specOption));
 }
 
-std::unique_ptr<engine::SqlitePreferenceStore> OpenStore(const std::string& dataDir) {
-  engine::Status status;
-  bool recovered = false;
-  auto store =
-      engine::SqlitePreferenceStore::OpenOrRecover(fs::path(dataDir) / kPreferenceFile, &status, &recovered);
-  if (!store) {
-    std::cerr << "player: cannot open the data folder " << dataDir << ": " << status.error() << "\n";
-    return nullptr;
+// Opens the folder's store under its instance lock: 0, or the exit code (2 when another copy of the game or
+// another player tool holds the folder or its database).
+int OpenStore(const std::string& dataDir, engine::DataStore& out) {
+  bool inUse = false;
+  if (auto s = engine::OpenDataStore(fs::path(dataDir), out, inUse); !s) {
+    std::cerr << "player: " << s.error() << "\n";
+    return inUse ? 2 : 1;
   }
-  if (recovered) std::cerr << "player: the preference database was unreadable and was moved aside\n";
-  return store;
+  return 0;
 }
 
 player::PlayerDataManager::Services MakeServices(engine::PreferenceStore& store,
@@ -126,8 +122,9 @@ int RunShow(const PlayerArgs& args) {
     std::cerr << "player: no built-in table file at " << table.string()
               << "; every option takes its default\n";
   }
-  auto store = OpenStore(args.dataDir);
-  if (!store) return 1;
+  engine::DataStore opened;
+  if (int code = OpenStore(args.dataDir, opened)) return code;
+  auto& store = opened.store;
 
   // The record's part of the first-load sequence: the manager loads with the login bookkeeping, the
   // option table is indexed, then the first-play grant runs.
@@ -164,8 +161,9 @@ int RunSetProgress(const PlayerArgs& args) {
     std::cerr << "player: --cleared must lie between 0 and " << maxLevel << " (MAX_LEVEL)\n";
     return 2;
   }
-  auto store = OpenStore(args.dataDir);
-  if (!store) return 1;
+  engine::DataStore opened;
+  if (int code = OpenStore(args.dataDir, opened)) return code;
+  auto& store = opened.store;
   player::SystemPlayerClock clock;
   player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
   player::PlayerDataManager manager(MakeServices(*store, clock, design));
@@ -204,8 +202,9 @@ int RunSetProgress(const PlayerArgs& args) {
 }
 
 int RunSoak(const PlayerArgs& args) {
-  auto store = OpenStore(args.dataDir);
-  if (!store) return 1;
+  engine::DataStore opened;
+  if (int code = OpenStore(args.dataDir, opened)) return code;
+  auto& store = opened.store;
   player::SystemPlayerClock clock;
   design_data::SpecData spec;
   player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);

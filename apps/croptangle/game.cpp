@@ -2,6 +2,8 @@
 // the shell application on the engine, and runs the frame loop through the first-load sequence.
 #include "game.h"
 
+#include <SDL.h>
+
 #include <fstream>
 #include <memory>
 #include <iostream>
@@ -10,6 +12,7 @@
 
 #include "design_data/language.h"
 #include "engine/base/config.h"
+#include "engine/base/data_store.h"
 #include "engine/base/data_folder.h"
 #include "engine/base/device_identity.h"
 #include "engine/base/environment.h"
@@ -71,15 +74,20 @@ int RunGame(const AppOptions& options) {
     engine::LogWarn("no built-in table file at {}; the game runs on defaults", table.string());
   }
 
-  engine::Status storeStatus;
-  bool recovered = false;
-  auto store = engine::SqlitePreferenceStore::OpenOrRecover(data.File(engine::kPreferenceFileName),
-                                                            &storeStatus, &recovered);
-  if (!store) {
-    std::cerr << "croptangle: cannot open the preference store: " << storeStatus.error() << "\n";
-    return 1;
+  // The data folder belongs to this process until it ends: a second copy of the game (or a player tool)
+  // on the same folder would overwrite this one's saves.
+  engine::DataStore dataStore;
+  bool inUse = false;
+  if (auto s = engine::OpenDataStore(data.Root(), dataStore, inUse); !s) {
+    std::cerr << "croptangle: " << s.error() << "\n";
+    if (!options.headless) {
+      // A window run may have no terminal: the player is told before anything else opens.
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Croptangle", ("The game cannot start: " + s.error()).c_str(),
+                               nullptr);
+    }
+    return inUse ? 2 : 1;
   }
-  if (recovered) engine::LogWarn("the preference store was unreadable and was moved aside");
+  engine::SqlitePreferenceStore* store = dataStore.store.get();
 
   App app(options);
   if (auto s = app.Start(); !s) {
@@ -107,6 +115,7 @@ int RunGame(const AppOptions& options) {
   shell::GameSession session(*store, std::move(tableText), language,
                              frameClock ? &*frameClock : nullptr);
   session.deviceId = device.deviceId;
+  session.dataFolder = data.Root().string();
   session.playSeed = options.seed;
   session.farmTestPanel = options.farmTestPanel;
   session.ConnectServer(config, device.deviceId, data.File(server::kDeviceCredentialFileName));
@@ -191,6 +200,13 @@ int RunGame(const AppOptions& options) {
 
   if (auto s = app.Run(); !s) {
     std::cerr << "croptangle: " << s.error() << "\n";
+    return 1;
+  }
+  // The quit save; a run whose progress could not be kept does not end as a success.
+  session.Player().OnApplicationQuit();
+  if (session.Player().LastSaveFailed()) {
+    std::cerr << "croptangle: the player's progress could not be saved in " << data.Root().string() << ": "
+              << store->LastError() << "\n";
     return 1;
   }
   return script ? script->ExitCode() : 0;

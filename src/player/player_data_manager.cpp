@@ -98,10 +98,18 @@ int PlayerDataManager::AppVersionNumber() {
 void PlayerDataManager::LoadData() {
   loadReport_ = {};
   std::optional<std::string> text = store_->GetString(kUserDataKey);
-  if (text && !IsBlank(*text)) {
+  if (!text && store_->HasKey(kUserDataKey)) {
+    // A value of another kind under the record's key is as unreadable as a broken text, and is kept the same
+    // way.
+    loadReport_.newRecord = true;
+    loadReport_.error = "the stored value is not a text";
+    loadReport_.backupKey = BackupUnreadableText(std::to_string(store_->GetInt(kUserDataKey).value_or(0)));
+    userData_ = UserData{};
+  } else if (text && !IsBlank(*text)) {
     auto parsed = ParseUserData(*text);
     if (parsed) {
       userData_ = std::move(parsed).value();
+      storedRecord_ = true;
     } else {
       // The record is replaced by a new one, but the text it held is kept: the player's progress may still be
       // recovered from it by hand.
@@ -136,8 +144,13 @@ std::string PlayerDataManager::BackupUnreadableText(const std::string& text) {
 
 bool PlayerDataManager::SaveData() {
   store_->SetString(kUserDataKey, UserDataToJson(userData_));
-  if (store_->Flush()) return true;
+  lastSaveFailed_ = !store_->Flush();
+  if (!lastSaveFailed_) return true;
   engine::LogWarn("player record: the save could not be written; it stays pending for the next save");
+  if (!saveFailureShown_) {
+    saveFailureShown_ = true;
+    screens_->ShowSaveFailure();
+  }
   return false;
 }
 
@@ -153,6 +166,7 @@ bool PlayerDataManager::ChageGameData(std::string_view text) {
     return false;
   }
   userData_ = std::move(parsed).value();
+  storedRecord_ = true;
   SetLoginData();
   SaveData();
   PlayAllEvent();
@@ -167,11 +181,14 @@ void PlayerDataManager::SetLoginData() {
   login.lastAccessVersion = appVersion_;
 
   DateTime now = clock_->LocalNow();
-  if (!login.lastAccessTime.empty() && !ParseLocalDateTime(login.lastAccessTime)) {
-    // A record that was played before but whose access time cannot be read would count as a first play,
-    // and the first-play grant would overwrite the coins and items it holds. Such an access counts as today.
-    engine::LogWarn("player record: unreadable last access time '{}' taken as now", login.lastAccessTime);
+  if ((storedRecord_ || !login.lastAccessTime.empty()) && !ParseLocalDateTime(login.lastAccessTime)) {
+    // A record that was played before but whose access time is missing or cannot be read would count as a
+    // first play, and the first-play grant would overwrite the coins and items it holds. Only a record that
+    // did not exist is a first play: such an access counts as today, and the time is written again.
+    engine::LogWarn("player record: missing or unreadable last access time '{}' taken as now",
+                    login.lastAccessTime);
     login.SetPrevAccessTime(now);
+    if (!ParseLocalDateTime(login.registerTime)) login.SetRegisterTime(now);
   } else {
     login.SetPrevAccessTime(login.LastAccessTime());
   }

@@ -125,6 +125,8 @@ class PlayerDataManager {
   // Writes the record under "UserData" and flushes the store at once (one transaction). False when the store
   // could not be written; the record stays pending in the store and the next save tries again.
   bool SaveData();
+  // The last save failed (the store refused it); a later save that succeeds clears it.
+  bool LastSaveFailed() const { return lastSaveFailed_; }
   std::string GetUserDataString() const;
   // Replaces the whole record by a stored text (the cloud restore): on success runs SetLoginData, SaveData
   // and every change event. A text that cannot be read changes nothing and returns false.
@@ -349,6 +351,9 @@ class PlayerDataManager {
 
   UserData userData_;
   LoadReport loadReport_;
+  bool storedRecord_ = false;
+  bool lastSaveFailed_ = false;
+  bool saveFailureShown_ = false;  // the player is told once a run  // the record was read from the store or restored (not made new)
   DateTime pauseTime_;  // zero date when no pause was recorded
   int lastPlayedLevel_ = 0;
   int lastGainStar_ = 0;

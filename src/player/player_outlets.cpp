@@ -83,5 +83,8 @@ void LoggingPlayerScreens::SetBackgroundMusicOn(bool on) {
 void LoggingPlayerScreens::HideBanner() {
   LogDebug("ads: hide banner");
 }
+void LoggingPlayerScreens::ShowSaveFailure() {
+  engine::LogError("player record: the record could not be saved; progress after this point may be lost");
+}
 
 }  // namespace croptangle::player

@@ -68,6 +68,8 @@ class PlayerScreens {
   virtual void RefreshCoinText() = 0;
   virtual void SetBackgroundMusicOn(bool on) = 0;
   virtual void HideBanner() = 0;
+  // The record could not be written (the first failed save of the run; later ones are not announced).
+  virtual void ShowSaveFailure() = 0;
   virtual PlayContext CurrentPlay() const = 0;
 };
 
@@ -102,6 +104,7 @@ class LoggingPlayerScreens : public PlayerScreens {
   void RefreshCoinText() override;
   void SetBackgroundMusicOn(bool on) override;
   void HideBanner() override;
+  void ShowSaveFailure() override;
   PlayContext CurrentPlay() const override { return {}; }
 };
 

@@ -1,4 +1,8 @@
 // Tests of the data folder, configuration, device identity, file and JSON helpers, and log redaction.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 
@@ -8,6 +12,7 @@
 #include "engine/base/data_folder.h"
 #include "engine/base/device_identity.h"
 #include "engine/base/file_util.h"
+#include "engine/base/instance_lock.h"
 #include "engine/base/json_util.h"
 #include "engine/base/logging.h"
 #include "engine_base/log_capture.h"
@@ -202,6 +207,58 @@ TEST(DeviceIdentityTest, IdsAreMadeOnceAndKept) {
   ASSERT_TRUE(LoadDeviceInfo(folder, env, third).ok());
   EXPECT_TRUE(IsUuid(third.deviceId));
   EXPECT_NE(third.deviceId, first.deviceId);
+}
+
+TEST(DeviceIdentityTest, AFolderInPlaceOfTheIdFileGivesAClearMessageAndAnIdentityForThisRun) {
+  TempDir dir;
+  DataFolder folder(dir.path());
+  std::filesystem::create_directories(dir / "device_id" / "inside");
+  testing::LogCapture log;
+  DeviceInfo info;
+  ASSERT_TRUE(LoadDeviceInfo(folder, Environment::FromMap({}), info).ok());
+  EXPECT_TRUE(IsUuid(info.deviceId));
+  EXPECT_TRUE(log.Contains("device_id: it is a folder; this run uses a new identity that is not kept"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "device_id" / "inside"));
+  std::string text;
+  const Status read = ReadWholeFile(dir / "device_id", text);
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.error().find("it is a folder"), std::string::npos);
+}
+
+TEST(InstanceLockTest, OneHolderAtATimeAndAKilledHolderNeverBlocks) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstanceLock lock;
+    const char ok = InstanceLock::Acquire(dir.path(), lock) == InstanceLock::Outcome::Held ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = write(ready[1], &ok, 1);
+    for (;;) pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  InstanceLock second;
+  Status status;
+  EXPECT_EQ(InstanceLock::Acquire(dir.path(), second, &status), InstanceLock::Outcome::InUse);
+  EXPECT_FALSE(second.Held());
+  EXPECT_NE(status.error().find("is in use by another copy of the game (process " + std::to_string(child) + ")"),
+            std::string::npos)
+      << status.error();
+
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(std::filesystem::exists(dir / kInstanceLockFileName));  // the killed holder's file stays
+  InstanceLock mine;
+  EXPECT_EQ(InstanceLock::Acquire(dir.path(), mine), InstanceLock::Outcome::Held);
+  InstanceLock again;  // a second open in this process is refused too
+  EXPECT_EQ(InstanceLock::Acquire(dir.path(), again), InstanceLock::Outcome::InUse);
+  mine = InstanceLock();
+  EXPECT_EQ(InstanceLock::Acquire(dir.path(), again), InstanceLock::Outcome::Held);
 }
 
 TEST(DeviceIdentityTest, UuidsAreWellFormedAndDistinct) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,58 @@ TEST(SqlitePreferenceStoreTest, UnreadableFileIsRefusedOrMovedAside) {
   EXPECT_EQ(asideFiles, 1);
   store->SetInt("n", 3);
   EXPECT_TRUE(store->Flush());
+}
+
+// Another connection that holds the database exclusively (as an open sqlite3 shell with a write in
+// exclusive locking mode does) until Release.
+class ExclusiveHolder {
+ public:
+  explicit ExclusiveHolder(const std::filesystem::path& file) {
+    sqlite3_open(file.c_str(), &db_);
+    sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET kind = kind; COMMIT",
+                 nullptr, nullptr, nullptr);
+  }
+  ~ExclusiveHolder() { Release(); }
+  void Release() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST(SqlitePreferenceStoreTest, LockedFileIsWaitedForAndNeverMovedAside) {
+  TempDir dir;
+  const auto file = dir / "prefs.db";
+  {
+    auto store = MustOpen(file);
+    store->SetString("UserData", R"({"coin": 1269})");
+    ASSERT_TRUE(store->Flush());
+  }
+  ExclusiveHolder holder(file);
+
+  Status status;
+  bool recovered = true;
+  SqlitePreferenceStore::OpenFailure failure{};
+  EXPECT_FALSE(SqlitePreferenceStore::OpenOrRecover(file, &status, &recovered, &failure, 300));
+  EXPECT_EQ(failure, SqlitePreferenceStore::OpenFailure::Busy);
+  EXPECT_FALSE(recovered);
+  EXPECT_NE(status.error().find("database is locked"), std::string::npos) << status.error();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+  }
+
+  // A lock let go while the open waits is waited out.
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder.Release();
+  });
+  auto store = SqlitePreferenceStore::OpenOrRecover(file, &status, &recovered, &failure, 20000);
+  release.join();
+  ASSERT_TRUE(store) << status.error();
+  EXPECT_FALSE(recovered);
+  EXPECT_EQ(store->GetString("UserData"), R"({"coin": 1269})");
 }
 
 TEST(SqlitePreferenceStoreTest, OpenFailsWhereTheFolderCannotBeMade) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/instance_lock.h"
 #include "engine/base/sqlite_preference_store.h"
 #include "player/user_data_json.h"
 
@@ -42,8 +45,8 @@ class PlayerCliTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dataDir); }
 
   // Runs the CLI with `args`, returning its stdout; `status` gets the exit code.
-  std::string Run(const std::string& args, int* status) {
-    std::string command = CliPath().string() + " " + args + " 2>/dev/null";
+  std::string Run(const std::string& args, int* status, bool withStderr = false) {
+    std::string command = CliPath().string() + " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = ::popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string out;
@@ -109,6 +112,43 @@ TEST_F(PlayerCliTest, ShowRefusesAnUnreadableTable) {
   std::string out = Run("player show --data-dir " + dataDir.string() + " --table " + table.string(), &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(nlohmann::json::parse(out)["commonData"]["coin"], 77);
+}
+
+TEST_F(PlayerCliTest, AFolderInUseOrALockedDatabaseStopsWithExitTwoAndChangesNothing) {
+  int status = 0;
+  Run("player show --data-dir " + dataDir.string(), &status);
+  ASSERT_EQ(status, 0);
+  Run("player soak --data-dir " + dataDir.string() + " --count 269", &status);
+  ASSERT_EQ(status, 0);
+  const std::string before = UserDataToJson(StoredRecord());
+  auto filesInFolder = [this] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dataDir)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const auto files = filesInFolder();
+  {
+    engine::InstanceLock held;  // another copy of the game
+    ASSERT_EQ(engine::InstanceLock::Acquire(dataDir, held), engine::InstanceLock::Outcome::Held);
+    std::string out = Run("player show --data-dir " + dataDir.string(), &status, true);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("is in use by another copy of the game"), std::string::npos) << out;
+  }
+  {
+    // Another program with the database open exclusively: waited for, then a clear stop.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir / "preferences.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET kind = kind; COMMIT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::string out = Run("player show --data-dir " + dataDir.string(), &status, true);
+    sqlite3_close(other);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find("database is locked"), std::string::npos) << out;
+  }
+  EXPECT_EQ(filesInFolder(), files);
+  EXPECT_EQ(UserDataToJson(StoredRecord()), before);
+  EXPECT_EQ(StoredRecord().commonData.coin, 1269);
 }
 
 TEST_F(PlayerCliTest, SoakKilledAtAnyMomentLeavesACompletedSave) {

@@ -42,6 +42,7 @@ struct RecordingOutlets final : PlayerAnalytics, PlayerMissionTracker, PlayerSer
   void RefreshCoinText() override { Add("cointext"); }
   void SetBackgroundMusicOn(bool on) override { Add("bgm", on ? 1 : 0); }
   void HideBanner() override { Add("banner"); }
+  void ShowSaveFailure() override { Add("savefailure"); }
   PlayContext CurrentPlay() const override { return play; }
 
   template <class... Ints>

@@ -1,8 +1,11 @@
 // Loading and saving the player record, backups of unreadable records, login bookkeeping and the resume rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
+#include "player/date_time.h"
 #include "player/user_data_json.h"
 #include "player_fixture.h"
 
@@ -149,14 +152,35 @@ TEST_F(PlayerRecordTest, RecordOfAnOlderVersionLoads) {
   EXPECT_EQ(m.GetAdData().Record().adHarvestCount, 1);
 }
 
-TEST_F(PlayerRecordTest, UnreadableAccessTimeDoesNotRepeatTheFirstPlayGrant) {
-  store.SetString("UserData", R"({"commonData":{"coin":54321},"loginData":{"loginDayCount":8,
-      "lastAccessTime":"garbled"}})");
+TEST_F(PlayerRecordTest, MissingOrUnreadableAccessTimeDoesNotRepeatTheFirstPlayGrant) {
+  const std::string records[] = {
+      R"({"commonData":{"coin":54321,"itemCount_hint":9},"loginData":{"loginDayCount":8,"lastAccessTime":"garbled"}})",
+      R"({"commonData":{"coin":54321,"itemCount_hint":9},"loginData":{"loginDayCount":8,"lastAccessTime":""}})",
+      R"({"commonData":{"coin":54321,"itemCount_hint":9}})",
+  };
+  for (const auto& text : records) {
+    store = engine::MemoryPreferenceStore();
+    store.SetString("UserData", text);
+    ASSERT_TRUE(store.Flush());
+    auto& m = Launch();
+    EXPECT_FALSE(m.IsFirstPlay()) << text;
+    EXPECT_EQ(m.GetCoinAmount(), 54321) << text;
+    EXPECT_EQ(m.GetItemCount(GameItemType::HINT), 9) << text;
+    // The times are written again: the next launch reads them as they are.
+    EXPECT_TRUE(ParseLocalDateTime(m.Data().loginData.lastAccessTime)) << text;
+    EXPECT_TRUE(ParseLocalDateTime(m.Data().loginData.registerTime)) << text;
+  }
+}
+
+TEST_F(PlayerRecordTest, RecordStoredAsAnotherKindOfValueIsKeptAsideAndANewOneMade) {
+  store.SetInt("UserData", 1269);
   ASSERT_TRUE(store.Flush());
   auto& m = Launch();
-  EXPECT_FALSE(m.IsFirstPlay());
-  EXPECT_EQ(m.GetCoinAmount(), 54321);
-  EXPECT_EQ(m.Data().loginData.loginDayCount, 8);
+  const auto& report = m.GetLoadReport();
+  EXPECT_TRUE(report.newRecord);
+  EXPECT_EQ(report.error, "the stored value is not a text");
+  EXPECT_EQ(report.backupKey, "UserData.bad.20250601T030000Z");
+  EXPECT_EQ(Stored(store, report.backupKey), "1269");
 }
 
 TEST_F(PlayerRecordTest, FailedFlushKeepsTheSavePending) {
@@ -164,9 +188,23 @@ TEST_F(PlayerRecordTest, FailedFlushKeepsTheSavePending) {
   m.GainCoin(5, EarnedBy::Test, true);
   store.FailNextFlushes(1);
   EXPECT_FALSE(m.SaveData());
+  EXPECT_TRUE(m.LastSaveFailed());
   EXPECT_EQ(Json::parse(Stored(store, "UserData"))["commonData"]["coin"], 1000);
   EXPECT_TRUE(store.Flush());
   EXPECT_EQ(Json::parse(Stored(store, "UserData"))["commonData"]["coin"], 1005);
+}
+
+TEST_F(PlayerRecordTest, TheFirstFailedSaveOfARunIsShownOnceAndASaveThatWorksClearsTheFailure) {
+  auto& m = Launch();
+  store.FailNextFlushes(3);
+  for (int i = 0; i < 3; ++i) {
+    m.GainCoin(1, EarnedBy::Test, true);
+    EXPECT_FALSE(m.SaveData());
+  }
+  EXPECT_EQ(std::count(out.calls.begin(), out.calls.end(), "savefailure"), 1);
+  EXPECT_TRUE(m.LastSaveFailed());
+  EXPECT_TRUE(m.SaveData());
+  EXPECT_FALSE(m.LastSaveFailed());
 }
 
 TEST_F(PlayerRecordTest, CloudRestoreReplacesTheRecordAndAnnouncesIt) {

@@ -115,6 +115,20 @@ TEST_F(PopupViewTest, NoticeDimsTheScreenShowsItsPanelAndClosesByTheBackBlock) {
   EXPECT_GT(Brightness(PixelAt(40, 40)), before - 30);
 }
 
+TEST_F(PopupViewTest, ASaveThatCannotBeWrittenIsShownOnceNamingTheDataFolder) {
+  session->dataFolder = "/home/player/.local/share/croptangle";
+  store.FailNextFlushes(3);
+  EXPECT_FALSE(session->Player().SaveData());
+  EXPECT_FALSE(session->Player().SaveData());
+  Frames(2);
+  auto open = app->Get().popups.OpenPopups();
+  ASSERT_EQ(open.size(), 1u);
+  auto* notice = dynamic_cast<PopupNotice*>(open.front());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->Desc(),
+            "Your progress could not be saved.\nPlease check this folder:\n/home/player/.local/share/croptangle");
+}
+
 TEST_F(PopupViewTest, AskAnswersTapsOnItsButtonsAndHidesNoWhenThereIsNoCancel) {
   auto& popups = app->Get().popups;
   auto* ask = popups.Open<PopupAsk>(E_Popup::PopupAsk);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <random>
 
 #include "engine/base/file_util.h"
@@ -24,16 +25,30 @@ std::string Trim(std::string s) {
   return s.substr(i);
 }
 
+// The id kept in `name`, or a new one written there. A file that exists but cannot be read (a folder in its
+// place, no read permission) is never removed: the run goes on with a new id that is kept only when the file
+// can be replaced, and the log says which.
 Status LoadOrMakeId(const DataFolder& folder, const char* name, std::string& out) {
   const auto file = folder.File(name);
   std::string text;
-  if (ReadWholeFile(file, text).ok()) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+  if (Status read = ReadWholeFile(file, text); read.ok()) {
     text = Trim(text);
     if (IsUuid(text)) {
       out = text;
       return Status::Ok();
     }
     LogWarn("{} does not hold an id; a new one replaces it", file.string());
+  } else if (exists) {
+    out = NewUuid();
+    if (std::filesystem::is_directory(file, ec) || !WriteFileAtomically(file, out + "\n").ok()) {
+      LogError("device identity: {}; this run uses a new identity that is not kept (move that away to keep one)",
+               read.error());
+    } else {
+      LogError("device identity: {}; a new identity replaces it", read.error());
+    }
+    return Status::Ok();
   }
   std::string id = NewUuid();
   if (Status s = WriteFileAtomically(file, id + "\n"); !s.ok()) return s;

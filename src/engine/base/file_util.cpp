@@ -6,15 +6,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <random>
 
 namespace croptangle::engine {
 
 Status ReadWholeFile(const std::filesystem::path& file, std::string& out) {
+  // A folder opens as a stream on Linux, and reading it throws; it is reported like any unreadable file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return Status::Error("cannot read " + file.string() + ": it is a folder");
   std::ifstream in(file, std::ios::binary);
   if (!in) return Status::Error("cannot open " + file.string() + ": " + std::strerror(errno));
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  try {
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception& e) {
+    return Status::Error("cannot read " + file.string() + ": " + e.what());
+  }
   if (in.bad()) return Status::Error("cannot read " + file.string());
   out = std::move(content);
   return Status::Ok();

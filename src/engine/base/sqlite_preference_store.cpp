@@ -5,8 +5,10 @@
 // it, and frequent small saves stay cheap (a rollback journal needs several fsyncs per commit).
 #include "engine/base/sqlite_preference_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -50,46 +52,72 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
 }
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::filesystem::path& file,
-                                                                   Status* status) {
-  auto fail = [&](std::string message) -> std::unique_ptr<SqlitePreferenceStore> {
+                                                                   Status* status, OpenFailure* failure,
+                                                                   int busyTimeoutMs) {
+  auto fail = [&](std::string message, sqlite3* db) -> std::unique_ptr<SqlitePreferenceStore> {
     if (status) *status = Status::Error("preference store " + file.string() + ": " + message);
+    if (failure) {
+      const int code = db ? (sqlite3_errcode(db) & 0xff) : SQLITE_OK;
+      *failure = code == SQLITE_BUSY || code == SQLITE_LOCKED      ? OpenFailure::Busy
+                 : code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenFailure::NotADatabase
+                                                                   : OpenFailure::Other;
+    }
     return nullptr;
   };
+  if (failure) *failure = OpenFailure::None;
   std::error_code ec;
   if (file.has_parent_path()) {
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return fail("cannot create its folder: " + ec.message());
+    if (ec) return fail("cannot create its folder: " + ec.message(), nullptr);
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = DbError(db, "cannot open");
+    auto result = fail(message, db);
     sqlite3_close(db);
-    return fail(message);
+    return result;
   }
   std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore(db, file));
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_timeout(db, busyTimeoutMs);
   std::string error;
   if (!Exec(db, "PRAGMA journal_mode=WAL", &error) || !Exec(db, "PRAGMA synchronous=FULL", &error) ||
       !Exec(db,
             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
             "text_value TEXT, int_value INTEGER)",
             &error)) {
-    return fail(error);
+    return fail(error, db);
   }
-  if (Status s = store->Load(); !s.ok()) return fail(s.error());
+  if (Status s = store->Load(); !s.ok()) return fail(s.error(), db);
+  sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
   if (status) *status = Status::Ok();
   return store;
 }
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenOrRecover(const std::filesystem::path& file,
-                                                                            Status* status, bool* recovered) {
+                                                                            Status* status, bool* recovered,
+                                                                            OpenFailure* failure, int waitMs) {
+  using Clock = std::chrono::steady_clock;
   if (recovered) *recovered = false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   Status first;
-  auto store = Open(file, &first);
-  if (store || !std::filesystem::exists(file)) {
-    if (status) *status = first;
+  OpenFailure why = OpenFailure::None;
+  std::unique_ptr<SqlitePreferenceStore> store;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    store = Open(file, &first, &why, static_cast<int>(std::max<long long>(left, 0)));
+    if (store || why != OpenFailure::Busy || Clock::now() >= deadline) break;
+    // Some lock states return at once without the busy handler's wait; those are retried here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (failure) *failure = why;
+  if (store || why != OpenFailure::NotADatabase || !std::filesystem::exists(file)) {
+    if (status) {
+      *status = why == OpenFailure::Busy
+                    ? Status::Error(first.error() + " (another program holds it locked; nothing was changed)")
+                    : first;
+    }
     return store;
   }
   const auto seconds =
@@ -112,7 +140,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenOrRecover(cons
     std::filesystem::rename(side, sideAside, ec);
   }
   LogWarn("{}; it was moved to {} and a new store was started", first.error(), aside.string());
-  store = Open(file, status);
+  store = Open(file, status, failure);
   if (store && recovered) *recovered = true;
   return store;
 }

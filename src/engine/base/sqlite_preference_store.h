@@ -21,15 +21,28 @@ inline constexpr const char* kPreferenceFileName = "preferences.db";
 // Main thread only; one store per file per process.
 class SqlitePreferenceStore : public PreferenceStore {
  public:
-  // Opens (creating the file and its folder if needed) and reads every value into memory. Returns null and
-  // sets `status` when the file cannot be opened or is not a readable preference database.
+  // Why an open failed. Busy: another connection holds the database locked (a busy file is not a broken
+  // one). NotADatabase: SQLite reports the file as not a database or as damaged.
+  enum class OpenFailure { None, Busy, NotADatabase, Other };
+  static constexpr int kDefaultBusyTimeoutMs = 2000;
+  // How long OpenOrRecover waits, in all, for another connection's lock before it gives up.
+  static constexpr int kDefaultOpenWaitMs = 5000;
+
+  // Opens (creating the file and its folder if needed) and reads every value into memory, waiting up to
+  // `busyTimeoutMs` for another connection's lock. Returns null and sets `status` and `failure` when the
+  // file cannot be opened or is not a readable preference database.
   static std::unique_ptr<SqlitePreferenceStore> Open(const std::filesystem::path& file,
-                                                     Status* status = nullptr);
-  // As Open, but an unreadable file is renamed aside (".corrupt-<seconds>" added to its name, so nothing is
-  // lost) and a new, empty store takes its place. `recovered` tells whether that happened.
+                                                     Status* status = nullptr, OpenFailure* failure = nullptr,
+                                                     int busyTimeoutMs = kDefaultBusyTimeoutMs);
+  // As Open, retried while the database is busy for up to `waitMs`; a file that SQLite reports as not a
+  // database is renamed aside (".corrupt-<seconds>" added to its name, so nothing is lost) and a new, empty
+  // store takes its place, and `recovered` tells whether that happened. A file still locked at the end, or
+  // one that fails for another reason, is left exactly as it is and null is returned.
   static std::unique_ptr<SqlitePreferenceStore> OpenOrRecover(const std::filesystem::path& file,
                                                               Status* status = nullptr,
-                                                              bool* recovered = nullptr);
+                                                              bool* recovered = nullptr,
+                                                              OpenFailure* failure = nullptr,
+                                                              int waitMs = kDefaultOpenWaitMs);
   // Changes not flushed are dropped (with a warning): only Flush writes.
   ~SqlitePreferenceStore() override;
 

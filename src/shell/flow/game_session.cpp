@@ -121,6 +121,16 @@ class GameSession::Screens final : public player::PlayerScreens {
   void HideBanner() override {
     if (session_.ads_) session_.ads_->HideBannerAd();
   }
+  // The player learns once that progress is not being kept, and where to look.
+  void ShowSaveFailure() override {
+    engine::LogError("player record: the record could not be saved in {}", session_.dataFolder);
+    Application* app = session_.app_;
+    if (!app) return;
+    if (auto* notice = app->Get().popups.Open<PopupNotice>(E_Popup::PopupNotice)) {
+      notice->SetNoticeDesc(
+          session_.texts_.GetLangValueParam(design_data::TextKey("Popup_Notice_Save_Failed"), session_.dataFolder));
+    }
+  }
   player::PlayContext CurrentPlay() const override {
     player::PlayContext play;
     Application* app = session_.app_;

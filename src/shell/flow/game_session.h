@@ -140,6 +140,8 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   void SetHooks(std::unique_ptr<StartupHooks> hooks) { hooks_ = std::move(hooks); }
   // The device's unique identifier, shown by the options popup when the player has no server id.
   std::string deviceId;
+  // The data folder holding the player record, named to the player when a save fails.
+  std::string dataFolder;
   // --seed: the plays' random sources follow from it (one play after another), so a run repeats exactly;
   // none: a fresh source per play.
   std::optional<std::uint64_t> playSeed;

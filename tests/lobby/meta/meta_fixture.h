@@ -39,6 +39,7 @@ struct RecordingScreens final : player::PlayerScreens {
   void RefreshCoinText() override {}
   void SetBackgroundMusicOn(bool) override {}
   void HideBanner() override {}
+  void ShowSaveFailure() override {}
   player::PlayContext CurrentPlay() const override { return {}; }
 };
 
