@@ -241,8 +241,9 @@ int RunPurchaseSoak(const PlayerArgs& args) {
     std::cerr << "player: the built-in table cannot be read: " << spec.error() << "\n";
     return 1;
   }
-  auto store = OpenStore(args.dataDir);
-  if (!store) return 1;
+  engine::DataStore opened;
+  if (int code = OpenStore(args.dataDir, opened)) return code;
+  auto& store = opened.store;
   engine::Status status;
   auto storeFile = engine::SqlitePreferenceStore::Open(fs::path(args.dataDir) / player::LocalStore::kFileName, &status);
   if (!storeFile) {
