@@ -30,6 +30,7 @@ namespace croptangle::lobby {
 struct LobbyServices;
 class LobbyMetaHooks;
 class MetaServerReports;
+class MetaAnalytics;
 class LobbyTutorialManager;
 class WorldMap;
 class LobbyAutoplay;
