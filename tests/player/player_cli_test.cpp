@@ -116,8 +116,10 @@ TEST_F(PlayerCliTest, ShowRefusesAnUnreadableTable) {
 
 TEST_F(PlayerCliTest, AFolderInUseOrALockedDatabaseStopsWithExitTwoAndChangesNothing) {
   int status = 0;
-  Run("player show --data-dir " + dataDir.string(), &status);
+  // A fresh folder: made, then locked, without a word about the lock.
+  EXPECT_EQ(Run("player show --data-dir " + dataDir.string() + " > /dev/null", &status, true), "");
   ASSERT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dataDir / "instance.lock"));
   Run("player soak --data-dir " + dataDir.string() + " --count 269", &status);
   ASSERT_EQ(status, 0);
   const std::string before = UserDataToJson(StoredRecord());

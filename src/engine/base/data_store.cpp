@@ -1,6 +1,8 @@
 // Opening the data folder's preference store under the instance lock.
 #include "engine/base/data_store.h"
 
+#include <system_error>
+
 #include "engine/base/logging.h"
 
 namespace croptangle::engine {
@@ -8,6 +10,8 @@ namespace croptangle::engine {
 Status OpenDataStore(const std::filesystem::path& folder, DataStore& out, bool& inUse, int waitMs) {
   inUse = false;
   Status status;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);  // a fresh folder needs to exist before its lock file
   switch (InstanceLock::Acquire(folder, out.lock, &status)) {
     case InstanceLock::Outcome::Held:
       break;
