@@ -35,6 +35,9 @@ class GameServer {
   // Writes one line to the log and flushes it (thread-safe).
   void WriteLogLine(const std::string& line);
 
+  // The front end's routes, for services of their own (set before Listen()).
+  HttpService& Routes() { return http_; }
+
   // Answers one whole request without a socket, as the front end's workers do.
   void Dispatch(httplib::Request& req, httplib::Response& res) { http_.Dispatch(req, res); }
 

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cloud_save_service.h"
 #include "game_server.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Options {
   std::string db = "croptangle-server.sqlite";
   std::string table = std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json";
   std::string config;
+  std::string cloudDb;
   int threads = 8;
   int dbConnections = 8;
   double requestTimeout = 5.0;
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
   app.add_option("--db-connections", options.dbConnections, "PostgreSQL connections in the pool")
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
+  app.add_option("--cloud-db", options.cloudDb,
+                 "SQLite file of the saved-games accounts and slots (default: beside --db, ending -cloud.sqlite)");
   app.add_option("--table", options.table, "table file to serve (JSON); a missing file serves no tables")
       ->capture_default_str();
   app.add_option("--config", options.config,
@@ -110,6 +114,22 @@ int main(int argc, char** argv) {
   limits.workers = options.threads;
   limits.requestSeconds = options.requestTimeout;
   GameServer server(*store, std::move(config), std::move(tables), stdout, limits);
+  // The saved-games service under /cloud/, in a file of its own.
+  CloudSaveStore cloudStore;
+  if (options.cloudDb.empty() && options.db == ":memory:") {
+    options.cloudDb = ":memory:";
+  } else if (options.cloudDb.empty() && options.db.rfind("postgres", 0) == 0) {
+    options.cloudDb = "croptangle-server-cloud.sqlite";  // the saved games stay in SQLite
+  } else if (options.cloudDb.empty()) {
+    const auto dot = options.db.rfind(".sqlite");
+    options.cloudDb = (dot == std::string::npos ? options.db : options.db.substr(0, dot)) + "-cloud.sqlite";
+  }
+  if (auto error = cloudStore.Open(options.cloudDb); !error.empty()) {
+    std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
+    return 2;
+  }
+  CloudSaveService cloud(cloudStore);
+  cloud.Register(server.Routes());
   int port = server.Bind(options.host, options.port);
   if (port <= 0) {
     std::fprintf(stderr, "croptangle-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);

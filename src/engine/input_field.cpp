@@ -61,7 +61,15 @@ void InputField::SetLanguage(TextLanguage language) {
 }
 
 void InputField::Changed() {
-  label_->SetText(text_);
+  if (masked_) {
+    // One dot per code point: continuation bytes (10xxxxxx) do not start one.
+    std::string dots;
+    for (unsigned char c : text_)
+      if ((c & 0xC0) != 0x80) dots += "\u2022";
+    label_->SetText(std::move(dots));
+  } else {
+    label_->SetText(text_);
+  }
   Layout();
   if (onChanged_) onChanged_(text_);
 }
@@ -111,7 +119,7 @@ bool InputField::OnKeyDown(int key, int mod) {
       }
       return false;
     case SDLK_c:
-      if (ctrl && GetEngine()) {
+      if (ctrl && GetEngine() && !masked_) {
         GetEngine()->SetClipboardText(text_);
         return true;
       }

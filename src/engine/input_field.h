@@ -19,6 +19,11 @@ class InputField : public Node {
   void SetPlaceholder(std::string text);
   // At most this many characters (code points); 0: no limit.
   void SetCharacterLimit(int limit) { limit_ = limit; }
+  // A password box: shows a dot per character and does not copy its text to the clipboard.
+  void SetMasked(bool masked) {
+    masked_ = masked;
+    if (label_) Changed();
+  }
   void SetOnValueChanged(std::function<void(const std::string&)> fn) { onChanged_ = std::move(fn); }
   void SetOnSubmit(std::function<void(const std::string&)> fn) { onSubmit_ = std::move(fn); }
   bool Focused() const { return focused_; }
@@ -42,6 +47,7 @@ class InputField : public Node {
 
   std::string text_;
   int limit_ = 0;
+  bool masked_ = false;
   float fontSize_;
   PanelStyle style_;
   Label* label_ = nullptr;

@@ -165,6 +165,9 @@ bool PlayerDataManager::ChageGameData(std::string_view text) {
                     parsed.error());
     return false;
   }
+  // The record it replaces stays under the backup key (written with the new one, in the same flush), so a
+  // copy restored by mistake can be undone.
+  store_->SetString(kRestoreBackupKey, GetUserDataString());
   userData_ = std::move(parsed).value();
   storedRecord_ = true;
   SetLoginData();

@@ -70,6 +70,8 @@ class PlayerDataManager {
   static constexpr const char* kUserDataKey = "UserData";
   // Unreadable stored records are kept under this prefix and the UTC time of the load.
   static constexpr const char* kBackupKeyPrefix = "UserData.bad.";
+  // The record a restored copy replaced (ChageGameData).
+  static constexpr const char* kRestoreBackupKey = "UserData.backup";
   static constexpr int kRewardChunkSize = 8;
   static constexpr int kResumeLoginSeconds = 30 * 60;
   static constexpr int kWorldAreaLevelCount = 60;
@@ -129,7 +131,8 @@ class PlayerDataManager {
   bool LastSaveFailed() const { return lastSaveFailed_; }
   std::string GetUserDataString() const;
   // Replaces the whole record by a stored text (the cloud restore): on success runs SetLoginData, SaveData
-  // and every change event. A text that cannot be read changes nothing and returns false.
+  // and every change event; the replaced record is kept under kRestoreBackupKey. A text that cannot be read
+  // changes nothing and returns false.
   bool ChageGameData(std::string_view text);
   const UserData& Data() const { return userData_; }
   // Direct access for the subsystems that own a sub-record's meaning (farm, star box, cloud save tests).

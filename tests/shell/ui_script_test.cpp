@@ -36,6 +36,7 @@ TEST(UiScriptParseTest, ReadsEveryCommandAndRefusesBadLinesWithTheirNumber) {
       {"shot out.bmp", 0, ".png"},
       {"back now", 0, "takes no argument"},
       {"expect-popup PopupNowhere", 0, "popup kind"},
+      {"type", 0, "type needs a text"},
   };
   for (const Case& c : cases) {
     UiScriptParse parse = ParseUiScript(c.script);
@@ -53,6 +54,10 @@ TEST(UiScriptParseTest, ReadsEveryCommandAndRefusesBadLinesWithTheirNumber) {
   EXPECT_EQ(parse.commands[1].popup, E_Popup::PopupShop);
   EXPECT_EQ(parse.commands[1].line, 2);
   EXPECT_EQ(parse.commands[2].seconds, 0.5);
+  // A typed text keeps its inner spaces.
+  parse = ParseUiScript("type  correct horse ");
+  ASSERT_EQ(parse.commands.size(), 1u);
+  EXPECT_EQ(parse.commands[0].argument, "correct horse");
 }
 
 class UiScriptRunnerTest : public ::testing::Test {

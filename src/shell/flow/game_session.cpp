@@ -22,6 +22,7 @@
 #include "server/network_manager.h"
 #include "server/player_info_source.h"
 #include "player/cloud_save.h"
+#include "server/server_saved_games.h"
 #include "player/local_store.h"
 #include "player/purchase_manager.h"
 #include "server/spec_data_update_handler.h"
@@ -37,6 +38,7 @@
 #include "shell/flow/map_tool_scene.h"
 #include "shell/flow/server_link.h"
 #include "shell/services/popup_lobby_option.h"
+#include "shell/services/popup_game_data.h"
 #include "shell/services/popup_notice.h"
 #include "lobby/meta/meta_seams.h"
 #include "shell/services/ad_network_manager.h"
@@ -223,6 +225,7 @@ GameSession::~GameSession() {
   irv_.reset();
   verifier_.reset();
   http_.reset();
+  if (googlePlay_) KeepPlayedSeconds();
   if (player_) player_->OnApplicationQuit();
 }
 
@@ -235,6 +238,7 @@ void GameSession::ConnectServer(const engine::Config& config, std::string device
     engine::LogWarn("server address not used: {}", valid.error());
     return;
   }
+  serverUrl_ = settings.serverUrl;
   settings.deviceId = std::move(deviceId);
   settings.buildVersion = CROPTANGLE_VERSION;
   settings.credentialFile = std::move(credentialFile);
@@ -481,11 +485,7 @@ void GameSession::Attach(Application& app) {
   skins.background = backgroundByName;
   skins.openShop = [this] { screens_->OpenShop(player::Purchase_Need_Place::NONE); };
   RegisterSkinPopups(app.Get().popups, skins);
-  if (cloud_) {
-    app.Get().popups.SetTemplate(E_Popup::PopupGameData,
-                                 {[this] { return std::make_unique<PopupGameData>(CloudSaveServices()); },
-                                  PopupGameData::kSize});
-  }
+  AttachCloudSave(app);
   if (!app.Get().popups.HasTemplate(E_Popup::PopupLobbyOption)) {
     OptionServices options;
     options.player = player_.get();
@@ -529,31 +529,85 @@ void GameSession::Attach(Application& app) {
   }
 }
 
-void GameSession::SetCloudSaveFolder(const std::filesystem::path& folder) {
-  if (folder.empty()) return;
-  savedGames_ = std::make_unique<player::LocalFolderSavedGames>(folder);
-  cloud_ = std::make_unique<player::GooglePlayManager>(*savedGames_);
+void GameSession::AttachCloudSave(Application& app) {
+  if (googlePlay_ || app.Get().popups.HasTemplate(E_Popup::PopupGameData)) return;
+  if (http_ && !serverUrl_.empty()) {
+    auto service = std::make_unique<server::ServerSavedGames>(*http_, serverUrl_);
+    serverSaves_ = service.get();
+    savedGames_ = std::move(service);
+  } else if (!savedGamesFolder_.empty()) {
+    savedGames_ = std::make_unique<player::LocalFolderSavedGames>(savedGamesFolder_);
+  } else {
+    return;  // no cloud save in this build: the options show no row for it
+  }
+  googlePlay_ = std::make_unique<player::GooglePlayManager>(*savedGames_);
+  googlePlay_->Init();
+  // Play time: what the store kept plus the frames of this run.
+  playedSeconds_ = static_cast<double>(store_.GetInt(kPlayedSecondsKey, 0));
+  app.Get().engine.GetScheduler().EveryFrame([this](double dt) { playedSeconds_ += dt; }, alive_.Ref(),
+                                             engine::TimeKind::Unscaled);
+  googlePlay_->playedSeconds = [this] {
+    KeepPlayedSeconds();
+    return playedSeconds_;
+  };
+
+  PopupManager* popups = &app.Get().popups;
+  Loading* loading = &app.Get().loading;
+  CloudSaveServices services;
+  services.manager = googlePlay_.get();
+  services.player = player_.get();
+  services.popups = popups;
+  services.showLoading = [this, loading] { loading->ShowLoading(texts_.GetLangValue("UI_Common_Loading")); };
+  services.hideLoading = [loading] {
+    if (loading->IsLoading()) loading->HideLoading();
+  };
+  services.toLobby = [&app] { app.Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Fade_Default, 0, 0); };
+  services.loaded = [this](double played) {
+    // The copy's play time goes on from here.
+    playedSeconds_ = played;
+    KeepPlayedSeconds();
+  };
+  PopupCloudSignIn::Attempt attempt;
+  if (serverSaves_) {
+    server::ServerSavedGames* saves = serverSaves_;
+    services.accountName = [saves] { return saves->PlayerName(); };
+    attempt = [saves](const std::string& name, const std::string& password,
+                      std::function<void(CloudSignInAnswer)> answer) {
+      saves->SignInWithPassword(name, password, [answer = std::move(answer)](server::CloudSignInResult result) {
+        switch (result) {
+          case server::CloudSignInResult::SignedIn:
+          case server::CloudSignInResult::Created:
+            return answer(CloudSignInAnswer::SignedIn);
+          case server::CloudSignInResult::WrongPassword:
+            return answer(CloudSignInAnswer::WrongPassword);
+          default:
+            return answer(CloudSignInAnswer::Failed);
+        }
+      });
+    };
+    // The service asks for a name and a password through the sign-in popup, over the loading overlay's place.
+    saves->signInPrompt = [popups, loading, services](std::function<void(bool)> done) {
+      loading->HideLoading();
+      auto* popup = popups->Open<PopupCloudSignIn>(E_Popup::PopupCloudSignIn);
+      if (!popup) return done(false);
+      popup->SetDone([done = std::move(done), services](bool ok) {
+        if (ok && services.showLoading) services.showLoading();
+        done(ok);
+      });
+    };
+  } else {
+    services.accountName = [this] { return texts_.GetLangValue("Popup_GameData_Local_Account"); };
+  }
+  RegisterCloudSavePopups(*popups, services, std::move(attempt));
+  cloudButton_ = std::make_unique<ButtonSaveGame>(services);
 }
 
-GameDataServices GameSession::CloudSaveServices() {
-  GameDataServices s;
-  s.cloud = cloud_.get();
-  s.player = player_.get();
-  s.prefs = &store_;
-  if (Application* app = app_) {
-    s.popups = &app->Get().popups;
-    Loading* loading = &app->Get().loading;
-    s.showLoading = [this, loading] { loading->ShowLoading(texts_.GetLangValue(design_data::TextKey("UI_Common_Loading"))); };
-    s.hideLoading = [loading] {
-      if (loading->IsLoading()) loading->HideLoading();
-    };
-    s.goToLobby = [app] { app->Get().scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Fade_Default, 0, 0); };
-  }
-  return s;
+void GameSession::KeepPlayedSeconds() {
+  store_.SetInt(kPlayedSecondsKey, static_cast<std::int64_t>(playedSeconds_));
 }
 
 void GameSession::OpenCloudSave() {
-  if (cloud_) OpenGameDataThroughSaveButton(CloudSaveServices());
+  if (cloudButton_) cloudButton_->OnClick();
 }
 
 void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {

@@ -15,6 +15,7 @@
 #include "design_data/spec_data_manager.h"
 #include "engine/background_painter.h"
 #include "engine/base/preference_store.h"
+#include "player/cloud_save.h"
 #include "player/player_data_manager.h"
 #include "player/shared_player_design_data.h"
 #include "shell/flow/e_scene.h"
@@ -35,13 +36,12 @@ class ReachabilityVerifier;
 class IRVManager;
 class AdvertisingIdProvider;
 class PlayerInfoSource;
+class ServerSavedGames;
 }  // namespace croptangle::server
 
 namespace croptangle::player {
 class LocalStore;
 class PurchaseManager;
-class GooglePlayManager;
-class ISavedGameService;
 }  // namespace croptangle::player
 
 namespace croptangle::lobby {
@@ -55,6 +55,7 @@ namespace croptangle::shell {
 class Application;
 class LocalStoreSheet;
 class AdNetworkManager;
+class ButtonSaveGame;
 class IAdNetwork;
 class LobbyModule;
 class MapToolModule;
@@ -123,8 +124,12 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   // one the shop offers only what needs no store (the ad coins). Call before Attach.
   void SetStore(std::unique_ptr<engine::PreferenceStore> storeFile, std::unique_ptr<player::LocalStore> store);
   player::PurchaseManager* Purchases() { return purchases_.get(); }
-  // The cloud save's folder (the local saved-games service); empty: no cloud save. Call before Attach.
-  void SetCloudSaveFolder(const std::filesystem::path& folder);
+  // The cloud save: croptangle-server's saved games when a server is connected, else slots in `folder`
+  // (empty: no cloud save). Call before Attach.
+  void SetCloudSaveFolder(const std::filesystem::path& folder) { savedGamesFolder_ = folder; }
+  player::GooglePlayManager* CloudSave() { return googlePlay_.get(); }
+  // The play time written with a cloud copy, kept in the preference store.
+  static constexpr const char* kPlayedSecondsKey = "CloudPlayedSeconds";
   // The background recipe of a background skin's picture set (the skin lists' previews). Set before Attach.
   std::function<engine::BackgroundRecipe(const std::string& sourceName)> backgroundByName;
   // The ad network: "instant" (no countdown, for tests), "none" (no ad is ever ready) or empty (the
@@ -217,7 +222,6 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<MapToolModule> mapTool_;
   // The options' cloud save row: the save button's flow (sign in, open the slot, then the game-data popup).
   void OpenCloudSave();
-  GameDataServices CloudSaveServices();
   // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
   double TitleHoldDelay() const;
 
@@ -255,12 +259,20 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<engine::HttpClient> pictureHttp_;
   std::unique_ptr<PromotionPictureCache> pictureCache_;
   std::unique_ptr<CrossPromotionManager> crossPromotion_;
-  std::unique_ptr<player::ISavedGameService> savedGames_;
-  std::unique_ptr<player::GooglePlayManager> cloud_;
   std::unique_ptr<IAdNetwork> adNetwork_;
   std::unique_ptr<AdNetworkManager> ads_;
   class HarvestAd;
   std::unique_ptr<HarvestAd> harvestAd_;
+  // The cloud save's service and slot steps (after the HTTP client they send through).
+  void AttachCloudSave(Application& app);
+  void KeepPlayedSeconds();
+  std::string serverUrl_;
+  std::filesystem::path savedGamesFolder_;
+  std::unique_ptr<player::ISavedGamesService> savedGames_;
+  server::ServerSavedGames* serverSaves_ = nullptr;
+  std::unique_ptr<player::GooglePlayManager> googlePlay_;
+  std::unique_ptr<ButtonSaveGame> cloudButton_;
+  double playedSeconds_ = 0;
   engine::Lifetime alive_;
 };
 

@@ -117,6 +117,16 @@ UiScriptParse ParseUiScript(std::string_view text) {
         refuse(verb + " takes no argument");
         return parse;
       }
+    } else if (verb == "type") {
+      // The rest of the line, spaces included, typed into the focused text box.
+      c.kind = Kind::Type;
+      const std::string_view rest = std::string_view(line).substr(std::min(line.size(), line.find("type") + 4));
+      const std::size_t start = rest.find_first_not_of(" \t");
+      if (start == std::string_view::npos) {
+        refuse("type needs a text");
+        return parse;
+      }
+      c.argument = std::string(rest.substr(start));
     } else if (verb == "shot") {
       c.kind = Kind::Shot;
       if (args != 1 || std::filesystem::path(words[1]).extension() != ".png") {
@@ -223,6 +233,14 @@ bool UiScriptRunner::Run(const UiScriptCommand& c) {
         return false;
       }
       return true;
+    }
+    case Kind::Type: {
+      engine::InputEvent text;
+      text.type = engine::InputEvent::Type::Text;
+      text.text = c.argument;
+      host_.engine.InjectEvent(text);
+      waitFrames_ = 1;
+      return false;
     }
     case Kind::Quit:
       finished_ = true;

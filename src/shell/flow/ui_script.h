@@ -23,11 +23,11 @@ class Node;
 namespace croptangle::shell {
 
 struct UiScriptCommand {
-  enum class Kind { Wait, Tap, TapText, TapAt, Back, Shot, Dump, ExpectPopup, Quit };
+  enum class Kind { Wait, Tap, TapText, TapAt, Back, Shot, Dump, ExpectPopup, Quit, Type };
   Kind kind = Kind::Quit;
   int line = 0;          // 1-based line of the script
   std::string source;    // the line as written
-  std::string argument;  // tap: node name; tap-text: text key; shot: file
+  std::string argument;  // tap: node name; tap-text: text key; shot: file; type: the text
   double seconds = 0;    // wait
   engine::Vec2 point;    // tap-at, design units
   E_Popup popup = E_Popup::Null;

@@ -46,6 +46,7 @@ constexpr std::array<std::string_view, kPopupKindCount> kNames = {
     "PopupSelectBackground",
     "PopupUnlockTileArt",
     "PopupUnlockBackground",
+    "PopupCloudSignIn",
 };
 
 }  // namespace

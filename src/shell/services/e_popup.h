@@ -48,9 +48,11 @@ enum class E_Popup {
   PopupSelectBackground = 36,
   PopupUnlockTileArt = 37,
   PopupUnlockBackground = 38,
+  // The cloud save's sign-in: a player name and a password for the saved-games service.
+  PopupCloudSignIn = 39,
 };
 
-inline constexpr int kPopupKindCount = 39;
+inline constexpr int kPopupKindCount = 40;
 
 // "PopupAsk" for E_Popup::PopupAsk; empty for a number outside the enumeration.
 std::string_view PopupName(E_Popup kind);
