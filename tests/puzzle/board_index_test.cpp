@@ -115,7 +115,7 @@ TEST(BoardCellsCover, IncrementalCountsMatchTheRuleFromScratch) {
       } else {
         // Now and then a floor or a column the grid has not seen.
         const bool outside = rng() % 10 == 0;
-        const TilePos p(outside ? 7 : 1 + static_cast<int>(rng() % 4), outside ? coord() + 3 : coord(), coord(),
+        const TilePos p(outside ? 7 : 1 + static_cast<int>(rng() % 4), outside ? static_cast<int>(static_cast<unsigned>(coord()) + 3u) : coord(), coord(),
                         static_cast<int>(rng() % 3));
         if (!map.insert(p, TileData(1, 0))) continue;
         ASSERT_EQ(cells.Add(p), static_cast<int>(map.SlotCount() - 1));
