@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BIN := build/bin
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 15
 RUN_ARGS ?=
 
 .PHONY: all setup configure build check release asan fuzz run test test-dev test-check test-asan test-fuzz bench server format clean

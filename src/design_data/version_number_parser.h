@@ -13,12 +13,13 @@
 namespace croptangle::design_data {
 
 // A static holder, as the version numbers are looked up from every layer; Reset() empties the cache for
-// tests. The cache is locked, so the content tools may parse from worker threads too.
+// tests. Every use of the cache holds its mutex, so the content tools may parse from worker threads too.
 class VersionNumberParser {
  public:
   // Splits at '.', reads the first three parts as non-negative integers (blanks around a part allowed) and
-  // ignores the rest. Fewer than three parts, a part that is not a number, or a result beyond int32 is an
-  // error naming the text.
+  // ignores the rest. Fewer than three parts, a part that is not a number, a part out of its range (the
+  // second at most 999, the third at most 99, so that no two versions share a number) or a result beyond
+  // int32 is an error naming the text.
   static Result<std::int32_t> StringToVersionNumber(std::string_view text);
   // 0 for an empty (absent) text and for a text that does not parse; a parsed text is remembered, a failed
   // one is not.

@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "design_data/version_number_parser.h"
 #include "engine/base/logging.h"
 #include "player/user_data_json.h"
 
@@ -71,20 +72,8 @@ PlayerDataManager::PlayerDataManager(const Services& s)
 }
 
 int PlayerDataManager::VersionNumber(std::string_view text) {
-  int parts[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    auto dot = text.find('.');
-    std::string_view part = text.substr(0, dot);
-    auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
-    if (part.empty() || ec != std::errc() || ptr != part.data() + part.size() || parts[i] < 0) return 0;
-    if (dot == std::string_view::npos) {
-      if (i < 2) return 0;
-      break;
-    }
-    text.remove_prefix(dot + 1);
-  }
-  long long number = parts[0] * 100000LL + parts[1] * 100LL + parts[2];
-  return number > INT_MAX ? 0 : static_cast<int>(number);
+  auto number = design_data::VersionNumberParser::StringToVersionNumber(text);
+  return number ? number.value() : 0;
 }
 
 int PlayerDataManager::AppVersionNumber() {

@@ -19,7 +19,8 @@ TEST_F(VersionNumberTest, ParseVersionNumberTable) {
   };
   for (auto c : {Case{"1.10.5", 101005}, Case{"1.2.3", 100203}, Case{"1.2.3.4", 100203}, Case{"0.0.0", 0},
                  Case{"2.0.15", 200015}, Case{"1.2", 0}, Case{"1.x.3", 0}, Case{"", 0}, Case{"1..3", 0},
-                 Case{"1.2.3-beta", 0}, Case{"1.-2.3", 0}, Case{"99999.0.0", 0}}) {
+                 Case{"1.2.3-beta", 0}, Case{"1.-2.3", 0}, Case{"99999.0.0", 0}, Case{"1.0.99", 100099},
+                 Case{"1.999.0", 199900}, Case{"1.0.100", 0}, Case{"1.1000.0", 0}}) {
     EXPECT_EQ(VersionNumberParser::ParseVersionNumber(c.text), c.number) << c.text;
   }
 }
@@ -52,7 +53,9 @@ TEST_F(VersionNumberTest, ContentVersionGate) {
   };
   for (auto c :
        {Case{"", "0.1.0", true}, Case{"0.1.0", "0.1.0", true}, Case{"0.2.0", "0.1.9", false},
-        Case{"1.0.0", "1.0.1", true}, Case{"not a version", "0.0.1", true}, Case{"0.0.1", "", false}}) {
+        Case{"1.0.0", "1.0.1", true}, Case{"not a version", "0.0.1", true}, Case{"0.0.1", "", false},
+        // A third part of 100 or more would read as a higher second part.
+        Case{"1.1.0", "1.0.150", false}}) {
     EXPECT_EQ(IsContentVersionInEffect(c.rowVersion, c.appVersion), c.inEffect)
         << c.rowVersion << " vs app " << c.appVersion;
   }

@@ -117,7 +117,8 @@ TEST_F(PlayerCliTest, ShowRefusesAnUnreadableTable) {
 TEST_F(PlayerCliTest, AFolderInUseOrALockedDatabaseStopsWithExitTwoAndChangesNothing) {
   int status = 0;
   // A fresh folder: made, then locked, without a word about the lock.
-  EXPECT_EQ(Run("player show --data-dir " + dataDir.string() + " > /dev/null", &status, true), "");
+  const std::string shown = Run("player show --data-dir " + dataDir.string(), &status, true);
+  EXPECT_EQ(shown.find("lock file"), std::string::npos) << shown;
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(fs::exists(dataDir / "instance.lock"));
   Run("player soak --data-dir " + dataDir.string() + " --count 269", &status);

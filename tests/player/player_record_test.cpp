@@ -183,6 +183,17 @@ TEST_F(PlayerRecordTest, RecordStoredAsAnotherKindOfValueIsKeptAsideAndANewOneMa
   EXPECT_EQ(Stored(store, report.backupKey), "1269");
 }
 
+TEST(PlayerVersionNumberTest, ReadsVersionsAsTheTablesDoAndRefusesPartsOutOfRange) {
+  struct Case {
+    const char* text;
+    int number;
+  };
+  for (auto c : {Case{"1.2.3", 100203}, Case{"1.0.99", 100099}, Case{"1.0.100", 0}, Case{"1.1000.0", 0},
+                 Case{"1.2", 0}, Case{"x", 0}}) {
+    EXPECT_EQ(PlayerDataManager::VersionNumber(c.text), c.number) << c.text;
+  }
+}
+
 TEST_F(PlayerRecordTest, FailedFlushKeepsTheSavePending) {
   auto& m = Launch();
   m.GainCoin(5, EarnedBy::Test, true);
