@@ -271,9 +271,9 @@ class GameCore {
   int stockingCount = 0;
   int nextStockID = 0;
   TouchPos lastTouchPos;
-  Ticks gameTicks = 0;    // the game clock
-  Ticks realTicks_ = 0;   // all time stepped, paused or not
-  double stepCarry_ = 0;  // fraction of a tick left over by Step
+  Ticks gameTicks = 0;   // the game clock
+  Ticks realTicks_ = 0;  // all time stepped, paused or not
+  TickCarry stepCarry_;  // fraction of a tick left over by Step
   bool inStep_ = false;
   bool isGameStart = false;
   bool isGameEnd = false;

@@ -50,11 +50,7 @@ void GameCore::InitGame(const MapData& level) {
 }
 
 void GameCore::Step(double dt) {
-  stepCarry_ += dt * static_cast<double>(kTicksPerSecond);
-  // The tolerance keeps a frame of 1/60 s at 1000 ticks although its product is a hair below.
-  const auto whole = static_cast<Ticks>(std::floor(stepCarry_ + 1e-6));
-  stepCarry_ -= static_cast<double>(whole);
-  StepTicks(std::max<Ticks>(0, whole));
+  StepTicks(stepCarry_.Take(dt));
 }
 
 void GameCore::StepTicks(Ticks ticks) {

@@ -21,4 +21,19 @@ inline double TicksToSeconds(Ticks ticks) {
   return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
 }
 
+// Frame durations in seconds turned into whole ticks, the fractions carried over to the next frame.
+class TickCarry {
+ public:
+  Ticks Take(double seconds) {
+    carry_ += seconds * static_cast<double>(kTicksPerSecond);
+    // The tolerance keeps a frame of 1/60 s at 1000 ticks although its product is a hair below.
+    const auto whole = static_cast<Ticks>(std::floor(carry_ + 1e-6));
+    carry_ -= static_cast<double>(whole);
+    return whole > 0 ? whole : 0;
+  }
+
+ private:
+  double carry_ = 0;
+};
+
 }  // namespace croptangle::puzzle

@@ -63,8 +63,13 @@ void PlaySession::Start(const MapData& level, int rewardCoin, int bettingLevel, 
   core_.InitGame(level);
 }
 
-void PlaySession::Note(PlayInput input) {
+void PlaySession::Note(PlayInput::Kind kind, TilePos pos, int index, GameItemType item) {
   if (!record_) return;
+  PlayInput input;
+  input.kind = kind;
+  input.pos = pos;
+  input.index = index;
+  input.item = item;
   input.tick = now_ - record_->startTick;
   record_->inputs.push_back(input);
 }
@@ -95,7 +100,7 @@ PlayRecordFinal PlaySession::FinalState() const {
 
 bool PlaySession::Tap(const TilePos& pos) {
   if (!core_.TouchTile(pos)) return false;
-  Note({0, PlayInput::Kind::Tap, pos});
+  Note(PlayInput::Kind::Tap, pos);
   return true;
 }
 
@@ -105,7 +110,7 @@ bool PlaySession::TapStockOver(int index) {
   const StockedTileData entry = row[static_cast<std::size_t>(index)];
   // Noted first: the take may end the play, and the record must show the take before its end.
   if (core_.IsBoardFilledFull()) return false;
-  Note({0, PlayInput::Kind::Over, TilePos::EmptyPos(), index});
+  Note(PlayInput::Kind::Over, TilePos::EmptyPos(), index);
   return core_.ClickStockOverTile(entry);
 }
 
@@ -128,7 +133,7 @@ ItemUse PlaySession::UseItem(GameItemType type, PlayWallet* wallet) {
   const std::unique_ptr<GameItem> item = GameItemFactory::CreateGameItem(type);
   if (!item || !item->CanUseItem(core_)) return ItemUse::NotUsable;
   if (wallet && SpendOrBuyItem(type, *wallet) == SpendResult::NotEnoughCoins) return ItemUse::NotEnoughCoins;
-  Note({0, PlayInput::Kind::Item, TilePos::EmptyPos(), -1, type});
+  Note(PlayInput::Kind::Item, TilePos::EmptyPos(), -1, type);
   return item->UseItem(core_) ? ItemUse::Used : ItemUse::NoEffect;
 }
 
@@ -140,7 +145,7 @@ bool PlaySession::RequestRevive(PlayWallet* wallet, std::function<void()> revive
 }
 
 void PlaySession::Revive() {
-  Note({0, PlayInput::Kind::Revive});
+  Note(PlayInput::Kind::Revive);
   core_.ResumeAfterRevive();
   ++reviveCount_;
   result_.clear();
@@ -150,18 +155,14 @@ void PlaySession::Revive() {
 void PlaySession::SetPause(bool pause) {
   if (pause && !core_.IsGameStart()) return;
   if (pause == core_.IsPause()) return;
-  Note({0, pause ? PlayInput::Kind::Pause : PlayInput::Kind::Resume});
+  Note(pause ? PlayInput::Kind::Pause : PlayInput::Kind::Resume);
   core_.SetPauseGame(pause);
 }
 
 // ---- time ----
 
 void PlaySession::Step(double dt) {
-  carry_ += dt * static_cast<double>(kTicksPerSecond);
-  // The tolerance keeps a frame of 1/60 s at 1000 ticks although its product is a hair below.
-  const auto whole = static_cast<Ticks>(std::floor(carry_ + 1e-6));
-  carry_ -= static_cast<double>(whole);
-  StepTicks(std::max<Ticks>(0, whole));
+  StepTicks(carry_.Take(dt));
 }
 
 void PlaySession::StepTicks(Ticks ticks) {

@@ -116,7 +116,8 @@ class PlaySession {
   PlayRecordFinal FinalState() const;
 
  private:
-  void Note(PlayInput input);
+  void Note(PlayInput::Kind kind, TilePos pos = TilePos::EmptyPos(), int index = -1,
+            GameItemType item = GameItemType::NULL_);
   struct PendingRevive {
     Ticks at;
     PlayWallet* wallet;
@@ -134,7 +135,7 @@ class PlaySession {
   PlayRecord* record_ = nullptr;
   std::string result_;
   Ticks now_ = 0;
-  double carry_ = 0;
+  TickCarry carry_;
   int rewardCoin_ = 0;
   int bettingLevel_ = 1;
   int reviveCount_ = 0;

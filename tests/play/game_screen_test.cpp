@@ -163,6 +163,27 @@ TEST_F(PlayFixture, FullTrayFailsThenReviveAndCloseReportStatusZero) {
   EXPECT_EQ(player_->GetCoinAmount(), 0) << "nothing is paid on leaving";
 }
 
+// The fail popup's revive belongs to the play it was pressed in: a restart within its 0.3 s neither revives
+// the new play nor spends the stock-over.
+TEST_F(PlayFixture, ARestartBeforeTheReviveRunsDropsItAndSpendsNothing) {
+  while (player_->GetItemCount(GameItemType::STOCK_OVER) > 0) player_->UseItem(GameItemType::STOCK_OVER);
+  player_->AddItem(GameItemType::STOCK_OVER, player::EarnedBy::Test, 1);
+  auto& game = Open(SevenGroups());
+  for (int g = 0; g < 7; ++g) TapTile(TilePos(1, 6 * g, 0, 0));
+  Seconds(4.2);
+  ASSERT_EQ(Top(), E_Popup::PopupInGameFail);
+  const int coins = player_->GetCoinAmount();
+  Press("Revive");
+  Seconds(0.1);
+  game.RestartGame();
+  Seconds(1.0);
+  EXPECT_EQ(game.ReviveCount(), 0);
+  EXPECT_EQ(game.Core().GetStockedTileCount(), 0) << "the new play is untouched";
+  EXPECT_TRUE(game.TableOverTiles().empty());
+  EXPECT_EQ(player_->GetItemCount(GameItemType::STOCK_OVER), 1) << "the stock-over is still owned";
+  EXPECT_EQ(player_->GetCoinAmount(), coins);
+}
+
 TEST_F(PlayFixture, ClearPaysTheRewardAfterThePopupOpensAndRecordsTheLevel) {
   auto& game = Open(kTwoSets, 7, 2, 100);
   const int before = player_->GetCoinAmount();
