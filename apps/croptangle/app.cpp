@@ -42,15 +42,25 @@ Status App::Start() {
   if (Status s = atlas_.LoadDefinitions(art / "tile_arts.json"); !s) {
     LogWarn("tile art sets: {}; using the built-in fruits", s.error());
   }
-  if (Status s = atlas_.Build(engine_->Fonts(), &engine_->GetRenderer()); !s) {
-    LogWarn("tile atlas: {}", s.error());
-  }
+  // The atlas is built after the first frame (BuildDeferredArt): the title needs no tiles.
   if (Status s = LoadBackgroundRecipes(art / "backgrounds.json", &backgrounds_); !s) {
     LogWarn("backgrounds: {}; using a plain meadow", s.error());
   }
   if (backgrounds_.empty()) backgrounds_.push_back(BackgroundRecipe::Fallback());
   // The sounds are loaded by the shell's sound manager from the sound list.
   return Status::Ok();
+}
+
+double App::MsSinceStart() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - options_.startTime).count();
+}
+
+void App::BuildDeferredArt() {
+  if (atlasBuilt_) return;
+  atlasBuilt_ = true;
+  if (Status s = atlas_.Build(engine_->Fonts(), &engine_->GetRenderer()); !s) {
+    LogWarn("tile atlas: {}", s.error());
+  }
 }
 
 bool App::ChangeScene(std::string_view name) {
@@ -99,6 +109,10 @@ Status App::Run() {
     }
     const double cpuBefore = options_.frameTimes.empty() ? 0.0 : ThreadCpuMilliseconds();
     e.Step(dt);
+    if (!firstFrameMs_) {
+      firstFrameMs_ = MsSinceStart();
+      BuildDeferredArt();
+    }
     if (scene_) scene_->Update(e.GetClock().DeltaTime());
     ApplyPendingScene();
     if (!options_.frameTimes.empty()) frameTimes.push_back(ThreadCpuMilliseconds() - cpuBefore);

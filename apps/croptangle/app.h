@@ -2,6 +2,7 @@
 // the frame loop and the current scene, and switches scenes between frames.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,10 @@ struct AppOptions {
   std::string scene;        // where to go after start-up (Lobby, Game, MapTool), empty: the default
   bool farmTestPanel = false;  // the designers' farm test panel over the lobby
   std::string uiScript;        // --ui-script: the script's text (checked by the caller), empty: none
+  // --exit-when-interactive: quit at the first frame where the lobby takes taps, printing the timings.
+  bool exitWhenInteractive = false;
+  // When the process started (the timings of --exit-when-interactive count from here).
+  std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
 };
 
 class App {
@@ -60,11 +65,16 @@ class App {
 
   engine::Engine& Engine() { return *engine_; }
   const AppOptions& Options() const { return options_; }
+  // Built after the first frame; a caller that needs it sooner builds it with BuildDeferredArt.
   engine::TileAtlas& Atlas() { return atlas_; }
+  void BuildDeferredArt();
   const std::vector<engine::BackgroundRecipe>& Backgrounds() const { return backgrounds_; }
   const engine::BackgroundRecipe& Background(std::string_view sourceName) const;
   engine::TextLanguage Language() const;
   engine::Scene* CurrentScene() const { return scene_.get(); }
+  // Milliseconds from the process start to the end of the first frame (drawn and presented); none before.
+  std::optional<double> FirstFrameMs() const { return firstFrameMs_; }
+  double MsSinceStart() const;
 
  private:
   std::function<bool()> settled_;
@@ -79,6 +89,8 @@ class App {
   std::unique_ptr<engine::Scene> scene_;
   engine::Node* sceneRoot_ = nullptr;
   std::unique_ptr<engine::Scene> pending_;
+  std::optional<double> firstFrameMs_;
+  bool atlasBuilt_ = false;
 };
 
 }  // namespace croptangle::app

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "server/device_credential.h"
 #include "shell/flow/application.h"
 #include "shell/flow/game_session.h"
+#include "shell/flow/scene_class.h"
 #include "shell/flow/ui_script.h"
 
 namespace croptangle::app {
@@ -198,6 +200,25 @@ int RunGame(const AppOptions& options) {
     });
   }
 
+  // --exit-when-interactive: the first frame where the lobby takes taps ends the run with the timings. A run
+  // that never gets there (a new player goes to level 1) ends with 1 after a minute of frames.
+  bool interactive = false;
+  if (options.exitWhenInteractive) {
+    auto frames = std::make_shared<std::int64_t>(0);
+    app.SetAfterFrame([&app, &shellApp, &interactive, frames] {
+      auto m = shellApp.Get();
+      const shell::SceneClass* lobby = m.scenes.CurrentScene();
+      if (m.scenes.CurrentSceneType() == shell::E_SCENE::Lobby && lobby && !lobby->InputLocked() &&
+          !m.scenes.IsSwitching() && !m.loading.IsLoading()) {
+        interactive = true;
+        std::cout << "{\"firstFrameMs\":" << std::llround(app.FirstFrameMs().value_or(0))
+                  << ",\"interactiveMs\":" << std::llround(app.MsSinceStart()) << "}" << std::endl;
+        return false;
+      }
+      return ++*frames < 60 * 60;
+    });
+  }
+
   if (auto s = app.Run(); !s) {
     std::cerr << "croptangle: " << s.error() << "\n";
     return 1;
@@ -207,6 +228,10 @@ int RunGame(const AppOptions& options) {
   if (session.Player().LastSaveFailed()) {
     std::cerr << "croptangle: the player's progress could not be saved in " << data.Root().string() << ": "
               << store->LastError() << "\n";
+    return 1;
+  }
+  if (options.exitWhenInteractive && !interactive) {
+    std::cerr << "croptangle: the lobby did not take taps within a minute of frames\n";
     return 1;
   }
   return script ? script->ExitCode() : 0;

@@ -1,6 +1,7 @@
 // croptangle: the game. Parses the command line, checks for a display, then runs the game (game.h).
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@ constexpr int kUsageExit = 2;
 int main(int argc, char** argv) {
   using croptangle::app::AppOptions;
   AppOptions options;
+  options.startTime = std::chrono::steady_clock::now();
   CLI::App cli{"Croptangle: match three tiles, grow your farm"};
   std::string dataDir, configFile, tableFile, screenshot;
   std::uint64_t seed = 0;
@@ -52,6 +54,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"Lobby", "Game", "MapTool"}));
   cli.add_flag("--farm-test-panel", options.farmTestPanel,
                "Designers: show each farm of the shown area over the lobby (name, crop, coins, open)");
+  cli.add_flag("--exit-when-interactive", options.exitWhenInteractive,
+               "Quit with 0 at the first frame where the lobby takes taps, printing "
+               "{\"firstFrameMs\":N,\"interactiveMs\":M} (milliseconds from the process start)");
   std::string uiScript;
   cli.add_option("--ui-script", uiScript,
                  "With --headless: play this script of taps, waits, screenshots and checks (docs/cli.md)");
@@ -160,7 +165,12 @@ int main(int argc, char** argv) {
       return kUsageExit;
     }
   }
-  if (options.headless && options.frames == 0 && options.uiScript.empty()) options.untilSettled = true;
+  if (options.exitWhenInteractive && (autoplay.levels > 0 || !options.uiScript.empty())) {
+    std::cerr << "croptangle: --exit-when-interactive goes with neither --autoplay nor --ui-script\n";
+    return kUsageExit;
+  }
+  if (options.headless && options.frames == 0 && options.uiScript.empty() && !options.exitWhenInteractive)
+    options.untilSettled = true;
 
   croptangle::engine::LogOptions log;
   log.level = croptangle::engine::LogLevel::Info;
