@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "design_data/language.h"
+#include "design_data/spec_data_json.h"
 #include "engine/base/config.h"
 #include "engine/base/data_store.h"
 #include "engine/base/data_folder.h"
@@ -74,6 +75,12 @@ int RunGame(const AppOptions& options) {
       return 1;
     }
     engine::LogWarn("no built-in table file at {}; the game runs on defaults", table.string());
+  } else if (!options.tableFile.empty()) {
+    // A table file asked for by name must read as one: running on empty tables instead would hide the typo.
+    if (auto parsed = design_data::ParseSpecDataJson(tableText); !parsed) {
+      std::cerr << "croptangle: the table file " << table.string() << " does not read: " << parsed.error() << "\n";
+      return 1;
+    }
   }
 
   // The data folder belongs to this process until it ends: a second copy of the game (or a player tool)

@@ -66,5 +66,23 @@ TEST(AutoplayRunTest, ARecordThatCannotPayTheNextLevelEndsWithAStoppedLine) {
   fs::remove_all(dir);
 }
 
+TEST(AutoplayRunTest, ATableFileThatDoesNotReadStopsTheGameNamingTheFile) {
+  const char* bin = std::getenv("CROPTANGLE_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "CROPTANGLE_BIN_DIR is not set";
+  const fs::path game = fs::path(bin) / "croptangle";
+  if (!fs::exists(game)) GTEST_SKIP() << "the game binary is not built";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("bad_table_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path table = dir / "broken table.json", err = dir / "err.txt";
+  std::ofstream(table) << R"({"specOption": [{"id": 1, "option_id": "MAX_LEVEL", "value": )";
+  const int code = RunShell("'" + game.string() + "' --headless --frames 10 --data-dir '" + (dir / "data").string() +
+                            "' --table '" + table.string() + "' > /dev/null 2> '" + err.string() + "'");
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(ReadAll(err).find("the table file " + table.string() + " does not read"), std::string::npos)
+      << ReadAll(err);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace croptangle::play::testing
