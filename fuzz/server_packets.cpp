@@ -3,12 +3,11 @@
 // reads again and writes the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "server/packet_codec.h"
 #include "server/packets.h"
+#include "round_trip.h"
 
 namespace {
 
@@ -16,12 +15,8 @@ using namespace croptangle::server;
 
 template <class T>
 void RoundTrip(std::string_view body) {
-  auto first = PacketFromJson<T>(body);
-  if (!first) return;
-  const std::string written = PacketToJson(first.value());
-  auto second = PacketFromJson<T>(written);
-  if (!second) std::abort();  // the writer produced a text its own reader refuses
-  if (PacketToJson(second.value()) != written) std::abort();  // writing is stable
+  croptangle::fuzz::CheckRoundTrip(
+      body, [](std::string_view t) { return PacketFromJson<T>(t); }, [](const T& p) { return PacketToJson(p); });
 }
 
 }  // namespace

@@ -2,20 +2,15 @@
 // without crashing, and a set that reads is written to a text that reads again and writes the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "design_data/spec_data_json.h"
+#include "round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using croptangle::design_data::ParseSpecDataJson;
-  using croptangle::design_data::SpecDataToJsonText;
-  auto first = ParseSpecDataJson(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!first) return 0;
-  const std::string written = SpecDataToJsonText(first.value());
-  auto second = ParseSpecDataJson(written);
-  if (!second) std::abort();  // the writer produced a text its own reader refuses
-  if (SpecDataToJsonText(second.value()) != written) std::abort();  // writing is stable
+  using namespace croptangle::design_data;
+  croptangle::fuzz::CheckRoundTrip(
+      std::string_view(reinterpret_cast<const char*>(data), size), [](std::string_view t) { return ParseSpecDataJson(t); },
+      [](const SpecData& d) { return SpecDataToJsonText(d); });
   return 0;
 }
