@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <chrono>
+#include <thread>
 #include <iterator>
 #include <utility>
 
@@ -148,12 +149,20 @@ std::string SqliteServerStore::Open(const std::string& path) {
   // WAL lets a reader (an admin query) run beside the report writes of another process on the same file;
   // synchronous=FULL syncs the log at every commit, so that an acknowledged write survives a crash.
   std::string error;
-  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message) !=
-      SQLITE_OK) {
+  // Switching a new file to WAL needs the file to itself; another server opening it at the same moment
+  // makes that busy for a moment (the busy handler does not cover it), so it is tried again for a while.
+  int rc = SQLITE_BUSY;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    sqlite3_free(message);
+    message = nullptr;
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (rc != SQLITE_OK) {
     error = message ? message : sqlite3_errmsg(db_);
   } else {
     error = Migrate();
-    if (error.empty() && !AddEventIdColumns(db_, &message)) error = message ? message : sqlite3_errmsg(db_);
   }
   sqlite3_free(message);
   if (!error.empty()) {
@@ -190,6 +199,9 @@ std::string SqliteServerStore::Migrate() {
   for (int step = current; step < kVersions; ++step) {
     if (sqlite3_exec(db_, kMigrations[step], nullptr, nullptr, &message) != SQLITE_OK) return fail();
   }
+  // The collector's id columns: in the same transaction, so that a second server opening the file at the
+  // same moment waits and then finds them made.
+  if (!AddEventIdColumns(db_, &message)) return fail();
   std::string setVersion = "PRAGMA user_version = " + std::to_string(kVersions) + ";";  // a constant
   if (sqlite3_exec(db_, setVersion.c_str(), nullptr, nullptr, &message) != SQLITE_OK ||
       sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, &message) != SQLITE_OK) {

@@ -53,6 +53,15 @@ void LobbyAutoplay::Frame(double dt) {
   if (state_ == State::Idle && !map_.Busy()) {
     auto* open = dynamic_cast<LevelStartPopupBase*>(s.popups->GetCurrentPopup());
     if (open && open->Level() == s.player->GetNextLevel()) {
+      // A ready harvest comes first (a player takes it before the next level): the popup is closed, and
+      // the level's ball opens it again afterwards.
+      if (meta_.HarvestDue()) {
+        if (clock_ > 0.5) {
+          s.popups->Close();
+          clock_ = 0;
+        }
+        return;
+      }
       requestedLevel_ = open->Level();
       state_ = State::WaitPopup;
       clock_ = 0;

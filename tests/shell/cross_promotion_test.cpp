@@ -194,12 +194,14 @@ TEST_F(CrossPromotionTest, EntriesCarryTheTrackedLinkAndOnlyTheirFetchedPictures
 TEST_F(CrossPromotionTest, AButtonHidesWithoutAPictureAndALinkOfAnotherSchemeOpensNothing) {
   CrossPromotionButton button("CrossPromotionIcon", *manager, XPMSource::Icon);
   button.Refresh();
-  EXPECT_FALSE(button.ActiveSelf());
+  EXPECT_FALSE(button.IsShown());
+  EXPECT_TRUE(button.InputBlocked());
   http.answers["http://127.0.0.1:9/i.png"] = {200, PngBytes(4, 4)};
   targets = {{"javascript:alert(1)", "", "http://127.0.0.1:9/i.png", ""}};
   manager->LoadCrossPromotion();
   button.Refresh();
-  ASSERT_TRUE(button.ActiveSelf());
+  ASSERT_TRUE(button.IsShown());
+  EXPECT_FALSE(button.InputBlocked());
   ASSERT_NE(button.Shown(), nullptr);
   manager->OnClickCrossPromotionButton(*button.Shown(), XPMSource::Icon);
   EXPECT_TRUE(opener.Opened().empty());

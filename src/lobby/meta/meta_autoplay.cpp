@@ -90,6 +90,15 @@ bool MetaAutoplay::HandlePopup(shell::Popup& popup) {
   return true;
 }
 
+bool MetaAutoplay::HarvestDue() const {
+  LobbyMetaHooks* hooks = Hooks();
+  if (hooks == nullptr) return false;
+  FarmDataManager& farms = hooks->Farms();
+  if (!farms.HasMyFarmLeastOne() || farms.HarvestedAtLastLevel()) return false;
+  UIFarmHarvestButton* button = hooks->HarvestButton();
+  return farms.IsHarvestReady() || (button != nullptr && button->CanHarvest());
+}
+
 bool MetaAutoplay::HandleMap(LobbyMetaHooks& hooks) {
   if (map_.IsLockWorldMapUI()) {
     // A star box waits for its reward sequence (one left unfinished by an earlier run): a tap on the box

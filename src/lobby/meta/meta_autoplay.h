@@ -34,6 +34,9 @@ class MetaAutoplay {
 
   // What was pressed so far, for the run's log.
   int Presses() const { return presses_; }
+  // True when an owned farm's harvest is ready (or shown as ready) and was not yet taken at this level: the
+  // harvest comes before the next level.
+  bool HarvestDue() const;
 
  private:
   LobbyMetaHooks* Hooks() const;

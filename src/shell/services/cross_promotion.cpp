@@ -233,17 +233,17 @@ CrossPromotionButton::CrossPromotionButton(std::string name, CrossPromotionManag
   });
 }
 
-void CrossPromotionButton::OnEnabled() { Refresh(); }
-
 void CrossPromotionButton::Refresh() {
+  // Shown and hidden by its alpha and its input, never by activation: a refresh may come while the tree
+  // is enabling its nodes, and changing activation then would leave later siblings never enabled.
   shown_ = manager_.GetRandomCrossPromotionData(kind_);
-  if (!shown_) {
-    SetActive(false);
-    return;
-  }
-  picture_->SetSprite({shown_->Texture(kind_), {}});
-  SetActive(true);
+  if (shown_) picture_->SetSprite({shown_->Texture(kind_), {}});
+  SetAlpha(shown_ ? 1.0f : 0.0f);
+  SetBlocksInput(shown_ == nullptr);
+  SetInteractable(shown_ != nullptr);
 }
+
+bool CrossPromotionButton::IsShown() const { return shown_ != nullptr; }
 
 // ---- the popup --------------------------------------------------------------------------------------
 

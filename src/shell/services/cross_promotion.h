@@ -121,12 +121,10 @@ class CrossPromotionManager {
 class CrossPromotionButton : public engine::Button {
  public:
   CrossPromotionButton(std::string name, CrossPromotionManager& manager, XPMSource kind);
-  // Picks an entry again (called when shown and when pictures arrive).
+  // Picks an entry again (when placed and when pictures arrive).
   void Refresh();
   const CrossPromotionData* Shown() const { return shown_; }
-
- protected:
-  void OnEnabled() override;
+  bool IsShown() const;
 
  private:
   CrossPromotionManager& manager_;
