@@ -94,17 +94,9 @@ class MissionManagerTest : public player::testing::PlayerFixture {
 
   // A launch whose player record reports mission events to the manager, as the game wires it.
   MissionManager& Start(std::uint64_t seed = 11) {
-    player::PlayerDataManager::Services s;
-    s.store = &store;
-    s.clock = &clock;
-    s.design = &design;
-    s.analytics = &out;
-    s.missions = &relay;
-    s.server = &out;
-    s.screens = &out;
-    s.appVersionNumber = 100203;
     missions.reset();
-    manager = std::make_unique<player::PlayerDataManager>(s);
+    missionTracker = &relay;
+    Make();
     manager->SetFirstOwnData();
     missions = std::make_unique<MissionManager>(*manager, table, seed);
     relay.SetTarget(missions.get());

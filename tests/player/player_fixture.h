@@ -72,7 +72,7 @@ class PlayerFixture : public ::testing::Test {
     s.clock = &clock;
     s.design = &design;
     s.analytics = &out;
-    s.missions = &out;
+    s.missions = missionTracker ? missionTracker : &out;
     s.server = &out;
     s.screens = &out;
     s.appVersionNumber = 100203;
@@ -91,6 +91,8 @@ class PlayerFixture : public ::testing::Test {
   ManualPlayerClock clock{{2025, 6, 1, 12, 0, 0}, 9 * 3600};
   TablePlayerDesignData design;
   RecordingOutlets out;
+  // Where the record reports mission events (null: `out`).
+  PlayerMissionTracker* missionTracker = nullptr;
   std::unique_ptr<PlayerDataManager> manager;
 };
 
