@@ -1,5 +1,5 @@
 // The durable event queue and its uploader: order, ids, the cap with its drop report, durability across a
-// reopen, and what the uploader does with each kind of answer.
+// reopen, what the uploader does with each kind of answer, and that an idle uploader reads nothing.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -144,6 +144,30 @@ TEST_F(UploaderFixture, FailuresKeepTheBatchAndBackOffWhileAPermanentRefusalDrop
   http.Answer(3, 400);  // the collector can never take this batch
   EXPECT_EQ(queue->Size(), 0u);
   EXPECT_EQ(uploader.AcknowledgedCount(), 0);
+}
+
+TEST_F(UploaderFixture, AnIdlePumpReadsNothingAndAppendedEventsStillGoOut) {
+  queue->Append(R"({"event_name":"a"})");
+  uploader.Pump(0);
+  http.Answer(0, 200);
+  uploader.Pump(0);  // looks once more after the answer: nothing left
+  const auto idle = queue->StatementsRun();
+  for (int frame = 1; frame <= 300; ++frame) uploader.Pump(frame / 60.0);  // five seconds of frames
+  EXPECT_EQ(queue->StatementsRun(), idle);
+
+  queue->Append(R"({"event_name":"b"})");
+  uploader.Pump(5.1);
+  ASSERT_EQ(http.sent.size(), 2u);
+  EXPECT_EQ(EventNames(http.sent[1].request), (std::vector<std::string>{"b"}));
+  // Nor while the batch is out, or while the wait after its failure lasts; the retry goes when it is due.
+  const auto sending = queue->StatementsRun();
+  for (int frame = 1; frame <= 30; ++frame) uploader.Pump(5.1 + frame / 60.0);
+  http.Fail(1);  // at 5.6 s: the retry is due at 7.6 s
+  for (int frame = 31; frame <= 140; ++frame) uploader.Pump(5.1 + frame / 60.0);
+  EXPECT_EQ(queue->StatementsRun(), sending);
+  uploader.Pump(7.7);
+  ASSERT_EQ(http.sent.size(), 3u);
+  EXPECT_EQ(EventNames(http.sent[2].request), (std::vector<std::string>{"b"}));
 }
 
 TEST_F(UploaderFixture, ReportsDropsBeforeTheNextBatchAndSendsNothingWhenOff) {

@@ -34,6 +34,12 @@ std::string CollectorUploader::BatchBody(const std::vector<DurableEventQueue::En
 void CollectorUploader::Pump(double now) {
   lastNow_ = now;
   if (!enabled_ || inFlight_ || settings_.url.empty() || now < nextTry_) return;
+  // The size and the drop count are kept in memory by the queue; only a read of the events costs a query.
+  if (queue_.Size() == 0 && queue_.DroppedCount() == 0) return;
+  if (!lookNow_ && queue_.AppendCount() == appendsSeen_ && now < nextLook_) return;
+  lookNow_ = false;
+  appendsSeen_ = queue_.AppendCount();
+  nextLook_ = now + 1;
   if (makeDropReport) {
     if (const auto dropped = queue_.DroppedCount(); dropped > 0) {
       if (queue_.AppendDropReport(makeDropReport(dropped)).empty())
@@ -61,6 +67,7 @@ void CollectorUploader::Pump(double now) {
 void CollectorUploader::OnAnswer(const std::vector<std::int64_t>& seqs, const HttpResponse& response,
                                  double sentAt) {
   inFlight_ = false;
+  lookNow_ = true;
   const long status = response.ok ? response.status : 0;
   const bool accepted = status >= 200 && status < 300;
   const bool refusedForGood =

@@ -31,8 +31,11 @@ class CollectorUploader {
   CollectorUploader(DurableEventQueue& queue, HttpClient& http, CollectorSettings settings);
 
   // Called regularly on the main thread with the unscaled clock: starts a send when none is in flight,
-  // the queue has events and the wait after a failure is over. `makeDropReport` makes the body of the event
-  // that reports `count` events dropped at the queue's cap (empty: drops are not reported).
+  // the queue has events and the wait after a failure is over. An idle pump reads nothing from the queue's
+  // file: it looks only after an append, after an answer (for the next batch, or the retry once its wait is
+  // over) and otherwise at most once a second (after a read that found nothing). `makeDropReport` makes
+  // the body of the event that reports `count` events dropped at the queue's cap (empty: drops are not
+  // reported).
   void Pump(double now);
   std::function<std::string(std::int64_t count)> makeDropReport;
 
@@ -59,6 +62,9 @@ class CollectorUploader {
   std::int64_t acknowledged_ = 0;
   int failures_ = 0;
   double lastNow_ = 0;
+  bool lookNow_ = true;            // an answer came: the next batch, or the retry, is read at once
+  std::uint64_t appendsSeen_ = 0;  // the queue's append count when the uploader last read it
+  double nextLook_ = 0;
   Lifetime alive_;  // an answer arriving after the uploader is gone is ignored
 };
 

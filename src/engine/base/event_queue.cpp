@@ -5,6 +5,7 @@
 // the id prefix and the count of events dropped at the cap.
 #include "engine/base/event_queue.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include <sqlite3.h>
@@ -41,6 +42,25 @@ class QueueStatement {
   bool ok_ = false;
 };
 
+// Counts each statement SQLite starts on the queue's connection.
+int CountStatement(unsigned, void* counter, void*, void*) {
+  ++*static_cast<std::int64_t*>(counter);
+  return 0;
+}
+
+// The single whole number a query answers, or `fallback` when it answers no row.
+std::int64_t QueryNumber(sqlite3* db, const char* sql, std::int64_t fallback, bool* ok) {
+  QueueStatement read(db, sql);
+  if (!read.ok()) {
+    *ok = false;
+    return fallback;
+  }
+  const int step = sqlite3_step(read.get());
+  if (step == SQLITE_ROW) return sqlite3_column_int64(read.get(), 0);
+  if (step != SQLITE_DONE) *ok = false;
+  return fallback;
+}
+
 std::string ColumnText(sqlite3_stmt* stmt, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
@@ -72,6 +92,7 @@ std::unique_ptr<DurableEventQueue> DurableEventQueue::Open(const std::filesystem
     return fail(message);
   }
   std::unique_ptr<DurableEventQueue> queue(new DurableEventQueue(db, capacity));
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, CountStatement, &queue->statements_);
   sqlite3_busy_timeout(db, 2000);
   std::string error;
   if (!QueueExec(db, "PRAGMA journal_mode=WAL", &error) || !QueueExec(db, "PRAGMA synchronous=FULL", &error) ||
@@ -93,6 +114,12 @@ std::unique_ptr<DurableEventQueue> DurableEventQueue::Open(const std::filesystem
     sqlite3_bind_text(write.get(), 1, queue->prefix_.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(write.get()) != SQLITE_DONE) return fail(QueueDbError(db, "cannot store the id prefix"));
   }
+  // From here on the queue keeps its size and drop count itself.
+  bool counted = true;
+  const auto size = QueryNumber(db, "SELECT COUNT(*) FROM events", 0, &counted);
+  queue->dropped_ = QueryNumber(db, "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'dropped'", 0, &counted);
+  if (!counted) return fail(QueueDbError(db, "cannot count the queued events"));
+  queue->size_ = static_cast<std::size_t>(std::max<std::int64_t>(0, size));
   if (status) *status = Status::Ok();
   return queue;
 }
@@ -113,7 +140,7 @@ std::string DurableEventQueue::AppendInTransaction(std::string_view body, bool r
     return std::string();
   };
   // Make room first: the oldest events go, and their number is added to the drop count.
-  const std::size_t size = Size();
+  const std::size_t size = size_;
   sqlite3_int64 excess = 0;
   if (resetDrops && !QueueExec(db_, "DELETE FROM meta WHERE key = 'dropped'", &error)) return rollback(error);
   if (size >= capacity_) {
@@ -134,6 +161,9 @@ std::string DurableEventQueue::AppendInTransaction(std::string_view body, bool r
   if (sqlite3_step(insert.get()) != SQLITE_DONE) return rollback(QueueDbError(db_, "cannot append"));
   const auto seq = sqlite3_last_insert_rowid(db_);
   if (!QueueExec(db_, "COMMIT", &error)) return rollback(error);
+  size_ = size - static_cast<std::size_t>(excess) + 1;
+  dropped_ = (resetDrops ? 0 : dropped_) + excess;
+  ++appends_;
   lastError_.clear();
   return prefix_ + "-" + std::to_string(seq);
 }
@@ -165,10 +195,12 @@ bool DurableEventQueue::Acknowledge(const std::vector<std::int64_t>& seqs) {
   }
   QueueStatement remove(db_, "DELETE FROM events WHERE seq = ?1");
   bool ok = remove.ok();
+  std::size_t removed = 0;
   for (std::size_t i = 0; ok && i < seqs.size(); ++i) {
     sqlite3_reset(remove.get());
     sqlite3_bind_int64(remove.get(), 1, seqs[i]);
     ok = sqlite3_step(remove.get()) == SQLITE_DONE;
+    if (ok) removed += static_cast<std::size_t>(sqlite3_changes(db_));
   }
   if (!ok) {
     lastError_ = QueueDbError(db_, "cannot remove acknowledged events");
@@ -180,6 +212,7 @@ bool DurableEventQueue::Acknowledge(const std::vector<std::int64_t>& seqs) {
     QueueExec(db_, "ROLLBACK", nullptr);
     return false;
   }
+  size_ -= std::min(size_, removed);
   return true;
 }
 
@@ -191,19 +224,9 @@ bool DurableEventQueue::Clear() {
     QueueExec(db_, "ROLLBACK", nullptr);
     return false;
   }
+  size_ = 0;
+  dropped_ = 0;
   return true;
-}
-
-std::size_t DurableEventQueue::Size() const {
-  QueueStatement count(db_, "SELECT COUNT(*) FROM events");
-  if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) return 0;
-  return static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-}
-
-std::int64_t DurableEventQueue::DroppedCount() const {
-  QueueStatement read(db_, "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'dropped'");
-  if (!read.ok() || sqlite3_step(read.get()) != SQLITE_ROW) return 0;
-  return sqlite3_column_int64(read.get(), 0);
 }
 
 }  // namespace croptangle::engine

@@ -25,7 +25,9 @@ inline constexpr const char* kEventQueueFileName = "events.db";
 // exactly once, however often a send is repeated after a crash.
 //
 // The queue holds at most `capacity` events: appending to a full queue drops the oldest and counts it,
-// so a device that stays offline for months never fills its disk. Main thread only.
+// so a device that stays offline for months never fills its disk. The size and the drop count are read
+// from the file once when it is opened and then kept in memory, so asking for them costs no query; the
+// queue must therefore be the file's only writer. Main thread only.
 class DurableEventQueue {
  public:
   struct Entry {
@@ -54,10 +56,15 @@ class DurableEventQueue {
   // Removes every event and the drop count (the player turned analytics off).
   bool Clear();
 
-  std::size_t Size() const;
+  std::size_t Size() const { return size_; }
   std::size_t Capacity() const { return capacity_; }
   // Events dropped because the queue was full, since the count was last taken.
-  std::int64_t DroppedCount() const;
+  std::int64_t DroppedCount() const { return dropped_; }
+  // How many events were appended since the file was opened: a reader that remembers it can tell whether
+  // anything new came in without reading the file.
+  std::uint64_t AppendCount() const { return appends_; }
+  // How many SQL statements the queue has run on its file since it was opened (for tests and tools).
+  std::int64_t StatementsRun() const { return statements_; }
   // Appends `body` and resets the drop count in one transaction, so a report of the drops is neither lost
   // nor made twice (an event dropped to make room for the report counts towards the next one). Returns the
   // new event's id, or empty on failure.
@@ -73,6 +80,10 @@ class DurableEventQueue {
   sqlite3* db_;
   std::size_t capacity_;
   std::string prefix_;
+  std::size_t size_ = 0;
+  std::int64_t dropped_ = 0;
+  std::uint64_t appends_ = 0;
+  std::int64_t statements_ = 0;
   mutable std::string lastError_;
 };
 
