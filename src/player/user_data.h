@@ -102,6 +102,9 @@ struct UserMissionInfo {
   int id = 0;
   int goalCount = 0;
   int progressCount = 0;
+  // The level a "stage_clear" mission asks for; 0 for the other kinds, and in lists stored before the level
+  // was kept (such a mission draws its level once more).
+  int goalStage = 0;
   friend bool operator==(const UserMissionInfo&, const UserMissionInfo&) = default;
 };
 

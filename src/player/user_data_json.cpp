@@ -65,7 +65,7 @@ void Members(R& d, F&& f) {
 }
 template <Rec<UserMissionInfo> R, class F>
 void Members(R& d, F&& f) {
-  f("id", d.id), f("goalCount", d.goalCount), f("progressCount", d.progressCount);
+  f("id", d.id), f("goalCount", d.goalCount), f("progressCount", d.progressCount), f("goalStage", d.goalStage);
 }
 template <Rec<UserMissionData> R, class F>
 void Members(R& d, F&& f) {

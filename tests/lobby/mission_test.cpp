@@ -1,5 +1,6 @@
 // Daily missions: the table and the draw, the kinds' goals and progress, completing and paying once,
-// refilling, the redraw, the stored list across a restart, a new day, and the module switched off.
+// refilling, the redraw, the stored list across a restart (a stage mission's level included), a new day, and
+// the module switched off.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -157,6 +158,33 @@ TEST_F(MissionManagerTest, EventsAdvanceCompletePaysOnceRefillsAndTheListSurvive
   Start(99);
   EXPECT_EQ(missions->CurrentMissions(), stored);
   EXPECT_EQ(manager->Data().userMissionData.dailyMissionClearCount, 1);
+}
+
+TEST_F(MissionManagerTest, AStageClearKeepsItsLevelAcrossRestartsAndAnOldRecordDrawsItOnce) {
+  table = MissionTable::Build({Row(5, "stage_clear", 1, 1)}, "1.2.3");
+  Start();
+  manager->MutableData().stageData.maxStage = 200;
+  missions->RefreshMissionList();  // drawn from levels 1 to 200
+  manager->SaveUserMissionData();
+  manager->SaveData();
+  const auto level = [&] { return Find(MissionEvent::Stage_Clear)->GetGoalStage(); };
+  const int drawn = level();
+  for (std::uint64_t seed : {99u, 7u, 12345u}) {
+    Start(seed);
+    ASSERT_TRUE(Find(MissionEvent::Stage_Clear));
+    EXPECT_EQ(level(), drawn) << "seed " << seed;
+  }
+
+  // A list stored before the level was kept: the level is drawn once, then kept.
+  manager->MutableData().userMissionData.missionInfoList.at(0).goalStage = 0;
+  manager->SaveData();
+  Start(3);
+  const int redrawn = level();
+  EXPECT_GE(redrawn, 1);
+  EXPECT_LE(redrawn, 200);
+  manager->SaveData();  // as the game saves before it quits
+  Start(4);
+  EXPECT_EQ(level(), redrawn);
 }
 
 TEST_F(MissionManagerTest, ANewDayDrawsFreshMissionsAndResetsTheDailyCounters) {

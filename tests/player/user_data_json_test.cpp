@@ -83,7 +83,7 @@ UserData FilledRecord() {
   d.skinData.unlockedTileArts = {1, 4};
   d.logData.totalPayDollarPrice = 0.1f;
   d.logData.itemUseCount.Set(GameItemType::STOCK_OVER, 5);
-  d.userMissionData.missionInfoList = {{3, 10, 4}};
+  d.userMissionData.missionInfoList = {{3, 10, 4}, {5, 1, 0, 17}};
   d.UserBuyCount.productBuyInfos = {{"starter pack", 1}};
   d.UserBuyCount.startPackCloseTime = SerializableDateTime(DateTime{2025, 6, 2, 3, 4, 5});
   d.UserRankingData.rankingDatas = {{0, "Farmer", 0}, {77, "me", 12}};
@@ -107,6 +107,7 @@ TEST(UserDataJsonTest, FilledRecordReadsBackEqual) {
 TEST(UserDataJsonTest, MissingMembersKeepTheirDefaults) {
   // A text of an older version: no userAdData, a partial commonData, unknown members ignored.
   auto read = ParseUserData(R"({"commonData":{"coin":700,"futureField":1},"stageData":{"maxStage":3},
+                                "userMissionData":{"missionInfoList":[{"id":5,"goalCount":1,"progressCount":0}]},
                                 "somethingNew":{"a":[1]}})");
   ASSERT_TRUE(read) << read.error();
   const UserData& d = read.value();
@@ -117,6 +118,8 @@ TEST(UserDataJsonTest, MissingMembersKeepTheirDefaults) {
   EXPECT_EQ(d.userAdData.remainCount, -1);
   EXPECT_EQ(d.userAdData.adHarvestCount, 1);
   EXPECT_TRUE(d.settingData.SFXOn);
+  ASSERT_EQ(d.userMissionData.missionInfoList.size(), 1u);
+  EXPECT_EQ(d.userMissionData.missionInfoList[0], (UserMissionInfo{5, 1, 0, 0}));  // no level stored yet
 
   auto empty = ParseUserData("{}");
   ASSERT_TRUE(empty);

@@ -76,7 +76,8 @@ std::unique_ptr<IMission> Make(const MissionData& data, int completeCount, int m
 }  // namespace
 
 std::unique_ptr<IMission> MissionFactory::CreateMission(const MissionData& missionData, int completeCount,
-                                                        int maxClearedLevel, puzzle::RandomSource& random) {
+                                                        int maxClearedLevel, puzzle::RandomSource& random,
+                                                        int goalStage) {
   const auto& s = missionData.spec;
   const int min = s.missionValueMin, max = s.missionValueMax;
   const std::string& goal = s.missionGoal;
@@ -89,19 +90,19 @@ std::unique_ptr<IMission> MissionFactory::CreateMission(const MissionData& missi
   if (goal == "spend_coin") return Make<Mission_Spend_Coin>(missionData, completeCount, min, max, random);
   if (goal == "play_time") return Make<Mission_Play_Time>(missionData, completeCount, min, max, random);
   if (goal == "stage_clear") {
-    const int goalStage = 1 + random.Below(std::max(1, maxClearedLevel));
+    if (goalStage <= 0) goalStage = 1 + random.Below(std::max(1, maxClearedLevel));
     return std::make_unique<Mission_Stage_Clear>(missionData, 1, goalStage);
   }
   return nullptr;
 }
 
-std::unique_ptr<IMission> MissionFactory::CreateMission(const MissionTable& table, int id, int completeCount,
-                                                        int progressCount, int maxClearedLevel,
+std::unique_ptr<IMission> MissionFactory::CreateMission(const MissionTable& table,
+                                                        const player::UserMissionInfo& stored, int maxClearedLevel,
                                                         puzzle::RandomSource& random) {
-  const MissionData* data = table.GetMissionData(id);
+  const MissionData* data = table.GetMissionData(stored.id);
   if (!data) return nullptr;
-  auto mission = CreateMission(*data, completeCount, maxClearedLevel, random);
-  if (mission) mission->currentValue = std::clamp(progressCount, 0, mission->completeValue);
+  auto mission = CreateMission(*data, stored.goalCount, maxClearedLevel, random, stored.goalStage);
+  if (mission) mission->currentValue = std::clamp(stored.progressCount, 0, mission->completeValue);
   return mission;
 }
 

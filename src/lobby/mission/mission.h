@@ -11,6 +11,7 @@
 #include "design_data/reward_type.h"
 #include "design_data/spec_mission.h"
 #include "player/player_types.h"
+#include "player/user_data.h"
 #include "puzzle/random_source.h"
 
 namespace croptangle::lobby {
@@ -49,6 +50,8 @@ class IMission {
   virtual int GetCompleteValue(int min, int max, puzzle::RandomSource& random) const;
   // The description's parameter (the goal count).
   virtual int GetDescParamValue() const { return completeValue; }
+  // The level the mission asks for, kept in the stored list (0: the kind asks for none).
+  virtual int GetGoalStage() const { return 0; }
 
   bool IsComplete() const { return currentValue >= completeValue; }
 
@@ -85,6 +88,7 @@ class Mission_Stage_Clear final : public IMission {
   void AddProgress(int value) override;
   int GetCompleteValue(int, int, puzzle::RandomSource&) const override { return 1; }
   int GetDescParamValue() const override { return goalStage; }
+  int GetGoalStage() const override { return goalStage; }
 
   int goalStage = 1;
 };
@@ -92,13 +96,14 @@ class Mission_Stage_Clear final : public IMission {
 class MissionFactory {
  public:
   // A mission of the row's kind (none for an unknown goal text). `completeCount` -1 draws the goal; a
-  // "stage_clear" draws its level from 1 to `maxClearedLevel` (1 when none is cleared).
+  // "stage_clear" takes `goalStage` as its level, or with 0 draws it from 1 to `maxClearedLevel` (1 when
+  // none is cleared).
   static std::unique_ptr<IMission> CreateMission(const MissionData& missionData, int completeCount,
+                                                 int maxClearedLevel, puzzle::RandomSource& random,
+                                                 int goalStage = 0);
+  // A stored mission: the row by id, the stored goal and level, then the stored progress.
+  static std::unique_ptr<IMission> CreateMission(const MissionTable& table, const player::UserMissionInfo& stored,
                                                  int maxClearedLevel, puzzle::RandomSource& random);
-  // A stored mission: the row by id, the stored goal, then the stored progress.
-  static std::unique_ptr<IMission> CreateMission(const MissionTable& table, int id, int completeCount,
-                                                 int progressCount, int maxClearedLevel,
-                                                 puzzle::RandomSource& random);
 };
 
 }  // namespace croptangle::lobby

@@ -13,8 +13,12 @@ bool MissionsEnabled() { return design_data::OptionDataManager::GetIntOption("MI
 MissionManager::MissionManager(player::PlayerDataManager& player, const MissionTable& table, std::uint64_t seed)
     : player_(player), table_(table), random_(seed) {}
 
-std::unique_ptr<IMission> MissionManager::NewMission(int id, int completeCount, int progressCount) {
-  return MissionFactory::CreateMission(table_, id, completeCount, progressCount, player_.GetMaxStage(), random_);
+std::unique_ptr<IMission> MissionManager::NewMission(int id) {
+  return StoredMission({id, -1, 0, 0});
+}
+
+std::unique_ptr<IMission> MissionManager::StoredMission(const player::UserMissionInfo& stored) {
+  return MissionFactory::CreateMission(table_, stored, player_.GetMaxStage(), random_);
 }
 
 std::vector<int> MissionManager::IdsInList() const {
@@ -50,7 +54,7 @@ void MissionManager::GetMissionByPlayerData() {
     if (static_cast<int>(missionList_.size()) >= kMissionCount) break;
     const auto present = IdsInList();
     if (std::find(present.begin(), present.end(), stored.id) != present.end()) continue;
-    if (auto m = NewMission(stored.id, stored.goalCount, stored.progressCount)) missionList_.push_back(std::move(m));
+    if (auto m = StoredMission(stored)) missionList_.push_back(std::move(m));
   }
   const int missing = kMissionCount - static_cast<int>(missionList_.size());
   for (int id : table_.GetRandomMission(missing, IdsInList(), random_))
@@ -124,7 +128,7 @@ void MissionManager::PlayEvent(player::MissionEvent event, int value) {
 std::vector<player::UserMissionInfo> MissionManager::CurrentMissions() const {
   std::vector<player::UserMissionInfo> out;
   for (const auto& m : missionList_)
-    if (m) out.push_back({m->id, m->completeValue, m->currentValue});
+    if (m) out.push_back({m->id, m->completeValue, m->currentValue, m->GetGoalStage()});
   return out;
 }
 

@@ -53,7 +53,9 @@ class MissionManager final : public player::PlayerMissionTracker {
   bool IsActive() const { return active_; }
 
  private:
-  std::unique_ptr<IMission> NewMission(int id, int completeCount = -1, int progressCount = 0);
+  // A fresh mission of this id (goal and level drawn), or one from the stored list.
+  std::unique_ptr<IMission> NewMission(int id);
+  std::unique_ptr<IMission> StoredMission(const player::UserMissionInfo& stored);
   std::vector<int> IdsInList() const;
   void StoreList();
 
