@@ -128,7 +128,7 @@ void LevelBallScrollItem::SetLevel(int gid) {
   goUnlock->SetActive(canPlay);
   // The next level to play stands out with a warm rim.
   static_cast<engine::Panel*>(goUnlock)->Style().border =
-      gid == s.player->GetMaxStage() + 1 ? Color::Rgb(255, 145, 0) : Color::Rgb(255, 255, 255);
+      gid == s.player->GetNextLevel() ? Color::Rgb(255, 145, 0) : Color::Rgb(255, 255, 255);
   for (std::size_t i = 0; i < goStarIcons.size(); ++i)
     goStarIcons[i]->SetActive(best >= static_cast<int>(i) + 1);
   state_ = EvaluateLevelBallState(best, canPlay);
@@ -243,7 +243,7 @@ void PopupLevelList::OnPopupOpen() {
   shell::FramedPopup::OnPopupOpen();
   const player::PlayerDataManager& p = *services_->player;
   levelBallScroll->SetLevels(design_data::MapDataManager::GetAllLevelGIDList());
-  levelBallScroll->ScrollToLevel(p.GetMaxStage() + 1);
+  levelBallScroll->ScrollToLevel(p.GetNextLevel());
 }
 
 void PopupLevelList::OnPopupShow() {

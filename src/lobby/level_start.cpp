@@ -612,7 +612,8 @@ void UIQuickPlayButton::OnQuickPlay() {
   const LobbyServices& s = *services_;
   QuickPlayState state;
   state.uiLocked = map_.IsLockWorldMapUI();
-  state.highestCleared = s.player->GetMaxStage();
+  // Levels left out of the level index count as passed: quick play goes on to the next level it holds.
+  state.highestCleared = s.player->GetNextLevel() - 1;
   state.shownArea = s.player->GetCurrentWorldAreaId();
   state.lastArea = map_.LastAreaId();
   state.shownAreaCleared = map_.IsThisAreaCleared();
@@ -648,7 +649,7 @@ ButtonPlayGame::ButtonPlayGame(std::shared_ptr<const LobbyServices> services, bo
   Style().radius = 40;
   Style().depth = 10;
   Style().depthColor = Color::Rgb(33, 110, 38);
-  if (isQuickPlay) gid = services_->player->GetMaxStage() + 1;
+  if (isQuickPlay) gid = services_->player->GetNextLevel();
   SetOnClick([this] {
     const LobbyServices& s = *services_;
     if (isWorldMapUILocked && isWorldMapUILocked()) {

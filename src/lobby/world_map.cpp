@@ -284,7 +284,7 @@ void WorldMap::UnLockWorldMapUI() {
 void WorldMap::MoveLevelBallCursor() {
   if (!currentWorldMapArea) return;
   ++busy_;
-  const int next = services_->player->GetMaxStage() + 1;
+  const int next = services_->player->GetNextLevel();
   if (!IsThisAreaCleared()) {
     if (LevelBall* ball = GetLevelBall(next)) {
       PointCursorAt(*ball, true);
@@ -310,7 +310,7 @@ void WorldMap::CheckAutoNextLevelPopUp() {
   if (s.tutorials && s.tutorials->CurrentTutorialType() != LobbyTutorialType::NONE) return;
   if (!s.player->NeedNextLevelAutoPopUp) return;
   s.player->NeedNextLevelAutoPopUp = false;
-  const int next = s.player->GetMaxStage() + 1;
+  const int next = s.player->GetNextLevel();
   if (s.player->CanPlayStage(next)) OpenLevelStartPopup(s, next, true, true);
 }
 

@@ -435,8 +435,9 @@ void WorldMapArea::OnCreated() {
         if (onBallTap) onBallTap(b);
       };
       ball->isInViewport = [this](const engine::Node& n) { return !isInViewport || isInViewport(n); };
-      // Levels past the last existing one are not on the road: the flag follows the last ball.
-      const bool exists = ball->Level() <= services_.player->Design().GetLastGID();
+      // Levels past the last existing one are not on the road: the flag follows the last ball. A level the
+      // index left out (a gap, or a row that cannot be played) shows no ball either.
+      const bool exists = services_.player->Design().GetLevelRewardCoin(ball->Level()).has_value();
       ball->SetActive(exists);
       if (exists) balls_[ball->Level()] = ball;
     }

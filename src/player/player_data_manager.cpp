@@ -429,8 +429,16 @@ bool PlayerDataManager::IsUserMaxStage() const {
   return GetMaxStage() >= design_->GetLastGID();
 }
 
+int PlayerDataManager::GetNextLevel() const {
+  const int last = design_->GetLastGID();
+  for (int gid = std::max(1, GetMaxStage() + 1); gid <= last; ++gid) {
+    if (design_->GetLevelRewardCoin(gid)) return gid;
+  }
+  return GetMaxStage() + 1;
+}
+
 bool PlayerDataManager::CanPlayStage(int gid) const {
-  return gid <= design_->GetLastGID() && GetMaxStage() >= gid - 1;
+  return gid <= design_->GetLastGID() && gid <= GetNextLevel();
 }
 
 void PlayerDataManager::SetClearStar(int gid, int starCount) {

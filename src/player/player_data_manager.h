@@ -197,9 +197,12 @@ class PlayerDataManager {
 
   // ---- levels and progress ----
   int GetMaxStage() const { return userData_.stageData.maxStage; }
-  int GetNextLevel() const { return GetMaxStage() + 1; }
+  // The first level above the highest cleared one that the level index holds: a level left out of the index
+  // (a gap, or a row that cannot be played) is passed over. GetMaxStage() + 1 when no level above is held.
+  int GetNextLevel() const;
   void SetMaxStage(int gid);
   bool IsUserMaxStage() const;
+  // A level up to the last one and not beyond the next level (GetNextLevel).
   bool CanPlayStage(int gid) const;
   void SetClearStar(int gid, int starCount);
   int GetClearStar(int gid) const { return userData_.stageData.clearStarInfo.Get(gid); }

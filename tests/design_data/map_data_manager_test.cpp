@@ -1,8 +1,12 @@
 // The level index: the "MAX_LEVEL" cap, empty slots, repeated level numbers and rebuilding.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "design_data/level_rows.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
+#include "engine_base/log_capture.h"
 
 namespace croptangle::design_data {
 namespace {
@@ -17,8 +21,8 @@ class MapDataManagerTest : public ::testing::Test {
     MapDataManager::Reset();
     OptionDataManager::Reset();
   }
-  static MapPacketData Level(int gid, const char* maps = "") {
-    return {gid, gid, 1, 13, 100 * gid, "", maps};
+  static MapPacketData Level(int gid, std::string maps = testing::PlayableLevelText()) {
+    return {gid, gid, 1, 13, 100 * gid, "", std::move(maps)};
   }
 };
 
@@ -51,9 +55,35 @@ TEST_F(MapDataManagerTest, ReadsTheCapFromTheOptionTableAndRebuildsOnUpdate) {
 }
 
 TEST_F(MapDataManagerTest, ARepeatedLevelNumberKeepsTheFirstRow) {
-  MapDataManager::InitMapDataList({Level(1, "first"), Level(2), Level(1, "second")}, 200);
+  const std::string first = testing::PlayableLevelText(1), second = testing::PlayableLevelText(2);
+  MapDataManager::InitMapDataList({Level(1, first), Level(2), Level(1, second)}, 200);
   ASSERT_TRUE(MapDataManager::GetMapData(1));
-  EXPECT_EQ(MapDataManager::GetMapData(1)->maps, "first");
+  EXPECT_EQ(MapDataManager::GetMapData(1)->maps, first);
+}
+
+TEST_F(MapDataManagerTest, ALevelThatCannotBePlayedIsLeftOutWithALogLineNamingIt) {
+  struct Case {
+    const char* what;
+    std::string maps;
+    bool indexed;
+  };
+  const std::vector<Case> cases = {
+      {"a text that reads as a board without tiles", testing::kTilelessLevelText, false},
+      {"a tile entry that does not read", "1|-1|0|1|1:x:0:1", false},
+      {"no level text", "", false},
+      {"an empty phase after a filled one, as the editor writes it", testing::PlayableLevelText() + "@", true},
+  };
+  for (const auto& c : cases) {
+    engine::testing::LogCapture log;
+    MapDataManager::InitMapDataList({Level(1), Level(2, c.maps), Level(3)}, 200);
+    EXPECT_EQ(MapDataManager::GetMapData(2).has_value(), c.indexed) << c.what;
+    EXPECT_EQ(MapDataManager::GetAllLevelGIDList().size(), c.indexed ? 3u : 2u) << c.what;
+    EXPECT_EQ(MapDataManager::GetLastGID(), 3) << c.what;
+    EXPECT_EQ(log.Contains("level 2 is left out"), !c.indexed) << c.what;
+  }
+  // The last level left out: the index ends before it.
+  MapDataManager::InitMapDataList({Level(1), Level(2, testing::kTilelessLevelText)}, 200);
+  EXPECT_EQ(MapDataManager::GetLastGID(), 1);
 }
 
 TEST_F(MapDataManagerTest, EmptyTableGivesAnEmptyIndex) {

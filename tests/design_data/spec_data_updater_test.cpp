@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design_data/fake_preference_store.h"
+#include "design_data/level_rows.h"
 #include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
@@ -28,18 +29,24 @@ class RecordingOutlets : public SpecDataUpdateOutlets {
   std::vector<std::size_t> farmRows, boxRows;
 };
 
-MapPacketData Level(int gid, std::string maps = "") {
+// The level texts tell the rows apart: a stored level N has variant N, a server's level N variant kServer + N.
+constexpr int kServer = 1000;
+
+std::string Text(int variant) {
+  return testing::PlayableLevelText(variant);
+}
+
+MapPacketData Level(int gid, int variant = -1) {
   MapPacketData m;
   m.id = gid;
   m.gid = gid;
-  m.maps = maps.empty() ? "level " + std::to_string(gid) : std::move(maps);
+  m.maps = Text(variant < 0 ? gid : variant);
   return m;
 }
 
-std::vector<MapPacketData> Levels(int from, int to, const std::string& tag = "") {
+std::vector<MapPacketData> Levels(int from, int to, int offset = 0) {
   std::vector<MapPacketData> rows;
-  for (int gid = from; gid <= to; ++gid)
-    rows.push_back(Level(gid, tag.empty() ? "" : tag + std::to_string(gid)));
+  for (int gid = from; gid <= to; ++gid) rows.push_back(Level(gid, gid + offset));
   return rows;
 }
 
@@ -101,17 +108,17 @@ class SpecDataUpdaterTest : public ::testing::Test {
 
 TEST_F(SpecDataUpdaterTest, LevelsBeyondTheStoredOnesGrowTheListAndTheIndexStopsAtMaxLevel) {
   SpecDataUpdate answer;
-  answer.map = Levels(1, 210, "server ");
+  answer.map = Levels(1, 210, kServer);
   ASSERT_TRUE(updater.UpdateSpecData(answer).ok());
 
   const auto& specMap = spec.specData().specMap;
   ASSERT_EQ(specMap.size(), 210u);
   for (std::size_t i = 0; i < specMap.size(); ++i) {
     ASSERT_EQ(specMap[i].gid, static_cast<int>(i) + 1);
-    ASSERT_EQ(specMap[i].maps, "server " + std::to_string(i + 1));
+    ASSERT_EQ(specMap[i].maps, Text(kServer + static_cast<int>(i) + 1));
   }
   EXPECT_EQ(MapDataManager::GetLastGID(), 200);
-  EXPECT_EQ(MapDataManager::GetMapData(200)->maps, "server 200");
+  EXPECT_EQ(MapDataManager::GetMapData(200)->maps, Text(kServer + 200));
   EXPECT_FALSE(MapDataManager::GetMapData(201));
   EXPECT_EQ(Saved().specMap.size(), 210u);
 }
@@ -120,15 +127,15 @@ TEST_F(SpecDataUpdaterTest, ALevelWhoseSlotHoldsAnotherNumberIsDroppedAndTheSame
   auto& specMap = spec.specData().specMap;
   specMap = {Level(1), Level(2), Level(7)};  // slot 3 holds level 7
   SpecDataUpdate answer;
-  answer.map = {Level(2, "new two"), Level(3, "new three")};
+  answer.map = {Level(2, kServer + 2), Level(3, kServer + 3)};
   ASSERT_TRUE(updater.UpdateSpecData(answer).ok());
 
   ASSERT_EQ(specMap.size(), 3u);  // 3 is below the stored last number 7: no growth
-  EXPECT_EQ(specMap[0].maps, "level 1");
-  EXPECT_EQ(specMap[1].maps, "new two");
+  EXPECT_EQ(specMap[0].maps, Text(1));
+  EXPECT_EQ(specMap[1].maps, Text(kServer + 2));
   EXPECT_EQ(specMap[2].gid, 7);
-  EXPECT_EQ(specMap[2].maps, "level 7");
-  EXPECT_EQ(MapDataManager::GetMapData(2)->maps, "new two");
+  EXPECT_EQ(specMap[2].maps, Text(7));
+  EXPECT_EQ(MapDataManager::GetMapData(2)->maps, Text(kServer + 2));
 }
 
 TEST_F(SpecDataUpdaterTest, LevelsFillTheGrownEmptySlotsOfAnEmptyList) {
@@ -285,7 +292,7 @@ TEST_F(SpecDataUpdaterTest, StarPassStepsAreOverwrittenByPositionOrBecomeTheTabl
 TEST_F(SpecDataUpdaterTest, DuringPlayTheLevelsAndTargetBonusStayAndKeepTheirStoredVersions) {
   outlets.inPlay = true;
   SpecDataUpdate answer;
-  answer.map = Levels(1, 210, "server ");
+  answer.map = Levels(1, 210, kServer);
   answer.targetBonus = {{1, 99, "ItemHint"}};
   answer.option = {{1, "MAX_LEVEL", "250"}};
   answer.localize = {{1, "Hello", "", "new", "", ""}};
@@ -296,7 +303,7 @@ TEST_F(SpecDataUpdaterTest, DuringPlayTheLevelsAndTargetBonusStayAndKeepTheirSto
 
   const SpecData& d = spec.specData();
   EXPECT_EQ(d.specMap.size(), 200u);
-  EXPECT_EQ(d.specMap[0].maps, "level 1");
+  EXPECT_EQ(d.specMap[0].maps, Text(1));
   EXPECT_EQ(d.specTargetBonus[0].rewardRate, 10);
   EXPECT_EQ(OptionDataManager::GetMAXLEVEL(), 250);
   EXPECT_EQ(texts.GetLangValue("Hello"), "new");

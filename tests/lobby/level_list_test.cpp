@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "design_data/level_rows.h"
 #include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/spec_data_json.h"
@@ -52,6 +53,7 @@ class LevelListTest : public LobbyMetaTest {
       row.id = gid;
       row.gid = gid;
       row.rewardCoin = 100;
+      row.maps = design_data::testing::PlayableLevelText();
       rows.push_back(row);
     }
     design_data::MapDataManager::InitMapDataList(rows, 300);

@@ -1,5 +1,6 @@
 // The real game binary's autoplay on a record whose purse cannot pay the next level: the lobby ends the run
-// with one "stopped" line and exit 0 instead of retrying for ever (the run is bounded by --frames).
+// with one "stopped" line and exit 0 instead of retrying for ever (the run is bounded by --frames). Also the
+// binary on a table file that does not read, and on one whose first level cannot be played.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "design_data/spec_data_json.h"
 #include "engine/base/sqlite_preference_store.h"
 #include "player/user_data_json.h"
 
@@ -81,6 +83,34 @@ TEST(AutoplayRunTest, ATableFileThatDoesNotReadStopsTheGameNamingTheFile) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(ReadAll(err).find("the table file " + table.string() + " does not read"), std::string::npos)
       << ReadAll(err);
+  fs::remove_all(dir);
+}
+
+TEST(AutoplayRunTest, ATableWhoseFirstLevelCannotBePlayedStartsANewPlayerOnTheNextLevel) {
+  const char* bin = std::getenv("CROPTANGLE_BIN_DIR");
+  const char* source = std::getenv("CROPTANGLE_SOURCE_DIR");
+  ASSERT_NE(bin, nullptr) << "CROPTANGLE_BIN_DIR is not set";
+  ASSERT_NE(source, nullptr) << "CROPTANGLE_SOURCE_DIR is not set";
+  const fs::path game = fs::path(bin) / "croptangle";
+  if (!fs::exists(game)) GTEST_SKIP() << "the game binary is not built";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("tileless_level_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto spec = design_data::ReadSpecDataFile(fs::path(source) / "assets" / "spec_data.json");
+  ASSERT_TRUE(spec.ok()) << spec.error();
+  ASSERT_EQ(spec.value().specMap.at(0).gid, 1);
+  spec.value().specMap[0].maps = "garbage|||:::";
+  const fs::path table = dir / "table.json", out = dir / "out.txt", err = dir / "err.txt";
+  std::ofstream(table) << design_data::SpecDataToJsonText(spec.value());
+
+  // The run is bounded by --frames; a game stuck on an empty board would reach it without a result line.
+  const int code = RunShell("'" + game.string() + "' --headless --autoplay 1 --frames 20000 --data-dir '" +
+                            (dir / "data").string() + "' --table '" + table.string() + "' > '" + out.string() +
+                            "' 2> '" + err.string() + "'");
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(ReadAll(err).find("level 1 is left out"), std::string::npos) << ReadAll(err).substr(0, 2000);
+  EXPECT_TRUE(std::regex_search(ReadAll(out), std::regex(R"(^\{"level":2,"result":"clear")")))
+      << "standard output: " << ReadAll(out);
   fs::remove_all(dir);
 }
 

@@ -214,14 +214,26 @@ TEST_F(PlayerOperationsTest, StartStageBeyondTheLastLevelPlaysTheLastOne) {
   EXPECT_TRUE(m().IsUserMaxStage());
 }
 
-TEST_F(PlayerOperationsTest, StartStageOfALevelWithoutARowFailsQuietly) {
+TEST_F(PlayerOperationsTest, ALevelWithoutARowFailsQuietlyAndIsPassedOver) {
   TablePlayerDesignData gappy;
   gappy.SetLevel(1, 100);
   gappy.SetLevel(3, 100);
+  gappy.SetLevel(4, 100);
   design = gappy;
   m().MutableData().stageData.maxStage = 1;
+  m().MutableData().commonData.coin = 1000;
+  m().MutableData().commonData.itemCount_free_ticket = 1;
   EXPECT_FALSE(m().StartStage(2, 1));
   EXPECT_TRUE(out.calls.empty());
+  EXPECT_EQ(m().GetCoinAmount(), 1000);
+  EXPECT_EQ(m().GetItemCount(GameItemType::FREE_TICKET), 1);
+
+  // The gap does not block the road: the level after it is the next one, and the one after that is not.
+  EXPECT_EQ(m().GetNextLevel(), 3);
+  EXPECT_TRUE(m().CanPlayStage(3));
+  EXPECT_FALSE(m().CanPlayStage(4));
+  EXPECT_TRUE(m().StartStage(3, 1));
+  EXPECT_TRUE(out.Saw("select 3 1"));
 }
 
 TEST_F(PlayerOperationsTest, ListenersAreCalledPerRegistrationAndRemovedOneAtATime) {
