@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "puzzle/tray_flight.h"
+
 namespace croptangle::map_tool {
 
 std::optional<puzzle::TilePos> PointerToPos(BoardPoint pointer, float width, float height, int size,
@@ -18,26 +20,11 @@ std::optional<puzzle::TilePos> PointerToPos(BoardPoint pointer, float width, flo
 }
 
 BoardPoint TileViewOrigin(const puzzle::TilePos& pos, const puzzle::TileData& data, float tileSize) {
-  const float half = tileSize / 2;
-  BoardPoint p{half * static_cast<float>(pos.x), half * static_cast<float>(pos.y)};
-  if (pos.stack >= 1) {
-    const float shift = static_cast<float>(pos.stack) * kStackShiftPerTile * tileSize;
-    switch (data.direction) {
-      case 2:
-        p.x += shift;
-        break;
-      case 3:
-        p.y -= shift;
-        break;
-      case 4:
-        p.x -= shift;
-        break;
-      default:
-        p.y += shift;
-        break;
-    }
-  }
-  return p;
+  // The play screen's placement, from the board's corner instead of its centre, with the pile shift scaled
+  // to the tile.
+  const puzzle::LayoutPoint p = puzzle::PlayLayout::TilePosToLocalPos(pos, data.direction, {0, 0}, {0, 0},
+                                                                      tileSize, kStackShiftPerTile * tileSize);
+  return {p.x, p.y};
 }
 
 std::string TileLabel(const puzzle::TilePos& pos, const puzzle::TileData& data) {

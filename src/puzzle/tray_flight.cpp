@@ -19,10 +19,15 @@ float PlayLayout::TileSizeFor(float mapWidth, float mapHeight, float areaWidth, 
 
 LayoutPoint PlayLayout::TilePosToLocalPos(const TilePos& pos, int direction, LayoutPoint minPos,
                                           LayoutPoint mapSize, float tileSize) {
+  return TilePosToLocalPos(pos, direction, minPos, mapSize, tileSize, MapData::STACK_TILE_DIS);
+}
+
+LayoutPoint PlayLayout::TilePosToLocalPos(const TilePos& pos, int direction, LayoutPoint minPos,
+                                          LayoutPoint mapSize, float tileSize, float pileStep) {
   LayoutPoint p{(pos.x - minPos.x) * tileSize / 2 - (mapSize.x / 2) * tileSize / 2,
                 (pos.y - minPos.y) * tileSize / 2 - (mapSize.y / 2) * tileSize / 2};
   if (pos.stack >= 1) {
-    const float d = static_cast<float>(pos.stack) * MapData::STACK_TILE_DIS;
+    const float d = static_cast<float>(pos.stack) * pileStep;
     switch (direction) {
       case 2:
         p.x += d;

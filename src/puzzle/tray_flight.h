@@ -37,6 +37,10 @@ struct PlayLayout {
   // shifted by STACK_TILE_DIS per stack step in their direction.
   static LayoutPoint TilePosToLocalPos(const TilePos& pos, int direction, LayoutPoint minPos,
                                        LayoutPoint mapSize, float tileSize);
+  // The same with piles shifted by `pileStep` per stack step in their direction (2 right, 3 down, 4 left,
+  // anything else up). A board drawn from its bottom-left corner passes a zero `minPos` and `mapSize`.
+  static LayoutPoint TilePosToLocalPos(const TilePos& pos, int direction, LayoutPoint minPos,
+                                       LayoutPoint mapSize, float tileSize, float pileStep);
   // The duration of a tray flight over `distance`: base x clamp(distance / 850, 1, 1.2).
   static double FlightDuration(double baseDuration, float distance);
   // The tile size of the core's current board.
