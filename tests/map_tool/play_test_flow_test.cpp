@@ -2,62 +2,26 @@
 // the edited level (unsaved changes included), and the refusal while an error fails.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/base/config.h"
-#include "engine/base/memory_preference_store.h"
 #include "engine_base/temp_dir.h"
 #include "map_tool/map_tool_screen.h"
 #include "play/game_manager.h"
-#include "shell/flow/application.h"
-#include "shell/flow/game_session.h"
 #include "shell/flow/map_tool_scene.h"
+#include "support/headless_app.h"
 
 namespace croptangle::shell {
 namespace {
 
-std::string EditorBuiltInTable() {
-  std::ifstream in(std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class EditorFlow : public ::testing::Test {
+class EditorFlow : public testing::HeadlessAppTest {
  protected:
-  void SetUp() override {
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine->Start().ok());
-    session = std::make_unique<GameSession>(store, EditorBuiltInTable(), design_data::Language::en);
-    session->InitOption();
+  void PrepareSession() override {
     session->InitMapDataList();
-    session->InitLocalizing();
     session->SetMapToolStore(engine::Config{}, dir.path());
-    app = std::make_unique<Application>(*engine, *session, &session->Texts());
-    session->Attach(*app);
     play::GameManager::ClearSelection();
   }
   void TearDown() override {
-    app.reset();
-    session.reset();
-    engine.reset();
+    HeadlessAppTest::TearDown();
     play::GameManager::ClearSelection();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(engine::Engine::kFixedStep);
-  }
-  // Runs frames until the scene switch to `scene` has finished (bounded).
-  bool ReachScene(E_SCENE scene) {
-    auto& scenes = app->Get().scenes;
-    for (int i = 0; i < 600; ++i) {
-      if (scenes.CurrentSceneType() == scene && !scenes.IsSwitching()) return true;
-      Frames(1);
-    }
-    return false;
   }
   map_tool::MapToolScreen* Editor() {
     auto* scene = dynamic_cast<SceneMapToolEditor*>(app->Get().scenes.CurrentScene());
@@ -66,10 +30,6 @@ class EditorFlow : public ::testing::Test {
   void OutputSize(int* w, int* h) { engine->OutputSize(w, h); }
 
   engine::testing::TempDir dir;
-  engine::MemoryPreferenceStore store;
-  std::unique_ptr<engine::Engine> engine;
-  std::unique_ptr<GameSession> session;
-  std::unique_ptr<Application> app;
 };
 
 TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {

@@ -5,50 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-#include "engine/base/memory_preference_store.h"
 #include "lobby/currency_ui.h"
-#include "shell/flow/application.h"
-#include "shell/flow/game_session.h"
 #include "shell/services/canvas_popup_layer.h"
 #include "shell/services/popup_ask.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
+#include "support/headless_app.h"
 
 namespace croptangle::shell {
 namespace {
 
-std::string BuiltInTable() {
-  std::ifstream in(std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class PopupViewTest : public ::testing::Test {
+class PopupViewTest : public testing::HeadlessAppTest {
  protected:
-  void SetUp() override {
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine->Start().ok());
-    session = std::make_unique<GameSession>(store, BuiltInTable(), design_data::Language::en);
-    session->InitOption();
-    session->InitLocalizing();
-    app = std::make_unique<Application>(*engine, *session, &session->Texts());
-    session->Attach(*app);
-  }
-  void TearDown() override {
-    app.reset();
-    session.reset();
-    engine.reset();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(engine::Engine::kFixedStep);
-  }
   SDL_Color PixelAt(float x, float y) {
     engine::SurfacePtr s = engine->ReadFrame();
     const int px = static_cast<int>(x * engine->PixelsPerUnit());
@@ -83,11 +52,6 @@ class PopupViewTest : public ::testing::Test {
     }
     return orders;
   }
-
-  engine::MemoryPreferenceStore store;
-  std::unique_ptr<engine::Engine> engine;
-  std::unique_ptr<GameSession> session;
-  std::unique_ptr<Application> app;
 };
 
 TEST_F(PopupViewTest, NoticeDimsTheScreenShowsItsPanelAndClosesByTheBackBlock) {
@@ -236,10 +200,7 @@ TEST_F(PopupViewTest, TitleShowsTheDotsThenANewPlayerGoesToLevelOne) {
   ASSERT_NE(app->Title(), nullptr);
   EXPECT_EQ(app->Title()->Progress().Text().rfind("Checking Version", 0), 0u);
   Shot("title");
-  auto& scenes = app->Get().scenes;
-  for (int i = 0; i < 600 && (scenes.CurrentSceneType() != E_SCENE::Game || scenes.IsSwitching()); ++i)
-    Frames(1);
-  EXPECT_EQ(app->Get().scenes.CurrentSceneType(), E_SCENE::Game);
+  ASSERT_TRUE(ReachScene(E_SCENE::Game));
   EXPECT_EQ(session->SelectedLevel(), 1);
   EXPECT_EQ(session->SelectedBettingLevel(), 1);
   EXPECT_EQ(app->Title(), nullptr) << "the title goes with its scene";
@@ -251,10 +212,7 @@ TEST_F(PopupViewTest, TitleShowsTheDotsThenANewPlayerGoesToLevelOne) {
 TEST_F(PopupViewTest, APlayerWhoClearedALevelGoesToTheLobby) {
   session->Player().SetMaxStage(3);
   app->StartFirstLoad(*session);
-  auto& scenes = app->Get().scenes;
-  for (int i = 0; i < 600 && (scenes.CurrentSceneType() != E_SCENE::Lobby || scenes.IsSwitching()); ++i)
-    Frames(1);
-  EXPECT_EQ(app->Get().scenes.CurrentSceneType(), E_SCENE::Lobby);
+  ASSERT_TRUE(ReachScene(E_SCENE::Lobby));
   EXPECT_EQ(session->SelectedLevel(), 0);
 
   // Coins earned with an effect while the lobby is up fly into the lobby's counter, which then counts up.
