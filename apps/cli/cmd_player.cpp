@@ -98,6 +98,25 @@ void ReportLoad(const player::PlayerDataManager& manager) {
   }
 }
 
+// The folder's player record as the game loads it: the store under its instance lock, and a manager over it
+// with the system clock and the given tables (which must outlive it). A stored record that could not be read
+// is reported on stderr.
+struct LoadedPlayer {
+  engine::DataStore opened;
+  player::SystemPlayerClock clock;
+  std::optional<player::SharedPlayerDesignData> design;
+  std::optional<player::PlayerDataManager> manager;
+};
+
+// 0, or the exit code when the folder's store cannot be opened.
+int LoadPlayer(const std::string& dataDir, const design_data::SpecData& spec, LoadedPlayer& out) {
+  if (int code = OpenStore(dataDir, out.opened)) return code;
+  out.design.emplace(spec, CROPTANGLE_VERSION);
+  out.manager.emplace(MakeServices(*out.opened.store, out.clock, *out.design));
+  ReportLoad(*out.manager);
+  return 0;
+}
+
 // Saves the record and prints what was stored; 1 when the store refused it.
 int SaveAndPrint(player::PlayerDataManager& manager, engine::SqlitePreferenceStore& store) {
   if (!manager.SaveData()) {
@@ -122,20 +141,14 @@ int RunShow(const PlayerArgs& args) {
     std::cerr << "player: no built-in table file at " << table.string()
               << "; every option takes its default\n";
   }
-  engine::DataStore opened;
-  if (int code = OpenStore(args.dataDir, opened)) return code;
-  auto& store = opened.store;
-
   // The record's part of the first-load sequence: the manager loads with the login bookkeeping, the
   // option table is indexed, then the first-play grant runs.
-  player::SystemPlayerClock clock;
-  design_data::SpecData spec;
-  player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
-  player::PlayerDataManager manager(MakeServices(*store, clock, design));
-  ReportLoad(manager);
+  const design_data::SpecData spec;
+  LoadedPlayer loaded;
+  if (int code = LoadPlayer(args.dataDir, spec, loaded)) return code;
   design_data::OptionDataManager::InitOption(rows);
-  manager.SetFirstOwnData();
-  return SaveAndPrint(manager, *store);
+  loaded.manager->SetFirstOwnData();
+  return SaveAndPrint(*loaded.manager, *loaded.opened.store);
 }
 
 // The record's progress set to "levels 1 to N cleared with S stars each": the stage record is rebuilt from
@@ -161,13 +174,10 @@ int RunSetProgress(const PlayerArgs& args) {
     std::cerr << "player: --cleared must lie between 0 and " << maxLevel << " (MAX_LEVEL)\n";
     return 2;
   }
-  engine::DataStore opened;
-  if (int code = OpenStore(args.dataDir, opened)) return code;
-  auto& store = opened.store;
-  player::SystemPlayerClock clock;
-  player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
-  player::PlayerDataManager manager(MakeServices(*store, clock, design));
-  ReportLoad(manager);
+  LoadedPlayer loaded;
+  if (int code = LoadPlayer(args.dataDir, spec, loaded)) return code;
+  player::PlayerDataManager& manager = *loaded.manager;
+  const player::SharedPlayerDesignData& design = *loaded.design;
   manager.SetFirstOwnData();
 
   player::UserData& data = manager.MutableData();
@@ -198,23 +208,19 @@ int RunSetProgress(const PlayerArgs& args) {
   constexpr int kAreaLevels = player::PlayerDataManager::kWorldAreaLevelCount;
   const int next = std::min(args.cleared + 1, std::max(1, maxLevel));
   manager.ChangeCurrentWorldMapID((next - 1) / kAreaLevels + 1);
-  return SaveAndPrint(manager, *store);
+  return SaveAndPrint(manager, *loaded.opened.store);
 }
 
 int RunSoak(const PlayerArgs& args) {
-  engine::DataStore opened;
-  if (int code = OpenStore(args.dataDir, opened)) return code;
-  auto& store = opened.store;
-  player::SystemPlayerClock clock;
-  design_data::SpecData spec;
-  player::SharedPlayerDesignData design(spec, CROPTANGLE_VERSION);
-  player::PlayerDataManager manager(MakeServices(*store, clock, design));
-  ReportLoad(manager);
+  const design_data::SpecData spec;
+  LoadedPlayer loaded;
+  if (int code = LoadPlayer(args.dataDir, spec, loaded)) return code;
+  player::PlayerDataManager& manager = *loaded.manager;
   long long completed = 0;
   for (long long i = 0; i < args.count; ++i) {
     manager.GainCoin(1, player::EarnedBy::Test, true);
     if (!manager.SaveData()) {
-      std::cerr << "player: save " << i + 1 << " failed: " << store->LastError() << "\n";
+      std::cerr << "player: save " << i + 1 << " failed: " << loaded.opened.store->LastError() << "\n";
       break;
     }
     ++completed;
@@ -241,25 +247,21 @@ int RunPurchaseSoak(const PlayerArgs& args) {
     std::cerr << "player: the built-in table cannot be read: " << spec.error() << "\n";
     return 1;
   }
-  engine::DataStore opened;
-  if (int code = OpenStore(args.dataDir, opened)) return code;
-  auto& store = opened.store;
+  design_data::OptionDataManager::InitOption(spec.value().specOption);
+  LoadedPlayer loaded;
+  if (int code = LoadPlayer(args.dataDir, spec.value(), loaded)) return code;
   engine::Status status;
   auto storeFile = engine::SqlitePreferenceStore::Open(fs::path(args.dataDir) / player::LocalStore::kFileName, &status);
   if (!storeFile) {
     std::cerr << "player: cannot open the local store: " << status.error() << "\n";
     return 1;
   }
-  player::SystemPlayerClock clock;
-  player::SharedPlayerDesignData design(spec.value(), CROPTANGLE_VERSION);
-  design_data::OptionDataManager::InitOption(spec.value().specOption);
-  player::PlayerDataManager manager(MakeServices(*store, clock, design));
-  ReportLoad(manager);
+  player::PlayerDataManager& manager = *loaded.manager;
   manager.SetFirstOwnData();
   player::LocalStore local(*storeFile, spec.value().specShopProduct, {}, "USD");
   ConfirmingSheet sheet;
   local.SetSheet(&sheet);
-  player::PurchaseManager purchases(manager, *store, local);
+  player::PurchaseManager purchases(manager, *loaded.opened.store, local);
   const int recovered = purchases.ProcessPending(false);
   std::printf("recovered %d coin %d\n", recovered, manager.GetCoinAmount());
   std::fflush(stdout);
