@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "design_data/spec_data_json.h"
 #include "engine/base/curl_http_client.h"
@@ -25,6 +27,10 @@ constexpr const char* kViewerAdminToken = "viewer-admin-token-42";
 
 class SnapshotServer : public ::testing::Test {
  protected:
+  SnapshotServer() {
+    hooks.notice = [this](const std::string& text) { notices.push_back(text); };
+    hooks.setLoading = [this](bool on) { loading.push_back(on); };
+  }
   void SetUp() override {
     unsetenv("CROPTANGLE_ADMIN_TOKEN");
     design_data::SpecData tables;
@@ -54,6 +60,10 @@ class SnapshotServer : public ::testing::Test {
   engine::CurlHttpClient http;
   server::LocalPlayerInfo player;
   server::NoAdvertisingIdProvider noAdId;
+  // The viewer's notices and loading overlay, as they were asked for.
+  MapToolSnapshot::Hooks hooks;
+  std::vector<std::string> notices;
+  std::vector<bool> loading;
 };
 
 TEST_F(SnapshotServer, TheViewerListsTheFailedPlaysOfAStageAndDay) {
@@ -74,11 +84,6 @@ TEST_F(SnapshotServer, TheViewerListsTheFailedPlaysOfAStageAndDay) {
   }
   http.DispatchCompletions();
 
-  std::vector<std::string> notices;
-  std::vector<bool> loading;
-  MapToolSnapshot::Hooks hooks;
-  hooks.notice = [&](const std::string& text) { notices.push_back(text); };
-  hooks.setLoading = [&](bool on) { loading.push_back(on); };
   NetworkSnapshotSource source(*net);
   MapToolSnapshot viewer(nullptr, &source, hooks);
   viewer.stageField = "2";
@@ -126,11 +131,6 @@ TEST_F(SnapshotServer, TheViewerListsTheFailedPlaysOfAStageAndDay) {
 
 TEST_F(SnapshotServer, AWrongCredentialIsRefusedAndTheOverlayGoes) {
   auto net = Connect("not-the-token");
-  std::vector<std::string> notices;
-  std::vector<bool> loading;
-  MapToolSnapshot::Hooks hooks;
-  hooks.notice = [&](const std::string& text) { notices.push_back(text); };
-  hooks.setLoading = [&](bool on) { loading.push_back(on); };
   NetworkSnapshotSource source(*net);
   MapToolSnapshot viewer(nullptr, &source, hooks);
   viewer.idField = "1";
