@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "design_data/localizing_string_manager.h"
 #include "design_data/map_data_manager.h"
 #include "design_data/options/option_data_manager.h"
 #include "design_data/spec_data_manager.h"
+#include "design_data/spec_tables.h"
 #include "engine/base/logging.h"
 
 namespace croptangle::design_data {
@@ -35,7 +38,43 @@ void MergeById(std::vector<Row>& table, const std::vector<Row>& rows, Update upd
   }
 }
 
+// Whether the answer carries the table of a version-list name; none for a table a server never sends.
+std::optional<bool> CarriesTable(const SpecDataUpdate& answer, std::string_view name) {
+  if (name == "map") return !answer.map.empty();
+  if (name == "option") return !answer.option.empty();
+  if (name == "localize") return !answer.localize.empty();
+  if (name == "farm") return !answer.farm.empty();
+  if (name == "starbox") return !answer.starbox.empty();
+  if (name == "starpass") return !answer.starpass.empty();
+  if (name == "pickgame") return !answer.pickgame.empty();
+  if (name == "targetbonus") return !answer.targetBonus.empty();
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> SpecDataUpdater::AnswerProblem(const SpecDataUpdate& answer) const {
+  for (const MapPacketData& row : answer.map) {
+    if (IsEmptyMapSlot(row)) continue;
+    if (auto problem = LevelRowProblem(row)) return "level " + std::to_string(row.gid) + ": " + *problem;
+  }
+  // The version list replaces the stored one: a version raised for a table the answer does not carry would
+  // claim a table never received, and a high number would keep the real one from being asked for again.
+  const auto& stored = spec_.specData().specDataVersion;
+  for (const SpecDataVersion& row : answer.versions) {
+    if (!IsSpecTableName(row.table_name)) continue;
+    auto held = std::find_if(stored.begin(), stored.end(),
+                             [&](const SpecDataVersion& v) { return v.table_name == row.table_name; });
+    if (held != stored.end() && row.table_version <= held->table_version) continue;
+    const std::optional<bool> carried = CarriesTable(answer, row.table_name);
+    if (!carried) return "the version of table " + row.table_name + " changes, a table a server never sends";
+    if (!*carried) {
+      return "the version of table " + row.table_name + " rises to " + std::to_string(row.table_version) +
+             " without that table";
+    }
+  }
+  return std::nullopt;
+}
 
 void LoggingSpecDataUpdateOutlets::RefreshFarmSpecData(const std::vector<SpecFarm>& rows) {
   engine::LogDebug("spec update: {} farm rows (no farm index to refresh)", rows.size());
@@ -50,6 +89,10 @@ SpecDataUpdater::SpecDataUpdater(SpecDataManager& spec, LocalizingStringManager&
     : spec_(spec), texts_(texts), outlets_(outlets) {}
 
 engine::Status SpecDataUpdater::UpdateSpecData(const SpecDataUpdate& answer) {
+  if (auto problem = AnswerProblem(answer)) {
+    engine::LogWarn("spec update refused, nothing applied or saved: {}", *problem);
+    return engine::Status::Error(*problem);
+  }
   engine::Status applied;
   try {
     applied = ApplySteps(answer);

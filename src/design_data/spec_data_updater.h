@@ -2,6 +2,7 @@
 // rebuilds the indexes that depend on them and saves the set.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,19 @@ class SpecDataUpdater {
   // All three must outlive the updater.
   SpecDataUpdater(SpecDataManager& spec, LocalizingStringManager& texts, SpecDataUpdateOutlets& outlets);
 
-  // Applies the answer's tables in a fixed order (levels, options, farms, star boxes, pick game, target
-  // bonus, texts, versions, star pass), each only when sent, then saves the set. While a level is played
+  // Before anything is applied the answer is checked (AnswerProblem); an answer that fails changes nothing
+  // and saves nothing, so the stored tables and their versions stay. Then it applies the answer's tables in
+  // a fixed order (levels, options, farms, star boxes, pick game, target bonus, texts, versions, star
+  // pass), each only when sent, then saves the set. While a level is played
   // its level list and target-bonus table are left alone, and their rows of the version list keep their
   // stored versions, so that the next start asks for those tables again. A step that fails ends the
   // update there: the later steps are not applied, nothing is saved, and the reason is returned. A failed
   // save is returned as well; the applied tables stay in memory.
   engine::Status UpdateSpecData(const SpecDataUpdate& answer);
+  // Why the answer must not be applied, or none: a level row that cannot be played (LevelRowProblem), or a
+  // version raised above the stored one for a table the answer does not carry (or that a server never
+  // sends). The rows themselves were read with the table file's member and type rules by the packet reader.
+  std::optional<std::string> AnswerProblem(const SpecDataUpdate& answer) const;
 
   // The steps, each on the live tables. UpdateMapData inserts the rows by level number (slot gid - 1),
   // growing the list up to the highest incoming number; a row whose slot holds another level is dropped.
