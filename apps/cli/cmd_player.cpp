@@ -293,53 +293,43 @@ void RegisterPlayerCommand(CLI::App& app) {
   auto args = std::make_shared<PlayerArgs>();
   CLI::App* player = app.add_subcommand("player", "Player record tools");
   player->require_subcommand(1);
+  // A subcommand over a data folder: --data-dir, and `run` (with only warnings logged) as its exit code.
+  auto command = [&](const char* name, const char* description, int (*run)(const PlayerArgs&)) {
+    CLI::App* sub = player->add_subcommand(name, description);
+    sub->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
+    sub->callback([args, run] {
+      QuietLogging();
+      SetExitCode(run(*args));
+    });
+    return sub;
+  };
+  constexpr const char* kTableHelp = "Table file whose option table is used (default: the built-in table file)";
 
-  CLI::App* show = player->add_subcommand(
-      "show", "Load the record with the login bookkeeping and the first-play grant, save it, print its JSON");
-  show->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
-  show->add_option("--table", args->table,
-                   "Table file whose option table is used (default: the built-in table file)");
-  show->callback([args] {
-    QuietLogging();
-    SetExitCode(RunShow(*args));
-  });
+  CLI::App* show = command(
+      "show", "Load the record with the login bookkeeping and the first-play grant, save it, print its JSON",
+      RunShow);
+  show->add_option("--table", args->table, kTableHelp);
 
-  CLI::App* progress = player->add_subcommand(
-      "set-progress", "Set the record to levels 1 to N cleared with S stars each, save it, print its JSON");
-  progress->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")
-      ->required();
+  CLI::App* progress = command(
+      "set-progress", "Set the record to levels 1 to N cleared with S stars each, save it, print its JSON",
+      RunSetProgress);
   progress->add_option("--cleared", args->cleared, "Highest cleared level (0: nothing cleared)")
       ->required()
       ->check(CLI::NonNegativeNumber);
   progress->add_option("--stars", args->stars, "Stars of each cleared level (default 3)")
       ->check(CLI::Range(1, 3));
-  progress->add_option("--table", args->table,
-                       "Table file whose option table is used (default: the built-in table file)");
-  progress->callback([args] {
-    QuietLogging();
-    SetExitCode(RunSetProgress(*args));
-  });
+  progress->add_option("--table", args->table, kTableHelp);
 
-  CLI::App* soak =
-      player->add_subcommand("soak", "Gain one coin and save, N times, printing each completed save");
-  soak->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
+  CLI::App* soak = command("soak", "Gain one coin and save, N times, printing each completed save", RunSoak);
   soak->add_option("--count", args->count, "How many gain-and-save rounds")
       ->required()
       ->check(CLI::NonNegativeNumber);
-  soak->callback([args] {
-    QuietLogging();
-    SetExitCode(RunSoak(*args));
-  });
 
-  CLI::App* purchaseSoak = player->add_subcommand(
-      "purchase-soak", "Buy a product through the local store N times (after granting unfinished purchases)");
-  purchaseSoak->add_option("--data-dir", args->dataDir, "Data folder holding the preference database")->required();
+  CLI::App* purchaseSoak = command(
+      "purchase-soak", "Buy a product through the local store N times (after granting unfinished purchases)",
+      RunPurchaseSoak);
   purchaseSoak->add_option("--count", args->count, "How many purchases")->required()->check(CLI::NonNegativeNumber);
   purchaseSoak->add_option("--product", args->product, "The shop table's product name (default Coin Pack S)");
-  purchaseSoak->callback([args] {
-    QuietLogging();
-    SetExitCode(RunPurchaseSoak(*args));
-  });
 }
 
 }  // namespace croptangle::cli
