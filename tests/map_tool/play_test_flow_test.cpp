@@ -23,6 +23,15 @@ class EditorFlow : public testing::HeadlessAppTest {
     HeadlessAppTest::TearDown();
     play::GameManager::ClearSelection();
   }
+  // Starts the scenes straight into the editor and lets it settle; false when it never opened.
+  bool OpenEditor() {
+    auto& scenes = app->Get().scenes;
+    scenes.Start();
+    scenes.LoadSceneAsync(E_SCENE::MapTool, LoadingType::None);
+    if (!ReachScene(E_SCENE::MapTool)) return false;
+    Frames(3);
+    return true;
+  }
   map_tool::MapToolScreen* Editor() {
     auto* scene = dynamic_cast<SceneMapToolEditor*>(app->Get().scenes.CurrentScene());
     return scene ? scene->Screen() : nullptr;
@@ -34,10 +43,7 @@ class EditorFlow : public testing::HeadlessAppTest {
 
 TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {
   auto& scenes = app->Get().scenes;
-  scenes.Start();
-  scenes.LoadSceneAsync(E_SCENE::MapTool, LoadingType::None);
-  ASSERT_TRUE(ReachScene(E_SCENE::MapTool));
-  Frames(3);
+  ASSERT_TRUE(OpenEditor());
   int w = 0, h = 0;
   OutputSize(&w, &h);
   EXPECT_EQ(w, 1280);
@@ -105,11 +111,7 @@ TEST_F(EditorFlow, PlayTestGoesToTheGameAndBackWithTheEditedLevel) {
 // A drag over the board with the primary button, as the pointer reaches the editor: every cell it crosses is
 // painted where the overlap rule lets it, and the whole drag is one undo step.
 TEST_F(EditorFlow, APaintDragIsOneUndoStep) {
-  auto& scenes = app->Get().scenes;
-  scenes.Start();
-  scenes.LoadSceneAsync(E_SCENE::MapTool, LoadingType::None);
-  ASSERT_TRUE(ReachScene(E_SCENE::MapTool));
-  Frames(3);
+  ASSERT_TRUE(OpenEditor());
   map_tool::MapToolManager& editor = Editor()->Manager();
   const std::size_t before = editor.NowPhase().map.size();
   // Along the top row of the board (reference units of the 1920 x 1080 layout), away from level 1's tiles.
