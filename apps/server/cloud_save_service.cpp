@@ -271,6 +271,11 @@ void CloudSaveService::Register(HttpService& http) {
 }
 
 void CloudSaveService::HandleSignIn(const httplib::Request& req, httplib::Response& res) {
+  // Counted before anything is read, so that guessing passwords from one address stays slow.
+  if (!signInLimiter_.Allow(req.remote_addr)) {
+    res.set_header("Retry-After", "5");
+    return CloudRefuse(res, 429, "too many sign-in attempts from this address; try again later");
+  }
   auto body = nlohmann::json::parse(req.body, nullptr, false);
   if (!body.is_object() || !body.value("name", nlohmann::json()).is_string() ||
       !body.value("password", nlohmann::json()).is_string())

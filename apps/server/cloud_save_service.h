@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http_service.h"
+#include "rate_limiter.h"
 
 struct sqlite3;
 
@@ -64,7 +65,10 @@ class CloudSaveStore {
 class CloudSaveService {
  public:
   static constexpr std::int64_t kSessionSeconds = 24 * 60 * 60;
-  explicit CloudSaveService(CloudSaveStore& store) : store_(store) {}
+  // Sign-in attempts (right or wrong) are limited per client address by a token bucket of `signInBurst`
+  // attempts refilled at `signInPerSecond`; a rate of 0 admits everything.
+  CloudSaveService(CloudSaveStore& store, double signInPerSecond, double signInBurst)
+      : store_(store), signInLimiter_(signInPerSecond, signInBurst) {}
   void Register(HttpService& http);
 
  private:
@@ -83,6 +87,7 @@ class CloudSaveService {
   std::int64_t RequireSession(const httplib::Request& req, httplib::Response& res);
 
   CloudSaveStore& store_;
+  RateLimiter signInLimiter_;
 };
 
 }  // namespace croptangle::server

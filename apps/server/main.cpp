@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   GameServerLimits limits;
   limits.workers = options.threads;
   limits.requestSeconds = options.requestTimeout;
+  const double signInPerSecond = config.signInPerSecond, signInBurst = config.signInBurst;
   GameServer server(*store, std::move(config), std::move(tables), stdout, limits);
   // The saved-games service under /cloud/, in a file of its own.
   CloudSaveStore cloudStore;
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
     return 2;
   }
-  CloudSaveService cloud(cloudStore);
+  CloudSaveService cloud(cloudStore, signInPerSecond, signInBurst);
   cloud.Register(server.Routes());
   int port = server.Bind(options.host, options.port);
   if (port <= 0) {

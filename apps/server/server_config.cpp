@@ -73,7 +73,9 @@ std::string LoadServerConfig(const std::string& path, ServerConfig& out) {
           ReadString(root, "collectorToken", config.collectorToken),
           ReadString(root, "xpromoPictureDir", config.xpromoPictureDir),
           ReadString(root, "database", config.database), ReadNumber(root, "reportsPerSecond", config.reportsPerSecond),
-          ReadNumber(root, "reportBurst", config.reportBurst)}) {
+          ReadNumber(root, "reportBurst", config.reportBurst),
+          ReadNumber(root, "signInPerSecond", config.signInPerSecond),
+          ReadNumber(root, "signInBurst", config.signInBurst)}) {
       if (!error.empty()) return path + ": " + error;
     }
     if (!config.xpromoPictureDir.empty() && std::filesystem::path(config.xpromoPictureDir).is_relative())

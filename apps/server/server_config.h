@@ -24,6 +24,9 @@ struct ServerConfig {
   // holding `reportBurst` (0: no limit); a request beyond it gets 429.
   double reportsPerSecond = 0;
   double reportBurst = 0;
+  // The same for /cloud/signin, on by default: `signInBurst` attempts, refilled one every five seconds.
+  double signInPerSecond = 0.2;
+  double signInBurst = 20;
   // A folder whose pictures are served under /xpromo-pictures/ (the cross-promotion targets' pictures);
   // empty: none. A relative path is taken from the configuration file's folder.
   std::string xpromoPictureDir;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,9 +76,13 @@ class CloudSaveLoopback : public ::testing::Test {
     return text;
   }
   engine::HttpResponse Post(const std::string& path, const std::string& body, const std::string& token = {}) {
+    return PostTo(server->Url(), path, body, token);
+  }
+  engine::HttpResponse PostTo(const std::string& url, const std::string& path, const std::string& body,
+                              const std::string& token = {}) {
     engine::HttpRequest req;
     req.method = engine::HttpRequest::Method::POST;
-    req.url = server->Url() + path;
+    req.url = url + path;
     req.headers["Content-Type"] = "application/json";
     if (!token.empty()) req.headers["Authorization"] = "Bearer " + token;
     req.body = body;
@@ -189,6 +194,26 @@ TEST_F(CloudSaveLoopback, StaleCopyLosesUnlessItPlayedLonger) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->playedSeconds, 900);
   EXPECT_EQ(Load(reader), "stale-longer");
+}
+
+// Sign-in attempts from one address, right or wrong, are limited; the session they gave keeps working.
+TEST_F(CloudSaveLoopback, SignInAttemptsFromOneAddressAreLimited) {
+  testing::ScratchDir own;
+  std::ofstream(own.File("config.json")) << R"({"signInPerSecond": 0.01, "signInBurst": 3})";
+  testing::ServerProcess limited({"--db", own.File("limited.sqlite"), "--table", own.File("none.json"), "--config",
+                                  own.File("config.json")});
+  ASSERT_GT(limited.port, 0);
+  auto attempt = [&](const std::string& password) {
+    return PostTo(limited.Url(), "/cloud/signin", nlohmann::json{{"name", "limited"}, {"password", password}}.dump());
+  };
+  auto first = attempt("right-password");
+  ASSERT_EQ(first.status, 200);
+  std::vector<long> statuses;
+  for (const char* password : {"wrong-one", "wrong-two", "right-password", "wrong-three"})
+    statuses.push_back(attempt(password).status);
+  EXPECT_EQ(statuses, (std::vector<long>{403, 403, 429, 429}));
+  const std::string token = nlohmann::json::parse(first.body)["token"];
+  EXPECT_EQ(PostTo(limited.Url(), "/cloud/slot/open", nlohmann::json{{"slot", "UserData"}}.dump(), token).status, 200);
 }
 
 }  // namespace
