@@ -206,7 +206,6 @@ TEST_F(PopupViewTest, TitleShowsTheDotsThenANewPlayerGoesToLevelOne) {
   EXPECT_EQ(app->Title(), nullptr) << "the title goes with its scene";
   ASSERT_NE(app->SceneRoot(), nullptr);
   EXPECT_NE(app->SceneRoot()->Find("GameScreen"), nullptr) << "the game scene shows the play screen";
-  EXPECT_EQ(app->SceneRoot()->Find("PlaceholderScreen"), nullptr);
 }
 
 TEST_F(PopupViewTest, APlayerWhoClearedALevelGoesToTheLobby) {

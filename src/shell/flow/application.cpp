@@ -123,23 +123,17 @@ std::unique_ptr<SceneClass> Application::MakeScene(E_SCENE scene) {
   pendingRoot_ = NewSceneRoot(scene);
   pendingRootLife_ = pendingRoot_->Owner();
   if (auto it = makers_.find(scene); it != makers_.end()) return it->second(MakeSceneServices());
-  std::unique_ptr<SceneClass> made;
+  // A scene no module registered (the scene flow on its own): its bare controller over an empty root.
   switch (scene) {
     case E_SCENE::Lobby:
-      made = std::make_unique<SceneLobby>(MakeSceneServices());
-      break;
+      return std::make_unique<SceneLobby>(MakeSceneServices());
     case E_SCENE::Game:
-      made = std::make_unique<SceneGame>(MakeSceneServices());
-      break;
+      return std::make_unique<SceneGame>(MakeSceneServices());
     case E_SCENE::MapTool:
-      made = std::make_unique<SceneMapTool>(MakeSceneServices());
-      break;
+      return std::make_unique<SceneMapTool>(MakeSceneServices());
     default:
       return nullptr;
   }
-  // No subsystem fills this scene yet: a drawn stand-in.
-  pendingRoot_->AddChild<PlaceholderScreen>(scene, CurrentBackground(), texts_);
-  return made;
 }
 
 void Application::OnSceneActivated(E_SCENE scene) {

@@ -1,8 +1,6 @@
 // The title, placeholder and transition overlay views.
 #include "shell/flow/screen_views.h"
 
-#include "design_data/localizing_string_manager.h"
-#include "design_data/text_key.h"
 #include "engine/panel.h"
 #include "engine/renderer.h"
 #include "shell/services/popup_frame.h"
@@ -94,42 +92,6 @@ void TitleScreen::OnUpdate(double) {
     if (text != progress_->Text()) progress_->SetText(std::move(text));
   }
   if (progress_) progress_->Parent()->SetActive(!progress_->Text().empty());
-}
-
-PlaceholderScreen::PlaceholderScreen(E_SCENE scene, engine::BackgroundRecipe background,
-                                     const design_data::LocalizingStringManager* texts)
-    : Node("PlaceholderScreen"), scene_(scene), background_(std::move(background)), texts_(texts) {}
-
-void PlaceholderScreen::OnCreated() {
-  StretchToParent();
-  auto* bg = AddChild<engine::BackgroundImage>(background_);
-  bg->StretchToParent();
-  AddLogo(*this, 260);
-
-  engine::PanelStyle board;
-  board.fill = Color::Rgb(255, 250, 236, 235);
-  board.fillBottom = Color::Rgb(255, 236, 204, 235);
-  board.radius = 60;
-  board.border = Color::Rgb(255, 255, 255);
-  board.borderWidth = 8;
-  board.depth = 16;
-  board.depthColor = Color::Rgb(222, 178, 120);
-  auto* panel = AddChild<engine::Panel>("Board", board);
-  panel->SetSize({820, 420});
-  panel->SetPosition({0, 60});
-  auto* name = panel->AddChild<engine::Label>("SceneName", std::string(SceneName(scene_)), 96);
-  name->SetSize({740, 140});
-  name->SetPosition({0, -70});
-  name->SetBold(true);
-  name->SetColor(Color::Rgb(255, 176, 64));
-  name->SetOutline(8, Color::Rgb(150, 70, 20));
-  auto* soon = panel->AddChild<engine::Label>("ComingSoon", "", 56);
-  soon->SetSize({740, 100});
-  soon->SetPosition({0, 80});
-  soon->SetColor(Color::Rgb(96, 66, 40));
-  soon->SetLanguage(LabelLanguage(texts_));
-  const std::string_view key = design_data::TextKey("UI_Lobby_Coming_Soon");
-  soon->SetText(texts_ ? texts_->GetLangValue(key) : "Key : " + std::string(key));
 }
 
 TransitionOverlay::TransitionOverlay(SceneLoading& transitions, Loading& loading,

@@ -13,10 +13,6 @@
 #include "shell/flow/loading.h"
 #include "shell/flow/scene_loading.h"
 
-namespace croptangle::design_data {
-class LocalizingStringManager;
-}
-
 namespace croptangle::shell {
 
 // The game's name as the logo shows it.
@@ -41,22 +37,6 @@ class TitleScreen : public engine::Node {
   engine::TextLanguage language_;
   engine::Label* logo_ = nullptr;
   engine::Label* progress_ = nullptr;
-};
-
-// A drawn stand-in for a scene whose screen is not built yet: its background, the logo and the scene's
-// name on a board, with the "coming soon" text.
-class PlaceholderScreen : public engine::Node {
- public:
-  PlaceholderScreen(E_SCENE scene, engine::BackgroundRecipe background,
-                    const design_data::LocalizingStringManager* texts);
-
- protected:
-  void OnCreated() override;
-
- private:
-  E_SCENE scene_;
-  engine::BackgroundRecipe background_;
-  const design_data::LocalizingStringManager* texts_;
 };
 
 // Over everything: the fade's colour, the dissolve's picture of the old scene, and the loading cover with
