@@ -828,13 +828,13 @@ void PopupInHarvest::OnPopupOpen() {
     dicIconCrops[static_cast<std::size_t>(t)]->SetActive(true);
   LayoutCrops();
   txtRewardCoin->SetText(MoneyText(farms.GetRewardCoinTotalAmountByLevel(level)));
-  // The rewarded ad comes with the ad network; until then the offer stays hidden.
   const bool offer = farms.IsAdHarvestOffered() && context_.ad.IsAvailable();
   adHarvestBtn->SetActive(offer);
-  if (offer)
-    adHarvestBtn->SetLabel(design_data::FormatTextParam(Text("Popup_Lobby_HarvestBonus_Reward_Per"),
-                                                        std::to_string(farms.AdHarvestCostPer())),
-                           40);
+  // Kept with the label's key, so that the texts' refill when the popup shows keeps the percentage.
+  if (offer && adHarvestBtn->GetLabel()) {
+    adHarvestBtn->GetLabel()->SetFontSize(40);
+    Frame().SetTextParam(*adHarvestBtn->GetLabel(), std::to_string(farms.AdHarvestCostPer()));
+  }
   Frame().LayoutButtons();
   goTutorialFinger->SetActive(tutorial);
   if (tutorial) {

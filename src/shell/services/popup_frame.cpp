@@ -137,7 +137,7 @@ void PopupFrame::SetTitleKey(std::string_view key) {
   hasTitle_ = !key.empty();
   ribbon_->SetActive(hasTitle_);
   // Drop an earlier binding of the title.
-  std::erase_if(bound_, [this](const auto& b) { return b.first == title_; });
+  std::erase_if(bound_, [this](const BoundText& b) { return b.label == title_; });
   if (hasTitle_) BindText(*title_, std::string(key));
   Layout();
 }
@@ -208,14 +208,26 @@ engine::Button* PopupFrame::ShowCloseButton(std::function<void()> onClick) {
 void PopupFrame::BindText(engine::Label& label, std::string key) {
   label.SetLanguage(Language());
   label.SetText(Text(key));
-  bound_.emplace_back(&label, std::move(key));
+  bound_.push_back({&label, std::move(key), std::nullopt});
+}
+
+bool PopupFrame::SetTextParam(engine::Label& label, std::string param) {
+  auto it = std::find_if(bound_.begin(), bound_.end(), [&label](const BoundText& b) { return b.label == &label; });
+  if (it == bound_.end()) return false;
+  it->param = std::move(param);
+  label.SetText(BoundTextOf(*it));
+  return true;
+}
+
+std::string PopupFrame::BoundTextOf(const BoundText& b) const {
+  return b.param ? design_data::FormatTextParam(Text(b.key), *b.param) : Text(b.key);
 }
 
 void PopupFrame::RefreshTexts() {
   const engine::TextLanguage lang = Language();
-  for (auto& [label, key] : bound_) {
-    label->SetLanguage(lang);
-    label->SetText(Text(key));
+  for (const BoundText& b : bound_) {
+    b.label->SetLanguage(lang);
+    b.label->SetText(BoundTextOf(b));
   }
   if (bodyText_) bodyText_->SetLanguage(lang);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,8 @@ class PopupFrame : public engine::Node {
 
   // A label whose text is the key's: filled now and again at each RefreshTexts (after a language change).
   void BindText(engine::Label& label, std::string key);
+  // The bound label's text takes this for its "{0}", now and at each refill; false for a label not bound.
+  bool SetTextParam(engine::Label& label, std::string param);
   // Refills every bound label in the current language.
   void RefreshTexts();
 
@@ -83,7 +86,13 @@ class PopupFrame : public engine::Node {
   engine::Node* buttonRow_ = nullptr;
   engine::Button* close_ = nullptr;
   std::vector<engine::Button*> buttons_;
-  std::vector<std::pair<engine::Label*, std::string>> bound_;
+  struct BoundText {
+    engine::Label* label;
+    std::string key;
+    std::optional<std::string> param;
+  };
+  std::string BoundTextOf(const BoundText& b) const;
+  std::vector<BoundText> bound_;
   std::shared_ptr<engine::ClickGuard> guard_ = std::make_shared<engine::ClickGuard>();
   bool hasTitle_ = false;
 };
