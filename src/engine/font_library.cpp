@@ -4,8 +4,14 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "engine/base/logging.h"
 
@@ -28,6 +34,13 @@ TextLanguage TextLanguageFromCode(std::string_view code) {
 }
 
 FontLibrary::FontLibrary() = default;
+
+void FontLibrary::MappedFile::Unmap() {
+  if (data) munmap(data, size);
+  data = nullptr;
+  size = 0;
+  path.clear();
+}
 
 FontLibrary::~FontLibrary() {
   for (auto& [key, face] : faces_) TTF_CloseFont(face);
@@ -82,10 +95,34 @@ Status FontLibrary::Load(std::string textFontFile, std::string emojiFontFile) {
   if (emojiFontFile.empty()) {
     if (auto f = FindFontFile("Noto Color Emoji")) emojiFontFile = *f;
   }
-  TTF_Font* probe = TTF_OpenFontIndex(textFontFile.c_str(), 16, 0);
-  if (!probe) return Status::Error("could not open the text font " + textFontFile + ": " + TTF_GetError());
+  // Read-only and shared: the pages come from the page cache, and only those the faces touch are loaded.
+  // A mapping that open faces still read from stays (a second Load of another file opens from the file).
+  if (!textMapping_.data) {
+    if (int fd = open(textFontFile.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* data = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (data != MAP_FAILED) {
+          textMapping_.data = data;
+          textMapping_.size = static_cast<std::size_t>(st.st_size);
+          textMapping_.path = textFontFile;
+        }
+      }
+      close(fd);
+    }
+  }
+  const std::string previous = std::exchange(textFile_, textFontFile);
+  TTF_Font* probe = OpenTextFace(16, 0);
+  if (!probe) {
+    const std::string why = TTF_GetError();
+    textFile_ = previous;
+    // No face reads from a mapping of a file that does not open as a font.
+    if (textMapping_.path == textFontFile && faces_.empty()) {
+      textMapping_.Unmap();
+    }
+    return Status::Error("could not open the text font " + textFontFile + ": " + why);
+  }
   TTF_CloseFont(probe);
-  textFile_ = std::move(textFontFile);
   if (!emojiFontFile.empty()) {
     emoji_ = TTF_OpenFont(emojiFontFile.c_str(), kEmojiPixelSize);
     if (!emoji_) {
@@ -107,7 +144,7 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   int index = language == TextLanguage::Korean ? 1 : 0;
   auto key = std::make_tuple(index, pixelSize, style);
   if (auto it = faces_.find(key); it != faces_.end()) return it->second;
-  TTF_Font* face = TTF_OpenFontIndex(textFile_.c_str(), pixelSize, index);
+  TTF_Font* face = OpenTextFace(pixelSize, index);
   if (!face) {
     LogWarn("could not open face {} of {}: {}", index, textFile_, TTF_GetError());
     return nullptr;
@@ -117,6 +154,15 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
   faces_.emplace(key, face);
   return face;
+}
+
+TTF_Font* FontLibrary::OpenTextFace(int pixelSize, int index) {
+  if (textMapping_.data && textMapping_.path == textFile_) {
+    // The memory stream is closed with the face; the mapping outlives every face.
+    if (SDL_RWops* rw = SDL_RWFromConstMem(textMapping_.data, static_cast<int>(textMapping_.size)))
+      return TTF_OpenFontIndexRW(rw, 1, pixelSize, index);
+  }
+  return TTF_OpenFontIndex(textFile_.c_str(), pixelSize, index);
 }
 
 TTF_Font* FontLibrary::Emoji() {

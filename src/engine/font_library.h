@@ -2,6 +2,7 @@
 // (index 0 Japanese, 1 Korean; Latin from the same collection), and Noto Color Emoji for pictures.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,7 +53,22 @@ class FontLibrary {
   static std::optional<std::string> FindFontFile(std::string_view family);
 
  private:
+  // The text font file mapped into memory once: a face per size and style opens from the mapping rather
+  // than reading its tables from the file again (the CJK collection is about 20 MB).
+  struct MappedFile {
+    void* data = nullptr;
+    std::size_t size = 0;
+    std::string path;
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { Unmap(); }
+    void Unmap();
+  };
+  TTF_Font* OpenTextFace(int pixelSize, int index);
+
   std::string textFile_;
+  MappedFile textMapping_;
   std::string emojiFile_;
   std::map<std::tuple<int, int, FontStyle>, TTF_Font*> faces_;
   TTF_Font* emoji_ = nullptr;

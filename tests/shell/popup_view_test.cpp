@@ -196,7 +196,8 @@ TEST_F(PopupViewTest, OptionsSwitchTheRecordsSettingsAndTheLanguage) {
 
 TEST_F(PopupViewTest, TitleShowsTheDotsThenANewPlayerGoesToLevelOne) {
   app->StartFirstLoad(*session);
-  Frames(20);
+  // The title holds no minimum time: it shows the progress text for the few frames of the start-up.
+  for (int i = 0; i < 10 && app->Title() && app->Title()->Progress().Text().empty(); ++i) Frames(1);
   ASSERT_NE(app->Title(), nullptr);
   EXPECT_EQ(app->Title()->Progress().Text().rfind("Checking Version", 0), 0u);
   Shot("title");

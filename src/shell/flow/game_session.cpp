@@ -82,7 +82,7 @@ class GameSession::Screens final : public player::PlayerScreens {
   }
   void LoadGameScene() override {
     if (Application* app = session_.app_) {
-      app->Get().scenes.LoadSceneAsync(E_SCENE::Game, LoadingType::Dissolve, 0, session_.TitleHoldDelay());
+      app->Get().scenes.LoadSceneAsync(E_SCENE::Game, LoadingType::Dissolve, 0, 0);
     }
   }
   void OpenShop(player::Purchase_Need_Place origin) override {
@@ -323,15 +323,8 @@ void GameSession::SetMapToolStore(const engine::Config& config, std::filesystem:
   });
 }
 
-double GameSession::TitleHoldDelay() const {
-  if (!app_ || app_->Get().scenes.CurrentSceneType() != E_SCENE::FirstLoadScene) return 0;
-  const double shown = app_->Get().engine.GetClock().UnscaledTime() - attachedAt_;
-  return std::max(0.0, kMinimumTitleSeconds - shown);
-}
-
 void GameSession::Attach(Application& app) {
   app_ = &app;
-  attachedAt_ = app.Get().engine.GetClock().UnscaledTime();
   // The game screen: the level handed over by StartStage, and the play's services beside the shell.
   if (!selectMap) {
     selectMap = [](int gid, int bettingLevel) {
@@ -767,8 +760,7 @@ void GameSession::StartStage(int level, int bettingLevel) {
 
 void GameSession::GoToLobbyScene() {
   if (!app_) return;
-  app_->Get().scenes.LoadSceneAsync(sceneOverride.value_or(E_SCENE::Lobby), LoadingType::Dissolve, 0,
-                                    TitleHoldDelay());
+  app_->Get().scenes.LoadSceneAsync(sceneOverride.value_or(E_SCENE::Lobby), LoadingType::Dissolve, 0, 0);
 }
 
 void GameSession::OpenStorePage() {

@@ -83,9 +83,6 @@ class StartupHooks {
 
 class GameSession : public FirstLoadSteps, public SoundSwitches {
  public:
-  // The title stays at least this long, so that the start-up never flashes past.
-  static constexpr double kMinimumTitleSeconds = 2.5;
-
   // `store` must outlive the session. `tableText` is the built-in table file's content (empty: none).
   // `clock` is the player record's clock (null: the system's); it must outlive the session.
   // The preference key of the language chosen in the options ("kr", "en", "ja"); --lang wins over it.
@@ -222,13 +219,10 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<MapToolModule> mapTool_;
   // The options' cloud save row: the save button's flow (sign in, open the slot, then the game-data popup).
   void OpenCloudSave();
-  // Seconds the first scene switch waits so that the title has shown kMinimumTitleSeconds.
-  double TitleHoldDelay() const;
 
   Application* app_ = nullptr;
   // The lobby's module (kept alive by its scene maker); the spec update refreshes its meta game indexes.
   std::weak_ptr<LobbyModule> lobby_;
-  double attachedAt_ = 0;
   int selectedLevel_ = 0;
   int selectedBetting_ = 0;
   // The customer-service address the options' support row writes to (configuration "supportEmail").

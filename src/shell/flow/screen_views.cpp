@@ -52,11 +52,9 @@ void TitleScreen::OnCreated() {
   StretchToParent();
   auto* bg = AddChild<engine::BackgroundImage>(background_);
   bg->StretchToParent();
+  // The logo stands at its full size from the first frame: the title shows only until the start-up is
+  // through, and the dissolve into the next scene carries the picture that stands when it begins.
   logo_ = AddLogo(*this, 470);
-  // The ribbon pops in.
-  Node* ribbon = logo_->Parent();
-  ribbon->SetScale(0.3f);
-  ribbon->ScaleTo({1, 1}, 0.55, engine::Ease::OutBack).SetUnscaled();
 
   // The progress text on a soft dark pill near the bottom.
   auto* pill = AddChild<engine::Panel>("ProgressPill");
