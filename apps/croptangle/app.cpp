@@ -7,7 +7,9 @@
 #include <vector>
 #include <thread>
 
+#include "engine/base/environment.h"
 #include "engine/base/logging.h"
+#include "engine/picture_file_cache.h"
 
 namespace croptangle::app {
 
@@ -38,6 +40,13 @@ Status App::Start() {
   engine_ = std::make_unique<engine::Engine>(config);
   if (Status s = engine_->Start(); !s) return s;
 
+  // Painted pictures (the backgrounds, the tile atlas) are kept for the next start. In a window a
+  // background not kept yet is painted on a worker thread, so that the first frame does not wait for it;
+  // headless runs paint at once, so that every frame they write is the same.
+  pictureFiles_ = std::make_shared<PictureFileCache>(PictureCacheFolder(options_.dataDir, Environment::System()));
+  BackgroundPictures::Shared().SetFileCache(pictureFiles_);
+  BackgroundPictures::Shared().SetPaintAside(!options_.headless);
+
   const auto art = options_.assetsDir / "art";
   if (Status s = atlas_.LoadDefinitions(art / "tile_arts.json"); !s) {
     LogWarn("tile art sets: {}; using the built-in fruits", s.error());
@@ -51,6 +60,16 @@ Status App::Start() {
   return Status::Ok();
 }
 
+std::filesystem::path PictureCacheFolder(const std::filesystem::path& dataDir, const Environment& env) {
+  // A data folder given by name keeps its own cache, so that a run on a folder of its own (a test) leaves
+  // the user's cache alone.
+  if (!dataDir.empty()) return dataDir / "Cache";
+  if (auto xdg = env.NonEmpty("XDG_CACHE_HOME"); xdg && std::filesystem::path(*xdg).is_absolute())
+    return std::filesystem::path(*xdg) / "croptangle";
+  if (auto home = env.NonEmpty("HOME")) return std::filesystem::path(*home) / ".cache" / "croptangle";
+  return std::filesystem::temp_directory_path() / "croptangle-cache";
+}
+
 double App::MsSinceStart() const {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - options_.startTime).count();
 }
@@ -58,7 +77,7 @@ double App::MsSinceStart() const {
 void App::BuildDeferredArt() {
   if (atlasBuilt_) return;
   atlasBuilt_ = true;
-  if (Status s = atlas_.Build(engine_->Fonts(), &engine_->GetRenderer()); !s) {
+  if (Status s = atlas_.Build(engine_->Fonts(), &engine_->GetRenderer(), pictureFiles_.get()); !s) {
     LogWarn("tile atlas: {}", s.error());
   }
 }

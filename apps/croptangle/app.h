@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/background_painter.h"
+#include "engine/base/environment.h"
+#include "engine/picture_file_cache.h"
 #include "engine/base/status.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
@@ -42,6 +44,10 @@ struct AppOptions {
   // When the process started (the timings of --exit-when-interactive count from here).
   std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
 };
+
+// Where painted pictures are kept between starts: DATA_DIR/Cache for an explicit data folder, else
+// $XDG_CACHE_HOME/croptangle (absolute only), else ~/.cache/croptangle.
+std::filesystem::path PictureCacheFolder(const std::filesystem::path& dataDir, const engine::Environment& env);
 
 class App {
  public:
@@ -83,6 +89,7 @@ class App {
 
   AppOptions options_;
   std::unique_ptr<engine::Engine> engine_;
+  std::shared_ptr<engine::PictureFileCache> pictureFiles_;
   engine::TileAtlas atlas_;
   std::vector<engine::BackgroundRecipe> backgrounds_;
   SceneFactory factory_;

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <fstream>
+#include <list>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <random>
 #include <sstream>
 
+#include "engine/picture_file_cache.h"
 #include "engine/raster.h"
 #include "engine/renderer.h"
 
@@ -133,6 +137,9 @@ Status ParseBackgroundRecipes(std::string_view text, std::vector<BackgroundRecip
       if (fl.colors.empty()) fl.colors.push_back(Color::Rgb(140, 195, 74));
       r.fields = fl;
     }
+    // What the picture is painted from, for the kept pictures (with the painter's version, see
+    // BackgroundPictures).
+    r.fingerprint = Fingerprint().Add(b.dump()).Value() | 1;
     recipes.push_back(std::move(r));
   }
   *out = std::move(recipes);
@@ -265,6 +272,80 @@ SurfacePtr PaintBackground(const BackgroundRecipe& r, int width, int height) {
   return canvas.ToSurface();
 }
 
+BackgroundPictures& BackgroundPictures::Shared() {
+  static BackgroundPictures pictures;
+  return pictures;
+}
+
+BackgroundPictures::~BackgroundPictures() {
+  // A painting still running finishes before the process goes (its future waits for it).
+  std::lock_guard lock(mutex_);
+  for (auto& e : entries_) {
+    if (e.job.valid()) e.job.wait();
+  }
+}
+
+void BackgroundPictures::SetFileCache(std::shared_ptr<const PictureFileCache> cache) {
+  std::lock_guard lock(mutex_);
+  files_ = std::move(cache);
+}
+
+void BackgroundPictures::SetPaintAside(bool aside) {
+  std::lock_guard lock(mutex_);
+  aside_ = aside;
+}
+
+std::string BackgroundPictures::FileName(const BackgroundRecipe& recipe, int width, int height) {
+  return "background-" + recipe.sourceName + "-" + std::to_string(width) + "x" + std::to_string(height);
+}
+
+SurfacePtr BackgroundPictures::LoadOrPaint(const std::shared_ptr<const PictureFileCache>& files,
+                                           const BackgroundRecipe& recipe, int width, int height) {
+  const std::uint64_t key = Fingerprint().Add(recipe.fingerprint).Add(kPainterVersion).Value();
+  const std::string name = FileName(recipe, width, height);
+  if (files) {
+    if (SurfacePtr kept = files->Load(name, key, width, height)) return kept;
+  }
+  SurfacePtr painted = PaintBackground(recipe, width, height);
+  // A cache that cannot be written only costs the next start a painting.
+  if (painted && files) (void)files->Store(name, key, *painted);
+  return painted;
+}
+
+std::shared_ptr<SDL_Surface> BackgroundPictures::Get(const BackgroundRecipe& recipe, int width, int height) {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->fingerprint != recipe.fingerprint || it->width != width || it->height != height) continue;
+    if (!it->picture && it->job.valid()) {
+      if (it->job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+      it->picture = std::shared_ptr<SDL_Surface>(it->job.get().release(), SurfaceDeleter{});
+    }
+    entries_.splice(entries_.begin(), entries_, it);  // most recently used first
+    return entries_.front().picture;
+  }
+  Entry entry{recipe.fingerprint, width, height, nullptr, {}};
+  const std::string name = FileName(recipe, width, height);
+  const std::uint64_t key = Fingerprint().Add(recipe.fingerprint).Add(kPainterVersion).Value();
+  // A kept picture loads at once (a few milliseconds); only painting goes aside.
+  SurfacePtr kept = files_ ? files_->Load(name, key, width, height) : nullptr;
+  if (kept) {
+    entry.picture = std::shared_ptr<SDL_Surface>(kept.release(), SurfaceDeleter{});
+  } else if (aside_) {
+    entry.job = std::async(std::launch::async, [files = files_, recipe, width, height] {
+      return LoadOrPaint(files, recipe, width, height);
+    });
+  } else {
+    entry.picture = std::shared_ptr<SDL_Surface>(LoadOrPaint(files_, recipe, width, height).release(), SurfaceDeleter{});
+  }
+  entries_.push_front(std::move(entry));
+  // A few screen-sized pictures at most: the least recently used finished ones go first.
+  for (auto it = entries_.end(); entries_.size() > kKeptPictures && it != std::next(entries_.begin());) {
+    --it;
+    if (!it->job.valid()) it = entries_.erase(it);
+  }
+  return entries_.front().picture;
+}
+
 BackgroundImage::BackgroundImage(BackgroundRecipe recipe) : Node("Background"), recipe_(std::move(recipe)) {}
 
 void BackgroundImage::SetRecipe(BackgroundRecipe recipe) {
@@ -278,13 +359,43 @@ void BackgroundImage::Draw(Renderer& r) {
   int w = std::max(1, static_cast<int>(std::lround(Size().x * ppu)));
   int h = std::max(1, static_cast<int>(std::lround(Size().y * ppu)));
   if (!texture_ || w != paintedW_ || h != paintedH_ || paintedGeneration_ != r.DeviceGeneration()) {
-    SurfacePtr s = PaintBackground(recipe_, w, h);
-    texture_ = s ? r.CreateVolatileTexture(s.get()) : nullptr;  // painted again after a reset
+    if (recipe_.fingerprint == 0) {
+      // A recipe made in code has no fingerprint to share its picture by: painted for this node.
+      SurfacePtr s = PaintBackground(recipe_, w, h);
+      texture_ = s ? r.CreateVolatileTexture(s.get()) : nullptr;  // painted again after a reset
+    } else if (std::shared_ptr<SDL_Surface> picture = BackgroundPictures::Shared().Get(recipe_, w, h)) {
+      // Fades in when it comes later than the node's first frame (painted aside).
+      if (waited_) arrived_ = std::chrono::steady_clock::now();
+      texture_ = r.CreateVolatileTexture(picture.get());
+    } else {
+      // Being painted aside: the sky's gradient stands in meanwhile.
+      waited_ = true;
+      const Color top = recipe_.sky.empty() ? Color::Rgb(0x6E, 0xC6, 0xFF) : recipe_.sky.front().color;
+      const Color bottom = recipe_.sky.empty() ? top : recipe_.sky.back().color;
+      r.FillRoundedRectGradient(LocalRect(), 0, top, bottom);
+      return;
+    }
     paintedW_ = w;
     paintedH_ = h;
     paintedGeneration_ = r.DeviceGeneration();
   }
   if (!texture_) return;
+  float fade = 1;
+  if (arrived_) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *arrived_).count();
+    fade = static_cast<float>(std::min(1.0, seconds / kFadeInSeconds));
+    if (fade >= 1) arrived_.reset();
+  }
+  if (fade < 1) {
+    const Color top = recipe_.sky.empty() ? Color::Rgb(0x6E, 0xC6, 0xFF) : recipe_.sky.front().color;
+    const Color bottom = recipe_.sky.empty() ? top : recipe_.sky.back().color;
+    r.FillRoundedRectGradient(LocalRect(), 0, top, bottom);
+    QuadOptions q;
+    q.tint = Color::White().WithAlpha(fade);
+    texture_->SetBlending(true);
+    r.DrawTexture(*texture_, {}, LocalRect(), q);
+    return;
+  }
   // The painting is opaque: unless the node is see-through it is copied without blending.
   texture_->SetBlending(r.GetTint().a < 1);
   r.DrawTexture(*texture_, {}, LocalRect());

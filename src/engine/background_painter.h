@@ -3,7 +3,12 @@
 // picture, and the node that shows it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,6 +69,9 @@ struct BackgroundRecipe {
   std::vector<Hill> hills;
   std::vector<Tree> trees;
   std::optional<Fields> fields;
+  // What the recipe was read from, hashed (never 0); 0 for a recipe made in code. Pictures of recipes with
+  // the same fingerprint are shared and kept on disk (BackgroundPictures).
+  std::uint64_t fingerprint = 0;
 
   // A plain meadow, for when the recipes file is missing.
   static BackgroundRecipe Fallback();
@@ -75,6 +83,44 @@ Status ParseBackgroundRecipes(std::string_view json, std::vector<BackgroundRecip
 
 // Paints the recipe at `width` x `height` pixels (RGBA32, opaque).
 SurfacePtr PaintBackground(const BackgroundRecipe& recipe, int width, int height);
+
+class PictureFileCache;
+
+// The painted pictures of read recipes, shared by every node that shows one at the same pixel size (the
+// title, the game screen) and kept in a picture file cache when one is set, so that a later start loads
+// them. With painting aside (a window) a missing picture is painted on a worker thread, and Get answers null
+// until it is done; otherwise it is painted at once.
+class BackgroundPictures {
+ public:
+  // Bumped whenever PaintBackground paints differently, so that pictures kept on disk are painted again.
+  static constexpr std::uint64_t kPainterVersion = 1;
+  static constexpr std::size_t kKeptPictures = 6;
+
+  // The process's pictures (a test may make its own, as a new start would have).
+  static BackgroundPictures& Shared();
+  BackgroundPictures() = default;
+  ~BackgroundPictures();
+  void SetFileCache(std::shared_ptr<const PictureFileCache> cache);
+  void SetPaintAside(bool aside);
+  // The picture of a recipe with a fingerprint at that size, or null while it is being painted aside.
+  std::shared_ptr<SDL_Surface> Get(const BackgroundRecipe& recipe, int width, int height);
+
+ private:
+  struct Entry {
+    std::uint64_t fingerprint;
+    int width, height;
+    std::shared_ptr<SDL_Surface> picture;
+    std::future<SurfacePtr> job;
+  };
+  static std::string FileName(const BackgroundRecipe& recipe, int width, int height);
+  static SurfacePtr LoadOrPaint(const std::shared_ptr<const PictureFileCache>& files, const BackgroundRecipe& recipe,
+                                int width, int height);
+
+  std::mutex mutex_;
+  std::list<Entry> entries_;  // most recently used first
+  std::shared_ptr<const PictureFileCache> files_;
+  bool aside_ = false;
+};
 
 // Shows a recipe filling the node; painted at the screen's pixel size on first draw and when that changes.
 class BackgroundImage : public Node {
@@ -88,6 +134,10 @@ class BackgroundImage : public Node {
   TexturePtr texture_;
   int paintedW_ = 0, paintedH_ = 0;
   std::uint64_t paintedGeneration_ = 0;  // the renderer's device generation the texture was made in
+  // A picture painted aside fades in over the sky's gradient when it arrives.
+  static constexpr double kFadeInSeconds = 0.25;
+  bool waited_ = false;
+  std::optional<std::chrono::steady_clock::time_point> arrived_;
 };
 
 }  // namespace croptangle::engine

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/base/logging.h"
 #include "engine/font_library.h"
+#include "engine/picture_file_cache.h"
 #include "engine/raster.h"
 #include "engine/renderer.h"
 #include "engine/text_renderer.h"
@@ -172,9 +174,40 @@ Rect TileAtlas::CellRect(int setIndex, int slot) const {
           static_cast<float>((cell / kColumns) * kCellSize), kCellSize, kCellSize};
 }
 
-Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
+std::uint64_t TileAtlas::PaintFingerprint(const FontLibrary& fonts) const {
+  Fingerprint f;
+  f.Add(kPainterVersion).Add(static_cast<std::uint64_t>(kCellSize)).Add(static_cast<std::uint64_t>(kColumns));
+  auto color = [&f](const Color& c) {
+    f.Add((std::uint64_t{c.R8()} << 24) | (std::uint64_t{c.G8()} << 16) | (std::uint64_t{c.B8()} << 8) | c.A8());
+  };
+  for (float v : {body_.cornerRadius, body_.borderWidth, body_.edgeDepth, body_.pictureScale})
+    f.Add(static_cast<std::uint64_t>(std::lround(v * 1e6)));
+  for (const TileArtSet& set : sets_) {
+    f.Add(set.sourceName);
+    for (const Color& c : {set.faceColor, set.borderColor, set.backColor, set.backEdgeColor}) color(c);
+    f.Add(set.gold.emoji);
+    for (const TilePicture& p : set.arts) f.Add(p.emoji);
+  }
+  // The pictures come from the fonts: another font file (or a new version of it) paints them again.
+  for (const std::string& file : {fonts.EmojiFontFile(), fonts.TextFontFile()}) {
+    f.Add(file);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    f.Add(ec ? 0 : static_cast<std::uint64_t>(size));
+    const auto time = std::filesystem::last_write_time(file, ec);
+    f.Add(ec ? 0 : static_cast<std::uint64_t>(time.time_since_epoch().count()));
+  }
+  return f.Value();
+}
+
+Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files) {
   int cells = static_cast<int>(sets_.size()) * kSlotsPerSet;
   int rows = (cells + kColumns - 1) / kColumns;
+  const std::uint64_t fingerprint = files ? PaintFingerprint(fonts) : 0;
+  if (files) {
+    if (SurfacePtr kept = files->Load(kFileName, fingerprint, kColumns * kCellSize, rows * kCellSize))
+      return Finish(std::move(kept), renderer);
+  }
   SurfacePtr atlas = MakeRgbaSurface(kColumns * kCellSize, rows * kCellSize);
   if (!atlas) return Status::Error(std::string("could not allocate the tile atlas: ") + SDL_GetError());
   TTF_Font* emoji = fonts.Emoji();
@@ -227,7 +260,16 @@ Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer) {
     if (backSurface)
       BlendOver(atlas.get(), backSurface.get(), static_cast<int>(cell.x), static_cast<int>(cell.y));
   }
-  if (missing > 0) LogWarn("{} tile pictures could not be drawn (no emoji or text font)", missing);
+  if (missing > 0) {
+    LogWarn("{} tile pictures could not be drawn (no emoji or text font)", missing);
+  } else if (files) {
+    // Kept for the next start; an atlas with holes is not, so that it is drawn again once the font is there.
+    if (Status kept = files->Store(kFileName, fingerprint, *atlas); !kept) LogWarn("tile atlas cache: {}", kept.error());
+  }
+  return Finish(std::move(atlas), renderer);
+}
+
+Status TileAtlas::Finish(SurfacePtr atlas, Renderer* renderer) {
   surface_ = std::move(atlas);
   pixels_ = std::make_shared<SDL_Surface*>(surface_.get());
   auto remake = [pixels = std::weak_ptr<SDL_Surface*>(pixels_)]() -> SurfacePtr {

@@ -3,6 +3,7 @@
 // procedurally around a picture. Without the definitions file a built-in set of 20 fruits serves.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 namespace croptangle::engine {
 
 class FontLibrary;
+class PictureFileCache;
 class Renderer;
 
 struct TilePicture {
@@ -63,7 +65,14 @@ class TileAtlas {
 
   // Draws every picture into the atlas (on the CPU), then makes its texture with `renderer` (null: surface
   // only, for tools and tests). Pictures the emoji font lacks are drawn from the text font, or left blank.
-  Status Build(FontLibrary& fonts, Renderer* renderer);
+  // With `files`, an atlas kept from an earlier start with the same sets, body and fonts is loaded
+  // instead, and a newly drawn one is kept.
+  Status Build(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files = nullptr);
+  // What the atlas is drawn from: the sets, the body style, the fonts' files and the drawing's version.
+  std::uint64_t PaintFingerprint(const FontLibrary& fonts) const;
+  static constexpr const char* kFileName = "tile-atlas";
+  // Bumped whenever Build draws differently, so that atlases kept on disk are drawn again.
+  static constexpr std::uint64_t kPainterVersion = 1;
   bool Built() const { return surface_ != nullptr; }
   const SurfacePtr& AtlasSurface() const { return surface_; }
 
@@ -80,6 +89,8 @@ class TileAtlas {
 
  private:
   Sprite Cell(int setIndex, int slot) const;
+  // Takes the finished atlas and makes its texture.
+  Status Finish(SurfacePtr atlas, Renderer* renderer);
 
   std::vector<TileArtSet> sets_;
   TileBodyStyle body_;
