@@ -39,6 +39,9 @@ Status App::Start() {
   config.audio = !options_.headless;
   engine_ = std::make_unique<engine::Engine>(config);
   if (Status s = engine_->Start(); !s) return s;
+  // Headless frames are drawn only when something reads them (shots, --screenshot, a script's shot), except
+  // when frame times are taken: their figure is a window's frame, the drawing list included.
+  engine_->SetDrawOnDemand(options_.headless && options_.frameTimes.empty());
 
   // Painted pictures (the backgrounds, the tile atlas) are kept for the next start. In a window a
   // background not kept yet is painted on a worker thread, so that the first frame does not wait for it;

@@ -123,7 +123,9 @@ void Engine::Step(double dt) {
   // 6. Draw, when the frame differs from the last one.
   UpdateView();
   if (backend_->TakeRedrawRequest()) redraw_ = true;
-  if (Draw()) backend_->Present();
+  lastFrameSkipped_ = drawOnDemand_ && !frameWanted_;
+  frameWanted_ = false;
+  if (!lastFrameSkipped_ && Draw()) backend_->Present();
   audio_.EndFrame();
 }
 
@@ -411,7 +413,8 @@ TexturePtr Engine::CaptureScreen() {
 
 SurfacePtr Engine::ReadFrame() {
   // The software renderer keeps the frame after Present; a window renderer may not, so draw it again.
-  if (!backend_->Headless()) Draw(true);
+  if (!backend_->Headless() || lastFrameSkipped_) Draw(true);
+  lastFrameSkipped_ = false;
   backend_->GetRenderer().FlushFrame();
   return backend_->ReadPixels();
 }

@@ -3,7 +3,7 @@
 //
 // One Step(dt) is one frame, in this order: input (pointer routing, back key, text), per-frame node updates,
 // the scheduler (timers, per-frame callbacks, coroutines), tweens, removal of destroyed nodes, draw. Every
-// frame walks the views' Draw calls; a frame that comes out the same as the last one is neither drawn nor
+// frame walks the views' Draw calls (headless runs may leave that out, see SetDrawOnDemand); a frame that comes out the same as the last one is neither drawn nor
 // presented (the target keeps the last picture).
 #pragma once
 
@@ -104,6 +104,14 @@ class Engine {
   std::int64_t DrawnFrames() const { return drawnFrames_; }
   // Draws the next frame even when it equals the last one.
   void RequestRedraw() { redraw_ = true; }
+  // Headless frames nobody reads need no drawing at all: with this on (headless only), a step records its
+  // drawing list only when WantFrame was called during it (a shot falls due at the next step). Nothing the
+  // game does depends on drawing: hit tests, layout and animations run in the updates. ReadFrame after a
+  // step that was not drawn draws the tree as it stands.
+  void SetDrawOnDemand(bool on) { drawOnDemand_ = on && config_.headless; }
+  bool DrawOnDemand() const { return drawOnDemand_; }
+  // The frame of the step in progress (or of the next one, between steps) is going to be read.
+  void WantFrame() { frameWanted_ = true; }
 
   // The node with keyboard focus (an input field), or null. Focus starts and stops SDL text input.
   void SetFocus(Node* node);
@@ -168,6 +176,9 @@ class Engine {
   std::int64_t frame_ = 0;
   std::int64_t drawnFrames_ = 0;
   bool redraw_ = true;
+  bool drawOnDemand_ = false;
+  bool frameWanted_ = false;
+  bool lastFrameSkipped_ = false;  // the last step drew nothing (see SetDrawOnDemand)
   bool quit_ = false;
   unsigned suspendedBy_ = 0;  // one bit per InputEvent::Activity that holds
   bool started_ = false;

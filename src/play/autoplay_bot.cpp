@@ -447,6 +447,9 @@ void AutoplayBot::Frame(double dt) {
     shotClock_ = 0;
     Shot();
   }
+  // A shot reads the frame drawn at the end of the step before it: that frame is asked for now (a little
+  // early rather than late, as the next step's length is only known when it comes).
+  if (!config_.shotsDir.empty() && shotClock_ + 1.5 * dt >= config_.shotEverySeconds) engine_.WantFrame();
   if (Done()) {
     if (cooldown_ > 0) {
       cooldown_ -= dt;
