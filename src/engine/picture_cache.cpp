@@ -90,13 +90,16 @@ void PictureCache::Sweep(std::int64_t frame) {
   std::erase_if(misses_, [frame](const auto& m) { return m.second < frame - 2; });
   if (stats_.bytes > budget_) {
     // Oldest first, down to three quarters of the budget; pictures used this frame stay.
-    std::vector<std::pair<std::int64_t, Key>> order;
+    // (Iterators, not copies of the keys: erasing one entry leaves the others' iterators valid.)
+    using Entry = std::unordered_map<Key, Picture, KeyHash>::iterator;
+    std::vector<Entry> order;
     order.reserve(pictures_.size());
-    for (const auto& [k, p] : pictures_) order.emplace_back(p.lastFrame, k);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [last, k] : order) {
-      if (stats_.bytes <= budget_ / 4 * 3 || last >= frame) break;
-      Drop(pictures_.find(k));
+    for (auto it = pictures_.begin(); it != pictures_.end(); ++it) order.push_back(it);
+    std::sort(order.begin(), order.end(),
+              [](const Entry& a, const Entry& b) { return a->second.lastFrame < b->second.lastFrame; });
+    for (const Entry& it : order) {
+      if (stats_.bytes <= budget_ / 4 * 3 || it->second.lastFrame >= frame) break;
+      Drop(it);
     }
   }
   std::erase_if(latestByLook_, [this](const auto& l) { return !pictures_.contains(l.second); });

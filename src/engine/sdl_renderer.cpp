@@ -48,6 +48,10 @@ constexpr float kMaxPictureSide = 2048;
 // in sixteenths of a pixel: SDL's software renderer rounds vertices to whole pixels, so a coarser phase would
 // let a picture's edge round the other way than the mesh's now and then.
 constexpr float kScaleSteps = 4096;
+// Pictures a frame paints, in pixels: about two milliseconds of painting. Each picture also counts a fixed
+// cost for its surface, painter and texture.
+constexpr float kPaintBudgetPixels = 160'000;
+constexpr float kPaintOverheadPixels = 3'000;
 constexpr int kPhaseSteps = 16;
 
 // Blending into a transparent surface leaves colours multiplied by their alpha; pictures are kept straight.
@@ -193,8 +197,32 @@ void SdlRenderer::FillPath(const std::vector<Vec2>& local, const Color& c, const
     verts_.push_back({{in.x, in.y}, sc, {0, 0}});
     verts_.push_back({{out.x, out.y}, edge, {0, 0}});
   }
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    indices_.insert(indices_.end(), {0, static_cast<int>(2 * i), static_cast<int>(2 * (i + 1))});
+  // The inside, in triangles that each span only the rows between two outline points, top to bottom: SDL's
+  // software renderer blends a triangle through a surface of its bounds, so a fan from one corner (every
+  // triangle as large as the shape) costs the shape's area once per triangle, these about twice in all.
+  // Every second one goes first: SDL takes two triangles in a row that share a side and make an upright
+  // rectangle for a rectangle fill, whose edges do not meet the triangles' edges the way theirs do.
+  std::size_t top = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (pixels_[i].y < pixels_[top].y) top = i;
+  }
+  const std::size_t insideStart = indices_.size();
+  std::size_t u = top, v = (top + 1) % n;  // the last points taken going back and going on from the top
+  for (std::size_t left = n - 2; left > 0; --left) {
+    const std::size_t back = (u + n - 1) % n, on = (v + 1) % n;
+    const bool goBack = left > 1 && pixels_[back].y < pixels_[on].y;
+    const std::size_t next = goBack ? back : on;
+    indices_.insert(indices_.end(),
+                    {static_cast<int>(2 * u), static_cast<int>(2 * v), static_cast<int>(2 * next)});
+    (goBack ? u : v) = next;
+  }
+  const std::size_t triangles = (indices_.size() - insideStart) / 3;
+  zigzag_.assign(indices_.begin() + static_cast<std::ptrdiff_t>(insideStart), indices_.end());
+  indices_.resize(insideStart);
+  for (int parity = 0; parity < 2; ++parity) {
+    for (std::size_t t = static_cast<std::size_t>(parity); t < triangles; t += 2)
+      indices_.insert(indices_.end(), zigzag_.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                      zigzag_.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
   }
   for (std::size_t i = 0; i < n; ++i) {
     int a = static_cast<int>(2 * i), b = static_cast<int>(2 * ((i + 1) % n));
@@ -720,8 +748,14 @@ bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef
   const PictureCache::Key full = PictureCache::Make(key, scaleStep, phaseX, phaseY);
 
   const PictureCache::Picture* picture = cache_.Find(full, frame_);
-  if (!picture && cache_.NoteMiss(full, frame_)) {
-    // Asked for on an earlier frame too: a shape at rest, worth its picture.
+  // Asked for on an earlier frame too: a shape at rest, worth its picture. A frame paints pictures up to
+  // its budget (the first one whatever its size); the rest wait for the frames after it, meanwhile drawn
+  // as below, so that a screen full of new shapes does not stall one frame.
+  const float paintCost = (bounds.w * scale + 2 * kPicturePad + 1) * (bounds.h * scale + 2 * kPicturePad + 1) +
+                          kPaintOverheadPixels;
+  if (!picture && (paintedThisFrame_ == 0 || paintedThisFrame_ + paintCost <= kPaintBudgetPixels) &&
+      cache_.NoteMiss(full, frame_)) {
+    paintedThisFrame_ += paintCost;
     const float exact = static_cast<float>(scaleStep) / kScaleSteps;
     const float fx = static_cast<float>(phaseX) / kPhaseSteps, fy = static_cast<float>(phaseY) / kPhaseSteps;
     TexturePtr texture = Paint(bounds, exact, fx, fy, paintTint, paint);
@@ -861,6 +895,7 @@ bool SdlRenderer::CoveredByFirstCopy() const {
 
 void SdlRenderer::BeginFrame() {
   ++frame_;
+  paintedThisFrame_ = 0;
   ops_.clear();
   frameVertices_.clear();
   frameIndices_.clear();

@@ -173,6 +173,7 @@ class SdlRenderer : public Renderer {
   bool caching_ = true;
   PictureCache cache_;
   std::int64_t frame_ = 0;
+  float paintedThisFrame_ = 0;  // pixels of the pictures painted this frame (see TryCached)
   bool recording_ = false;
   bool lastValid_ = false;
   bool deferFrames_ = false;
@@ -193,7 +194,7 @@ class SdlRenderer : public Renderer {
   std::vector<std::size_t> kept_;  // the path point of each pixel point (repeated points left out)
   std::vector<Color> colors_;
   std::vector<SDL_Vertex> verts_;
-  std::vector<int> indices_;
+  std::vector<int> indices_, zigzag_;
 };
 
 }  // namespace croptangle::engine
