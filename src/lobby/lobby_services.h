@@ -9,6 +9,7 @@
 
 #include "engine/base/message_bus.h"
 #include "engine/base/preference_store.h"
+#include "engine/background_painter.h"
 #include "engine/base/vec2.h"
 #include "engine/label.h"
 #include "player/player_data_manager.h"
@@ -40,6 +41,8 @@ struct LobbyServices {
   // Opens the shop with a destination; unset: the shop popup when one is registered, else a notice (see
   // OpenShop).
   std::function<void(player::Purchase_Need_Place)> openShop;
+  // The player's selected background, drawn as each area's horizon; unset: no horizon.
+  std::function<engine::BackgroundRecipe()> selectedBackground;
 
   std::string Text(std::string_view key) const;
   engine::TextLanguage Language() const;

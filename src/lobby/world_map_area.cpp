@@ -11,6 +11,7 @@
 
 #include "design_data/text_key.h"
 #include "engine/renderer.h"
+#include "lobby/area_horizon.h"
 #include "lobby/lobby_services.h"
 #include "lobby/world_map_rules.h"
 
@@ -368,6 +369,10 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
   SetPivot({0, 0});
   SetSize({kWidth, ContentHeight()});
   AddChild<AreaBackground>(areaId);
+  if (services_.selectedBackground) {
+    auto* horizon = AddChild<AreaHorizon>(services_.selectedBackground, services_.player, PaletteFor(areaId).top);
+    horizon->SetSize({kWidth, AreaHorizon::kHeight});
+  }
 
   track_ = AddChild<engine::Node>("Track");
   track_->SetAnchor({0, 0});

@@ -2,6 +2,7 @@
 // taps, area switching and the result sequence after a level.
 #include <gtest/gtest.h>
 
+#include "lobby/area_horizon.h"
 #include "lobby/currency_ui.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/meta/meta_messages.h"
@@ -241,6 +242,26 @@ TEST_F(WorldMapTest, CoinEffectFliesAtMostTwentyCoinsAndCountsUpToTheRealCoins) 
   EXPECT_FALSE(coins->IsPlayingAnimation());
   coins->PlayEffect(3, {0.5f, 0.5f}, 0);
   EXPECT_EQ(coins->RemainCoinEffectCount(), 3);
+}
+
+// The area's far end shows the selected background as its horizon, and follows a new selection at once.
+TEST_F(WorldMapTest, TheHorizonAtTheAreasEndShowsTheSelectedBackground) {
+  Cleared(59);
+  services->selectedBackground = [this] {
+    engine::BackgroundRecipe recipe = engine::BackgroundRecipe::Fallback();
+    recipe.sourceName = manager->GetSelectedBackgroundID() == 2 ? "orchard" : "meadow";
+    return recipe;
+  };
+  WorldMap& m = OpenMap();
+  const auto* horizon = dynamic_cast<const AreaHorizon*>(m.CurrentWorldMapArea()->Find("Horizon"));
+  ASSERT_NE(horizon, nullptr);
+  EXPECT_EQ(horizon->RecipeName(), "meadow");
+  // Above the flag at the end of the road, from the top of the area.
+  EXPECT_EQ(horizon->Position().y, 0);
+  EXPECT_LT(horizon->Size().y, m.CurrentWorldMapArea()->ComingSoonFlag().Position().y);
+  manager->MutableData().skinData.selectedBackground = 2;
+  manager->PlayEvent(player::PlayerDataManager::EventType::Background_Change);
+  EXPECT_EQ(horizon->RecipeName(), "orchard");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   s->bus = &bus_;
   s->prefs = &prefs;
   s->tutorials = tutorials_.get();
+  s->selectedBackground = [&app] { return app.CurrentBackground(); };
   Loading* loading = &app.Get().loading;
   s->showLoading = [loading](std::string text) { loading->ShowLoading(std::move(text)); };
   s->hideLoading = [loading] {
