@@ -35,20 +35,31 @@ Result<std::vector<R>> RecordsFromCsv(const CsvTable& table, std::string_view sh
     return std::string_view::npos;
   };
 
+  // The column of each field, in field order, looked up once for the sheet rather than once per row.
+  std::vector<std::size_t> columns;
+  {
+    R probe{};
+    ForEachField(probe, [&](std::string_view name, auto&) { columns.push_back(columnOf(name)); });
+  }
+
   std::vector<R> records;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const auto& cells = table.rows[r];
     bool blank = true;
     for (const auto& cell : cells) {
-      if (!trim(cell).empty()) blank = false;
+      if (!trim(cell).empty()) {
+        blank = false;
+        break;
+      }
     }
     if (blank) continue;
 
     R record{};
     std::string error;
+    std::size_t fieldIndex = 0;
     ForEachField(record, [&](std::string_view name, auto& field) {
+      const std::size_t c = columns[fieldIndex++];
       if (!error.empty()) return;
-      auto c = columnOf(name);
       if (c == std::string_view::npos || c >= cells.size()) return;
       const std::string& cell = cells[c];
       if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, int>) {
