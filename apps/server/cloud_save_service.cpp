@@ -1,9 +1,12 @@
-// The saved-games service of the game server: password hashing, its SQLite store (parameterised statements
-// only) and the /cloud/ routes.
+// The saved-games service of the game server: password hashing, the import of an earlier server's
+// saved-games file into the store, and the /cloud/ routes.
 #include "cloud_save_service.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -63,63 +66,6 @@ bool CloudValidSlotName(const std::string& name) {
   return true;
 }
 
-// One statement with its text bound by position; finalized when it goes.
-class CloudStatement {
- public:
-  CloudStatement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
-  ~CloudStatement() { sqlite3_finalize(stmt_); }
-  CloudStatement(const CloudStatement&) = delete;
-  CloudStatement& operator=(const CloudStatement&) = delete;
-  CloudStatement& Bind(int i, const std::string& v) {
-    ok_ = ok_ && sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    return *this;
-  }
-  CloudStatement& Bind(int i, std::int64_t v) {
-    ok_ = ok_ && sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK;
-    return *this;
-  }
-  CloudStatement& Bind(int i, double v) {
-    ok_ = ok_ && sqlite3_bind_double(stmt_, i, v) == SQLITE_OK;
-    return *this;
-  }
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-  std::int64_t Int(int i) { return sqlite3_column_int64(stmt_, i); }
-  double Real(int i) { return sqlite3_column_double(stmt_, i); }
-  std::string Text(int i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  bool ok_ = false;
-};
-
-constexpr const char* kCloudSchema = R"sql(
-CREATE TABLE IF NOT EXISTS cloud_accounts (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  name TEXT NOT NULL UNIQUE,
-  password_hash TEXT NOT NULL,
-  created_at INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS cloud_sessions (
-  token_hash TEXT PRIMARY KEY,
-  account INTEGER NOT NULL,
-  expires_at INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS cloud_slots (
-  account INTEGER NOT NULL,
-  name TEXT NOT NULL,
-  description TEXT NOT NULL,
-  played_seconds REAL NOT NULL,
-  version INTEGER NOT NULL,
-  data TEXT NOT NULL,
-  updated_at INTEGER NOT NULL,
-  PRIMARY KEY (account, name)
-);
-)sql";
-
 }  // namespace
 
 std::string HashPassword(const std::string& password, int iterations) {
@@ -148,112 +94,117 @@ bool VerifyPassword(const std::string& password, const std::string& stored) {
   return ConstantTimeEquals(CloudPbkdf2(password, *salt, iterations), *expected);
 }
 
-// ---- CloudSaveStore ---------------------------------------------------------------------------------------
+// ---- import of an earlier server's file -------------------------------------------------------------------
 
-CloudSaveStore::~CloudSaveStore() {
-  if (db_) sqlite3_close(db_);
-}
+namespace {
 
-std::string CloudSaveStore::Open(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    std::string error = "cannot open " + path + ": " + sqlite3_errmsg(db_);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return error;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  char* message = nullptr;
-  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) != SQLITE_OK ||
-      sqlite3_exec(db_, kCloudSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string error = std::string("cloud save schema: ") + (message ? message : "failed");
-    sqlite3_free(message);
-    return error;
-  }
-  return {};
-}
-
-std::optional<std::pair<std::int64_t, std::string>> CloudSaveStore::FindAccount(const std::string& name) {
-  std::lock_guard lock(mutex_);
-  CloudStatement q(db_, "SELECT id, password_hash FROM cloud_accounts WHERE name = ?1");
-  q.Bind(1, name);
-  const int rc = q.Step();
-  if (rc == SQLITE_ROW) return std::pair{q.Int(0), q.Text(1)};
-  if (rc == SQLITE_DONE) return std::pair<std::int64_t, std::string>{0, {}};
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> CloudSaveStore::AddAccount(const std::string& name, const std::string& passwordHash) {
-  std::lock_guard lock(mutex_);
-  CloudStatement q(db_,
-              "INSERT INTO cloud_accounts (name, password_hash, created_at) VALUES (?1, ?2, ?3) "
-              "ON CONFLICT(name) DO NOTHING");
-  q.Bind(1, name).Bind(2, passwordHash).Bind(3, CloudNowSeconds());
-  if (q.Step() != SQLITE_DONE) return std::nullopt;
-  if (sqlite3_changes(db_) == 0) return 0;
-  return sqlite3_last_insert_rowid(db_);
-}
-
-bool CloudSaveStore::AddSession(const std::string& tokenHash, std::int64_t account, std::int64_t expiresAt) {
-  std::lock_guard lock(mutex_);
-  // Expired sessions go as new ones come.
-  CloudStatement purge(db_, "DELETE FROM cloud_sessions WHERE expires_at < ?1");
-  purge.Bind(1, CloudNowSeconds());
-  if (purge.Step() != SQLITE_DONE) return false;
-  CloudStatement q(db_, "INSERT INTO cloud_sessions (token_hash, account, expires_at) VALUES (?1, ?2, ?3)");
-  q.Bind(1, tokenHash).Bind(2, account).Bind(3, expiresAt);
-  return q.Step() == SQLITE_DONE;
-}
-
-std::optional<std::int64_t> CloudSaveStore::SessionAccount(const std::string& tokenHash, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  CloudStatement q(db_, "SELECT account FROM cloud_sessions WHERE token_hash = ?1 AND expires_at >= ?2");
-  q.Bind(1, tokenHash).Bind(2, now);
-  const int rc = q.Step();
-  if (rc == SQLITE_ROW) return q.Int(0);
-  if (rc == SQLITE_DONE) return 0;
-  return std::nullopt;
-}
-
-std::optional<CloudSlot> CloudSaveStore::Slot(std::int64_t account, const std::string& name) {
-  std::lock_guard lock(mutex_);
-  CloudStatement q(db_,
-              "SELECT description, played_seconds, version, data FROM cloud_slots WHERE account = ?1 AND name = ?2");
-  q.Bind(1, account).Bind(2, name);
-  const int rc = q.Step();
-  if (rc == SQLITE_DONE) return CloudSlot{};
-  if (rc != SQLITE_ROW) return std::nullopt;
-  return CloudSlot{q.Text(0), q.Real(1), q.Int(2), q.Text(3)};
-}
-
-std::optional<std::pair<CloudSlot, bool>> CloudSaveStore::WriteSlot(std::int64_t account, const std::string& name,
-                                                                    std::int64_t baseVersion,
-                                                                    const std::string& strategy, CloudSlot incoming) {
-  auto stored = Slot(account, name);
-  if (!stored) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  // The store's one mutex keeps the read and the write together against other writers of this server.
-  if (stored->version != baseVersion) {
-    const auto rule = player::ParseConflictStrategy(strategy).value_or(
-        player::ConflictResolutionStrategy::UseLongestPlaytime);
-    player::SavedGameMetadata kept{name, stored->description, stored->playedSeconds, stored->version};
-    player::SavedGameMetadata offered{name, incoming.description, incoming.playedSeconds, 0};
-    if (!player::IncomingCopyWins(rule, kept, offered)) {
-      stored->data.clear();
-      return std::pair{*stored, false};
+// A read-only connection to the earlier file; closed when it goes.
+class CloudFile {
+ public:
+  explicit CloudFile(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    } else {
+      sqlite3_busy_timeout(db_, 2000);
     }
   }
-  incoming.version = stored->version + 1;
-  CloudStatement q(db_,
-              "INSERT INTO cloud_slots (account, name, description, played_seconds, version, data, updated_at) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(account, name) DO UPDATE SET "
-              "description = excluded.description, played_seconds = excluded.played_seconds, "
-              "version = excluded.version, data = excluded.data, updated_at = excluded.updated_at");
-  q.Bind(1, account).Bind(2, name).Bind(3, incoming.description).Bind(4, incoming.playedSeconds);
-  q.Bind(5, incoming.version).Bind(6, incoming.data).Bind(7, CloudNowSeconds());
-  if (q.Step() != SQLITE_DONE) return std::nullopt;
-  incoming.data.clear();
-  return std::pair{incoming, true};
+  ~CloudFile() { sqlite3_close(db_); }
+  CloudFile(const CloudFile&) = delete;
+  CloudFile& operator=(const CloudFile&) = delete;
+  const std::string& error() const { return error_; }
+
+  // Calls `row` with each row of `sql` (a constant query); false when the query failed.
+  template <class Row>
+  bool ForEach(const char* sql, Row row) {
+    if (!error_.empty()) return false;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      error_ = sqlite3_errmsg(db_);
+      return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+    if (rc != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string error_;
+};
+
+std::string CloudColumnText(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+// The store's id of an imported account: new, or the one an earlier import made (same name and password
+// hash); 0 when the name is another account's, -1 when the store failed.
+std::int64_t CloudImportAccount(ServerStore& store, const std::string& name, const std::string& hash) {
+  auto id = store.AddCloudAccount(name, hash);
+  if (!id) return -1;
+  if (*id > 0) return *id;
+  auto stored = store.FindCloudAccount(name);
+  if (!stored) return -1;
+  return stored->passwordHash == hash ? stored->id : 0;
+}
+
+}  // namespace
+
+CloudImport ImportCloudFile(const std::string& path, ServerStore& store) {
+  CloudImport result;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return result;
+  std::string readError;
+  bool storeOk = true;
+  {
+    CloudFile file(path);
+    std::map<std::int64_t, std::int64_t> accountIds;  // the file's id: the store's
+    file.ForEach("SELECT id, name, password_hash FROM cloud_accounts ORDER BY id", [&](sqlite3_stmt* row) {
+      const std::int64_t id = CloudImportAccount(store, CloudColumnText(row, 1), CloudColumnText(row, 2));
+      if (id == 0) {
+        ++result.conflicts;
+        return;
+      }
+      if (id < 0) {
+        storeOk = false;
+        return;
+      }
+      accountIds[sqlite3_column_int64(row, 0)] = id;
+      ++result.accounts;
+    });
+    file.ForEach("SELECT token_hash, account, expires_at FROM cloud_sessions", [&](sqlite3_stmt* row) {
+      auto account = accountIds.find(sqlite3_column_int64(row, 1));
+      const std::int64_t expiresAt = sqlite3_column_int64(row, 2);
+      if (account == accountIds.end() || expiresAt < CloudNowSeconds()) return;
+      if (!store.AddCloudSession(CloudColumnText(row, 0), account->second, expiresAt)) storeOk = false;
+      ++result.sessions;
+    });
+    file.ForEach("SELECT account, name, description, played_seconds, version, data FROM cloud_slots",
+                 [&](sqlite3_stmt* row) {
+                   auto account = accountIds.find(sqlite3_column_int64(row, 0));
+                   if (account == accountIds.end()) return;
+                   CloudSlot slot{CloudColumnText(row, 2), sqlite3_column_double(row, 3),
+                                  sqlite3_column_int64(row, 4), CloudColumnText(row, 5)};
+                   auto written = store.PutCloudSlot(account->second, CloudColumnText(row, 1), 0, slot);
+                   if (!written) storeOk = false;
+                   if (written.value_or(false)) ++result.slots;
+                 });
+    readError = file.error();
+  }  // closed before it is renamed
+  if (!readError.empty()) {
+    result.error = "cannot read the saved games of " + path + ": " + readError;
+  } else if (!storeOk) {
+    result.error = "cannot store the saved games of " + path;
+  } else {
+    // Another server taking the same file at the same moment may have renamed it first.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const std::string from = path + suffix;
+      if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, path + ".imported" + suffix, ec);
+    }
+  }
+  return result;
 }
 
 // ---- routes -----------------------------------------------------------------------------------------------
@@ -286,24 +237,24 @@ void CloudSaveService::HandleSignIn(const httplib::Request& req, httplib::Respon
     return CloudRefuse(res, 400, "name: 1 to 32 bytes");
   if (password.size() < kMinPasswordBytes || password.size() > kMaxPasswordBytes)
     return CloudRefuse(res, 400, "password: 6 to 128 bytes");
-  auto account = store_.FindAccount(name);
+  auto account = store_.FindCloudAccount(name);
   if (!account) return CloudRefuse(res, 500, "the account store failed");
   bool created = false;
-  if (account->first == 0) {
+  if (account->id == 0) {
     // A new name makes a new account with this password.
     const std::string hash = HashPassword(password);
     if (hash.empty()) return CloudRefuse(res, 500, "no random source");
-    auto id = store_.AddAccount(name, hash);
+    auto id = store_.AddCloudAccount(name, hash);
     if (!id) return CloudRefuse(res, 500, "the account store failed");
     if (*id == 0) return CloudRefuse(res, 409, "name: taken meanwhile, sign in again");
-    account->first = *id;
+    account->id = *id;
     created = true;
-  } else if (!VerifyPassword(password, account->second)) {
+  } else if (!VerifyPassword(password, account->passwordHash)) {
     return CloudRefuse(res, 403, "wrong password");
   }
   auto token = NewDeviceSecret();
   if (!token) return CloudRefuse(res, 500, "no random source");
-  if (!store_.AddSession(DeviceSecretHash(*token), account->first, CloudNowSeconds() + kSessionSeconds))
+  if (!store_.AddCloudSession(DeviceSecretHash(*token), account->id, CloudNowSeconds() + kSessionSeconds))
     return CloudRefuse(res, 500, "the account store failed");
   CloudAnswer(res, 200, {{"result", true}, {"message", ""}, {"token", *token}, {"created", created}});
 }
@@ -316,7 +267,7 @@ std::int64_t CloudSaveService::RequireSession(const httplib::Request& req, httpl
     CloudRefuse(res, 401, "sign in first");
     return 0;
   }
-  auto account = store_.SessionAccount(DeviceSecretHash(header.substr(kBearer.size())), CloudNowSeconds());
+  auto account = store_.CloudSessionAccount(DeviceSecretHash(header.substr(kBearer.size())), CloudNowSeconds());
   if (!account) {
     CloudRefuse(res, 500, "the account store failed");
     return 0;
@@ -356,7 +307,7 @@ std::optional<CloudSaveService::SlotCall> CloudSaveService::BeginSlotCall(const 
 void CloudSaveService::HandleSlot(const httplib::Request& req, httplib::Response& res, bool withData) {
   auto call = BeginSlotCall(req, res);
   if (!call) return;
-  auto slot = store_.Slot(call->account, call->name);
+  auto slot = store_.FindCloudSlot(call->account, call->name);
   if (!slot) return CloudRefuse(res, 500, "the slot store failed");
   nlohmann::json answer{{"result", true}, {"message", ""}, {"slot", CloudSlotJson(call->name, *slot)}};
   if (withData) {
@@ -364,6 +315,38 @@ void CloudSaveService::HandleSlot(const httplib::Request& req, httplib::Response
     answer["data"] = slot->data;
   }
   CloudAnswer(res, 200, std::move(answer));
+}
+
+std::optional<std::pair<CloudSlot, bool>> CloudSaveService::WriteSlot(std::int64_t account,
+                                                                      const std::string& name,
+                                                                      std::int64_t baseVersion,
+                                                                      const std::string& strategy,
+                                                                      CloudSlot incoming) {
+  // Read, decide, and write only at the version read: a write of another server in between makes the
+  // store refuse this one, and the decision is taken again against the newer copy.
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto stored = store_.FindCloudSlot(account, name);
+    if (!stored) return std::nullopt;
+    if (stored->version != baseVersion) {
+      const auto rule = player::ParseConflictStrategy(strategy).value_or(
+          player::ConflictResolutionStrategy::UseLongestPlaytime);
+      player::SavedGameMetadata kept{name, stored->description, stored->playedSeconds, stored->version};
+      player::SavedGameMetadata offered{name, incoming.description, incoming.playedSeconds, 0};
+      if (!player::IncomingCopyWins(rule, kept, offered)) {
+        stored->data.clear();
+        return std::pair{*stored, false};
+      }
+    }
+    incoming.version = stored->version + 1;
+    auto written = store_.PutCloudSlot(account, name, stored->version, incoming);
+    if (!written) return std::nullopt;
+    if (*written) {
+      incoming.data.clear();
+      return std::pair{incoming, true};
+    }
+  }
+  return std::nullopt;  // other writers kept winning the race
 }
 
 void CloudSaveService::HandleWrite(const httplib::Request& req, httplib::Response& res) {
@@ -384,7 +367,7 @@ void CloudSaveService::HandleWrite(const httplib::Request& req, httplib::Respons
   const std::string strategy = b.value("conflict", std::string("UseLongestPlaytime"));
   if (!player::ParseConflictStrategy(strategy)) return CloudRefuse(res, 400, "conflict: unknown rule");
   CloudSlot incoming{b["description"], b["playedSeconds"], 0, b["data"]};
-  auto written = store_.WriteSlot(account, name, b["baseVersion"].get<std::int64_t>(), strategy, std::move(incoming));
+  auto written = WriteSlot(account, name, b["baseVersion"].get<std::int64_t>(), strategy, std::move(incoming));
   if (!written) return CloudRefuse(res, 500, "the slot store failed");
   if (!written->second) {
     CloudAnswer(res, 409, {{"result", false},

@@ -1,4 +1,4 @@
-// croptangle-server: the local game server, level store and event collector on loopback, backed by SQLite.
+// croptangle-server: the game server, level store, event collector and saved games, over SQLite or PostgreSQL.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
   app.add_option("--cloud-db", options.cloudDb,
-                 "SQLite file of the saved-games accounts and slots (default: beside --db, ending -cloud.sqlite)");
+                 "saved-games file of an earlier server, taken into the store at start (default: beside --db, "
+                 "ending -cloud.sqlite)");
   app.add_option("--table", options.table, "table file to serve (JSON); a missing file serves no tables")
       ->capture_default_str();
   app.add_option("--config", options.config,
@@ -78,6 +79,36 @@ int main(int argc, char** argv) {
   if (!store) {
     std::fprintf(stderr, "croptangle-server: %s\n", storeError.c_str());
     return 2;
+  }
+  // The saved games are in the store. Earlier servers kept them in a file of their own beside an SQLite
+  // store (or in the working folder beside a PostgreSQL one): one left there is taken into the store once.
+  if (options.cloudDb.empty() && options.db != ":memory:") {
+    if (IsPostgresAddress(options.db)) {
+      options.cloudDb = "croptangle-server-cloud.sqlite";
+    } else {
+      const auto dot = options.db.rfind(".sqlite");
+      options.cloudDb = (dot == std::string::npos ? options.db : options.db.substr(0, dot)) + "-cloud.sqlite";
+    }
+  }
+  if (!options.cloudDb.empty() && options.cloudDb != options.db) {
+    auto imported = ImportCloudFile(options.cloudDb, *store);
+    if (!imported.error.empty()) {
+      std::fprintf(stderr, "croptangle-server: %s\n", imported.error.c_str());
+      return 2;
+    }
+    if (imported.accounts + imported.conflicts > 0) {
+      std::fprintf(stderr,
+                   "croptangle-server: took %d saved-games accounts, %d slots and %d sessions from %s into the "
+                   "store (the file is now %s.imported)\n",
+                   imported.accounts, imported.slots, imported.sessions, options.cloudDb.c_str(),
+                   options.cloudDb.c_str());
+    }
+    if (imported.conflicts > 0) {
+      std::fprintf(stderr,
+                   "croptangle-server: %d saved-games accounts of %s were left out: the store has those names "
+                   "with other passwords\n",
+                   imported.conflicts, options.cloudDb.c_str());
+    }
   }
   if (migrate->parsed()) {
     std::printf("{\"schemaVersion\":%d}\n", store->SchemaVersion());
@@ -115,21 +146,7 @@ int main(int argc, char** argv) {
   limits.requestSeconds = options.requestTimeout;
   const double signInPerSecond = config.signInPerSecond, signInBurst = config.signInBurst;
   GameServer server(*store, std::move(config), std::move(tables), stdout, limits);
-  // The saved-games service under /cloud/, in a file of its own.
-  CloudSaveStore cloudStore;
-  if (options.cloudDb.empty() && options.db == ":memory:") {
-    options.cloudDb = ":memory:";
-  } else if (options.cloudDb.empty() && options.db.rfind("postgres", 0) == 0) {
-    options.cloudDb = "croptangle-server-cloud.sqlite";  // the saved games stay in SQLite
-  } else if (options.cloudDb.empty()) {
-    const auto dot = options.db.rfind(".sqlite");
-    options.cloudDb = (dot == std::string::npos ? options.db : options.db.substr(0, dot)) + "-cloud.sqlite";
-  }
-  if (auto error = cloudStore.Open(options.cloudDb); !error.empty()) {
-    std::fprintf(stderr, "croptangle-server: %s\n", error.c_str());
-    return 2;
-  }
-  CloudSaveService cloud(cloudStore, signInPerSecond, signInBurst);
+  CloudSaveService cloud(*store, signInPerSecond, signInBurst);
   cloud.Register(server.Routes());
   int port = server.Bind(options.host, options.port);
   if (port <= 0) {

@@ -2,11 +2,10 @@
 // prepared once, and versioned migrations that any number of server processes may run at once.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "idle_connections.h"
 #include "server_store.h"
 
 struct pg_conn;
@@ -38,6 +37,13 @@ class PostgresServerStore final : public ServerStore {
   std::optional<int> AddEvents(const std::vector<CollectedEvent>& events) override;
   std::vector<StoredEvent> Events(const std::string& name, std::int64_t from, std::int64_t to,
                                   int limit) override;
+  std::optional<CloudAccount> FindCloudAccount(const std::string& name) override;
+  std::optional<std::int64_t> AddCloudAccount(const std::string& name, const std::string& passwordHash) override;
+  bool AddCloudSession(const std::string& tokenHash, std::int64_t account, std::int64_t expiresAt) override;
+  std::optional<std::int64_t> CloudSessionAccount(const std::string& tokenHash, std::int64_t now) override;
+  std::optional<CloudSlot> FindCloudSlot(std::int64_t account, const std::string& name) override;
+  std::optional<bool> PutCloudSlot(std::int64_t account, const std::string& name, std::int64_t expectedVersion,
+                                   const CloudSlot& slot) override;
 
   class Lease;
 
@@ -48,9 +54,7 @@ class PostgresServerStore final : public ServerStore {
   pg_conn* Connect(std::string& error);
 
   std::string uri_;
-  std::mutex mutex_;
-  std::condition_variable returned_;
-  std::vector<pg_conn*> idle_;
+  IdleConnections<pg_conn> idle_;
   std::vector<pg_conn*> all_;
 };
 

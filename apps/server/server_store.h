@@ -1,5 +1,5 @@
-// The game server's storage interface: players, play and mini-game reports, snapshots, levels and collector
-// events, with an SQLite and a PostgreSQL back end.
+// The game server's storage interface: players, play and mini-game reports, snapshots, levels, collector
+// events and the saved-games accounts and slots, with an SQLite and a PostgreSQL back end.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,20 @@ struct DeviceRecord {
   std::string secretHash;
 };
 
+// A saved-games account: its id (0: none) and the salted hash of its password.
+struct CloudAccount {
+  std::int64_t id = 0;
+  std::string passwordHash;
+};
+
+// One saved-games slot of an account.
+struct CloudSlot {
+  std::string description;
+  double playedSeconds = 0;
+  std::int64_t version = 0;  // 0: never written
+  std::string data;          // the bytes as hex
+};
+
 // The server's storage, behind which SQLite (one file, the default) or PostgreSQL (any number of server
 // processes over one database) keeps the data. Every call is safe from any worker thread; values reach the
 // database only as statement parameters.
@@ -79,6 +93,24 @@ class ServerStore {
   // Stored events, oldest first: with that name (empty: any) and a time in [from, to], at most `limit`.
   virtual std::vector<StoredEvent> Events(const std::string& name, std::int64_t from, std::int64_t to,
                                           int limit) = 0;
+
+  // The saved-games account of that name; id 0 when there is none. None when the store failed.
+  virtual std::optional<CloudAccount> FindCloudAccount(const std::string& name) = 0;
+  // A new account; its id, 0 when the name was taken meanwhile, none when the store failed.
+  virtual std::optional<std::int64_t> AddCloudAccount(const std::string& name, const std::string& passwordHash) = 0;
+  // A session of the account, kept by the hash of its token until `expiresAt` (a token already stored is
+  // kept as it is). Expired sessions go on the way.
+  virtual bool AddCloudSession(const std::string& tokenHash, std::int64_t account, std::int64_t expiresAt) = 0;
+  // The account of a session still live at `now`; 0 when the token is unknown or expired; none when the
+  // store failed.
+  virtual std::optional<std::int64_t> CloudSessionAccount(const std::string& tokenHash, std::int64_t now) = 0;
+  // The slot; version 0 when never written; none when the store failed.
+  virtual std::optional<CloudSlot> FindCloudSlot(std::int64_t account, const std::string& name) = 0;
+  // Stores `slot` (with its own version) when the stored slot's version is still `expectedVersion` (0: never
+  // written), in one statement, so that writers on any number of servers cannot both win. True when
+  // written, false when another write came first, none when the store failed.
+  virtual std::optional<bool> PutCloudSlot(std::int64_t account, const std::string& name,
+                                           std::int64_t expectedVersion, const CloudSlot& slot) = 0;
 };
 
 // "postgresql://..." or "postgres://..." (a libpq connection URI) opens PostgreSQL with a pool of

@@ -166,9 +166,9 @@ TEST_F(CloudSaveLoopback, WrongPasswordIsRefusedAndTheSlotNeedsAToken) {
   EXPECT_EQ(Post("/cloud/slot/open", nlohmann::json{{"slot", "../x"}}.dump(), token).status, 400);
   EXPECT_EQ(Post("/cloud/slot/read", open, token).status, 404);  // never written
   EXPECT_EQ(Post("/cloud/signin", "not json").status, 400);
-  // The server's files hold a salted hash, never the password or the token.
+  // The server's store holds a salted hash, never the password or the token.
   std::string files;
-  for (const char* name : {"server-cloud.sqlite", "server-cloud.sqlite-wal"}) {
+  for (const char* name : {"server.sqlite", "server.sqlite-wal"}) {
     std::ifstream in(scratch->File(name), std::ios::binary);
     files.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

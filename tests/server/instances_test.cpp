@@ -1,10 +1,12 @@
 // Several croptangle-server processes over one PostgreSQL database, as behind a load balancer: the game logs
 // in on one and reports to the other, every report is stored once, first logins on both get distinct
-// numbers, and `croptangle-server migrate` brings a database to the schema version.
+// numbers, a saved game signed in and written on one is read on the other, and `croptangle-server migrate`
+// brings a database to the schema version.
 #include <libpq-fe.h>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,7 +53,7 @@ TEST(ServerInstances, TwoServersOverOnePostgresServeOneGameAndStoreEachReportOnc
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, migrate), nullptr);
   EXPECT_EQ(pclose(migrate), 0);
-  EXPECT_EQ(std::string(line), "{\"schemaVersion\":1}\n");
+  EXPECT_EQ(std::string(line), "{\"schemaVersion\":2}\n");
 
   const std::vector<std::string> args = {"--db", db, "--table", scratch.File("none.json")};
   ServerProcess a(args), b(args);
@@ -104,6 +106,36 @@ TEST(ServerInstances, TwoServersOverOnePostgresServeOneGameAndStoreEachReportOnc
   EXPECT_EQ(uids.size(), static_cast<std::size_t>(kDevices));
   EXPECT_EQ(uids.count(player.uid), 0u);
   EXPECT_EQ(uids.count(0), 0u);
+
+  // A saved game: signed in and written on one server, its session and slot good on the other, and a
+  // stale write there refused against the copy the first one wrote.
+  auto post = [&](const ServerProcess& server, const std::string& path, const nlohmann::json& body,
+                  const std::string& token) {
+    engine::HttpRequest request;
+    request.method = engine::HttpRequest::Method::POST;
+    request.url = server.Url() + path;
+    request.headers = {{"Content-Type", "application/json"}};
+    if (!token.empty()) request.headers["Authorization"] = "Bearer " + token;
+    request.body = body.dump();
+    std::optional<engine::HttpResponse> answer;
+    http.Send(request, [&](const engine::HttpResponse& r) { answer = r; });
+    EXPECT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
+    auto json = nlohmann::json::parse(answer ? answer->body : "", nullptr, false);
+    return std::pair{answer ? answer->status : 0, json.is_object() ? json : nlohmann::json::object()};
+  };
+  auto signin = post(a, "/cloud/signin", {{"name", "two-servers"}, {"password", "a long password"}}, "");
+  ASSERT_EQ(signin.first, 200);
+  const std::string token = signin.second.value("token", "");
+  nlohmann::json write = {{"slot", "UserData"}, {"description", "on a"}, {"playedSeconds", 50},
+                          {"baseVersion", 0},   {"data", "c0ffee"}};
+  EXPECT_EQ(post(a, "/cloud/slot/write", write, token).first, 200);
+  auto read = post(b, "/cloud/slot/read", {{"slot", "UserData"}}, token);
+  ASSERT_EQ(read.first, 200) << read.second.dump();
+  EXPECT_EQ(read.second.value("data", ""), "c0ffee");
+  EXPECT_EQ(read.second["slot"].value("description", ""), "on a");
+  write["description"] = "stale on b";
+  write["playedSeconds"] = 10;
+  EXPECT_EQ(post(b, "/cloud/slot/write", write, token).first, 409);
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // The server store's behaviour, the same cases on SQLite and on a throwaway PostgreSQL cluster: players and
 // their secrets (unique numbers under concurrent first logins), reports, snapshots, levels, collected
-// events, and versioned migrations that are safe to run again and from two processes at once.
+// events, saved-games accounts, sessions and slots (and the import of an earlier server's saved-games file),
+// and versioned migrations that are safe to run again and from two processes at once.
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <filesystem>
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "cloud_save_service.h"
 #include "server/postgres_cluster.h"
 #include "server/server_process.h"
 #include "server_store.h"
@@ -114,6 +120,88 @@ TEST_P(StoreTest, ReportsSnapshotsLevelsAndEventsComeBackAsStored) {
   EXPECT_EQ(starts[2].event.time, 400);
   EXPECT_EQ(store->Events("", 150, 350, 10).size(), 2u);
   EXPECT_EQ(store->Events("", 0, 1000, 2).size(), 2u);
+}
+
+TEST_P(StoreTest, SavedGamesAccountsSessionsAndSlotsWithVersionCheckedWrites) {
+  auto id = store->AddCloudAccount("alice", "hash-a");
+  ASSERT_TRUE(id && *id > 0);
+  EXPECT_EQ(store->AddCloudAccount("alice", "hash-b"), 0) << "a name is one account";
+  EXPECT_EQ(store->FindCloudAccount("alice")->passwordHash, "hash-a");
+  EXPECT_EQ(store->FindCloudAccount("bob")->id, 0);
+
+  const std::int64_t now = std::time(nullptr);
+  ASSERT_TRUE(store->AddCloudSession("token-old", *id, now - 10));
+  ASSERT_TRUE(store->AddCloudSession("token-live", *id, now + 100));
+  EXPECT_EQ(store->CloudSessionAccount("token-live", now), *id);
+  EXPECT_EQ(store->CloudSessionAccount("token-live", now + 101), 0) << "expired";
+  EXPECT_EQ(store->CloudSessionAccount("token-old", now - 20), 0) << "expired sessions go as new ones come";
+  EXPECT_EQ(store->CloudSessionAccount("token-none", now), 0);
+
+  EXPECT_EQ(store->FindCloudSlot(*id, "UserData")->version, 0);
+  const CloudSlot first{"first copy", 120.25, 1, "00ff"};
+  EXPECT_EQ(store->PutCloudSlot(*id, "UserData", 0, first), true);
+  EXPECT_EQ(store->PutCloudSlot(*id, "UserData", 0, first), false) << "a second first write loses";
+  EXPECT_EQ(store->PutCloudSlot(*id, "UserData", 1, CloudSlot{"second", 300, 2, "01"}), true);
+  EXPECT_EQ(store->PutCloudSlot(*id, "UserData", 1, CloudSlot{"stale", 900, 2, "02"}), false)
+      << "a write decided on version 1 loses once version 2 stands";
+  auto slot = store->FindCloudSlot(*id, "UserData");
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->description, "second");
+  EXPECT_EQ(slot->playedSeconds, 300);
+  EXPECT_EQ(slot->version, 2);
+  EXPECT_EQ(slot->data, "01");
+  EXPECT_EQ(store->FindCloudSlot(*id + 1, "UserData")->version, 0) << "slots are per account";
+}
+
+TEST_P(StoreTest, SavedGamesFileOfAnEarlierServerIsTakenIntoTheStoreOnce) {
+  // The file as earlier servers kept it: accounts, sessions and slots of their own ids.
+  const std::string file = scratch.File("old-cloud.sqlite");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const std::string farFuture = std::to_string(std::time(nullptr) + 3600);
+  const std::string sql =
+      "CREATE TABLE cloud_accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
+      "password_hash TEXT NOT NULL, created_at INTEGER NOT NULL);"
+      "CREATE TABLE cloud_sessions (token_hash TEXT PRIMARY KEY, account INTEGER NOT NULL, expires_at INTEGER NOT NULL);"
+      "CREATE TABLE cloud_slots (account INTEGER NOT NULL, name TEXT NOT NULL, description TEXT NOT NULL, "
+      "played_seconds REAL NOT NULL, version INTEGER NOT NULL, data TEXT NOT NULL, updated_at INTEGER NOT NULL, "
+      "PRIMARY KEY (account, name));"
+      "INSERT INTO cloud_accounts VALUES (5, 'kept', 'hash-kept', 1), (6, 'clash', 'hash-file', 1);"
+      "INSERT INTO cloud_sessions VALUES ('token-kept', 5, " + farFuture + "), ('token-gone', 5, 10);"
+      "INSERT INTO cloud_slots VALUES (5, 'UserData', 'desc', 42.5, 3, 'abcd', 1), (6, 'UserData', 'x', 1, 1, 'ee', 1);";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  // An account of the same name with another password is already in the store: it is not merged.
+  auto clash = store->AddCloudAccount("clash", "hash-store");
+  ASSERT_TRUE(clash && *clash > 0);
+
+  auto imported = ImportCloudFile(file, *store);
+  EXPECT_EQ(imported.error, "");
+  EXPECT_EQ(imported.accounts, 1);
+  EXPECT_EQ(imported.conflicts, 1);
+  EXPECT_EQ(imported.sessions, 1);
+  EXPECT_EQ(imported.slots, 1);
+  auto kept = store->FindCloudAccount("kept");
+  ASSERT_TRUE(kept && kept->id > 0);
+  EXPECT_EQ(kept->passwordHash, "hash-kept");
+  EXPECT_EQ(store->CloudSessionAccount("token-kept", std::time(nullptr)), kept->id);
+  auto slot = store->FindCloudSlot(kept->id, "UserData");
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->version, 3) << "a client that opened version 3 can still write over it";
+  EXPECT_EQ(slot->playedSeconds, 42.5);
+  EXPECT_EQ(slot->data, "abcd");
+  EXPECT_EQ(store->FindCloudSlot(*clash, "UserData")->version, 0) << "the clashing account's slot stays out";
+  EXPECT_EQ(store->FindCloudAccount("clash")->passwordHash, "hash-store");
+
+  // The file is set aside; taking the set-aside copy again changes nothing.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(std::filesystem::exists(file + ".imported"));
+  EXPECT_EQ(ImportCloudFile(file, *store).accounts, 0);
+  auto again = ImportCloudFile(file + ".imported", *store);
+  EXPECT_EQ(again.error, "");
+  EXPECT_EQ(again.accounts, 1) << "matched by name and password hash";
+  EXPECT_EQ(again.slots, 0);
+  EXPECT_EQ(store->FindCloudAccount("kept")->id, kept->id);
 }
 
 TEST_P(StoreTest, MigrationsReachThisBuildsVersionOnceFromAnyNumberOfOpeners) {
