@@ -26,5 +26,7 @@ if(NOT CROPTANGLE_FUZZ)
     pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
     # Line breaking by the Unicode rules (UAX #14), with the Japanese line-start and line-end rules.
     pkg_check_modules(UNIBREAK REQUIRED IMPORTED_TARGET libunibreak)
+    # Japanese lines break between phrases (ICU's line breaking with the "lw=phrase" keyword).
+    pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
   endif()
 endif()

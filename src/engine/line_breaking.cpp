@@ -2,8 +2,12 @@
 #include "engine/line_breaking.h"
 
 #include <linebreak.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace croptangle::engine {
@@ -73,11 +77,43 @@ std::vector<bool> LineBreaksAfter(std::span<const char32_t> cps, TextLanguage la
   return out;
 }
 
+std::vector<bool> PreferredLineBreaksAfter(std::span<const char32_t> cps, TextLanguage language) {
+  std::vector<bool> out = LineBreaksAfter(cps, language);
+  if (language != TextLanguage::Japanese || cps.empty()) return out;
+  // One phrase-breaking iterator for the process; the game draws its texts on one thread.
+  static std::unique_ptr<icu::BreakIterator> phrases = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createLineInstance(icu::Locale("ja", "", "", "lw=phrase"), status));
+    return U_SUCCESS(status) ? std::move(it) : nullptr;
+  }();
+  if (!phrases) return out;
+  icu::UnicodeString text;
+  std::vector<std::size_t> indexOf;  // UTF-16 unit -> code point index
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    text.append(static_cast<UChar32>(cps[i]));
+    while (indexOf.size() < static_cast<std::size_t>(text.length())) indexOf.push_back(i);
+  }
+  std::vector<bool> phraseEnd(cps.size(), false);
+  phrases->setText(text);
+  for (int32_t at = phrases->next(); at != icu::BreakIterator::DONE; at = phrases->next()) {
+    if (at > 0 && static_cast<std::size_t>(at) <= indexOf.size()) phraseEnd[indexOf[at - 1]] = true;
+  }
+  for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
+    // A line's own end (a newline) always stays.
+    if (out[i] && !phraseEnd[i] && cps[i] != '\n') out[i] = false;
+  }
+  return out;
+}
+
 namespace {
 
-std::vector<FitLine> Fill(std::span<const FitToken> tokens, float wrapWidth, std::size_t* wrapped) {
+// `fallbacks` counts the lines that had to end at a fallback break.
+std::vector<FitLine> Fill(std::span<const FitToken> tokens, float wrapWidth, std::size_t* wrapped,
+                          std::size_t* fallbacks = nullptr) {
   std::vector<FitLine> lines(1);
   if (wrapped) *wrapped = 0;
+  if (fallbacks) *fallbacks = 0;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const FitToken& t = tokens[i];
     if (t.newline) {
@@ -90,6 +126,11 @@ std::vector<FitLine> Fill(std::span<const FitToken> tokens, float wrapWidth, std
       // Break after the last token of this line that allows it (for a run without any, overflow).
       std::size_t at = i;
       while (at > line.begin && !tokens[at - 1].breakAfter) --at;
+      if (at == line.begin) {
+        at = i;
+        while (at > line.begin && !tokens[at - 1].fallbackBreakAfter) --at;
+        if (at > line.begin && fallbacks) ++*fallbacks;
+      }
       if (at > line.begin) {
         line.end = at;
         lines.push_back({at, at, 0});
@@ -121,8 +162,8 @@ std::vector<FitLine> Fill(std::span<const FitToken> tokens, float wrapWidth, std
 }  // namespace
 
 std::vector<FitLine> FitLines(std::span<const FitToken> tokens, float wrapWidth, bool balance) {
-  std::size_t wrapped = 0;
-  std::vector<FitLine> lines = Fill(tokens, wrapWidth, &wrapped);
+  std::size_t wrapped = 0, fallbacks = 0;
+  std::vector<FitLine> lines = Fill(tokens, wrapWidth, &wrapped, &fallbacks);
   if (!balance || wrapWidth <= 0 || wrapped == 0) return lines;
   // The narrowest width that still gives as many lines: a binary search over the widths in between.
   float widest = 0;
@@ -131,10 +172,12 @@ std::vector<FitLine> FitLines(std::span<const FitToken> tokens, float wrapWidth,
   std::vector<FitLine> best = lines;
   for (int step = 0; step < 12 && hi - lo > 1; ++step) {
     const float mid = (lo + hi) / 2;
-    std::vector<FitLine> trial = Fill(tokens, mid, nullptr);
+    std::size_t trialFallbacks = 0;
+    std::vector<FitLine> trial = Fill(tokens, mid, nullptr, &trialFallbacks);
     float trialWidest = 0;
     for (const FitLine& l : trial) trialWidest = std::max(trialWidest, l.width);
-    if (trial.size() == lines.size() && trialWidest <= mid + 0.5f) {
+    // Evening out never splits a phrase that the full width kept whole.
+    if (trial.size() == lines.size() && trialWidest <= mid + 0.5f && trialFallbacks <= fallbacks) {
       best = std::move(trial);
       hi = mid;
     } else {

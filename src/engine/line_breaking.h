@@ -16,11 +16,18 @@ namespace croptangle::engine {
 // they hold) stay whole in any language, breaking at spaces.
 std::vector<bool> LineBreaksAfter(std::span<const char32_t> cps, TextLanguage language);
 
+// The breaks a line prefers, a subset of LineBreaksAfter: in Japanese only those between phrases (ICU's
+// phrase-based line breaking, so that "タップして" or "3つ" is not split); in other languages all of them.
+std::vector<bool> PreferredLineBreaksAfter(std::span<const char32_t> cps, TextLanguage language);
+
 struct FitToken {
   float width = 0;
   bool space = false;
   bool newline = false;
   bool breakAfter = true;  // a line may end after this token
+  // A line may end after this token too, but only when no `breakAfter` token fits on it (a Japanese phrase
+  // wider than the line breaks inside it rather than overflowing).
+  bool fallbackBreakAfter = false;
 };
 
 struct FitLine {

@@ -29,6 +29,7 @@ struct Token {
   bool space = false;
   bool newline = false;
   bool breakAfter = true;
+  bool fallbackBreakAfter = true;
   float width = 0;
 };
 
@@ -140,7 +141,9 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
       spanOf.push_back(si);
     }
   }
+  // Tokens end at every break opportunity; a line prefers to end at the preferred ones.
   const std::vector<bool> breakAfter = LineBreaksAfter(cps, options.language);
+  const std::vector<bool> preferredAfter = PreferredLineBreaksAfter(cps, options.language);
   auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; };
   std::vector<Token> tokens;
   for (std::size_t i = 0; i < cps.size();) {
@@ -176,7 +179,8 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
         if (breakAfter[i - 1]) break;
       }
     }
-    t.breakAfter = i == 0 || breakAfter[i - 1];
+    t.breakAfter = i == 0 || preferredAfter[i - 1];
+    t.fallbackBreakAfter = i == 0 || breakAfter[i - 1];
     if (!t.newline) {
       int w = 0, h = 0;
       if (t.emoji) {
@@ -201,7 +205,7 @@ RenderedText TextRenderer::Render(std::span<const TextSpan> spans, const TextOpt
   // 2. Lines, evened out when the text wraps.
   std::vector<FitToken> fit;
   fit.reserve(tokens.size());
-  for (const Token& t : tokens) fit.push_back({t.width, t.space, t.newline, t.breakAfter});
+  for (const Token& t : tokens) fit.push_back({t.width, t.space, t.newline, t.breakAfter, t.fallbackBreakAfter});
   std::vector<FitLine> lines = FitLines(fit, options.wrapWidth, /*balance=*/true);
   // 3. Runs: consecutive text tokens of one span are rendered together (kerning stays right). A run is
   // measured whole: the sum of its tokens' widths can fall short of the rendered run and cut its last glyph.

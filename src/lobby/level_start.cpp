@@ -11,6 +11,7 @@
 #include "design_data/text_key.h"
 #include "engine/base/logging.h"
 #include "engine/engine.h"
+#include "engine/panel.h"
 #include "lobby/betting_rules.h"
 #include "lobby/meta/meta_seams.h"
 #include "lobby/world_map.h"
@@ -49,6 +50,21 @@ engine::Label* AddLabel(engine::Node& parent, const std::string& name, float siz
   return l;
 }
 
+// The count of free tickets as a round badge on the ticket's corner (a bare "x1" beside a bet of "x1" read
+// as part of the bet).
+engine::Label* AddTicketBadge(engine::Node& parent, Vec2 pos) {
+  auto* badge = parent.AddChild<engine::Panel>("TicketBadge");
+  badge->SetSize({56, 56});
+  badge->SetPosition(pos);
+  badge->Style().fill = Color::Rgb(229, 57, 53);
+  badge->Style().radius = 28;
+  badge->Style().border = Color::Rgb(255, 255, 255);
+  badge->Style().borderWidth = 4;
+  auto* count = AddLabel(*badge, "Amount", 34, {56, 50}, {0, 0});
+  count->SetBold(true);
+  return count;
+}
+
 }  // namespace
 
 // ---- opening ----------------------------------------------------------------------------------------------
@@ -85,19 +101,18 @@ UIBetFreeTicketCost::UIBetFreeTicketCost(const LobbyServices& services)
   SetSize({500, 100});
   auto* ticket = AddLabel(*this, "Ticket", 70, {100, 90}, {-150, 0});
   ticket->SetText(RewardEmoji("reward_ItemFreeTicket"));
-  auto* free = AddLabel(*this, "Free", 56, {220, 90}, {30, 0});
+  auto* free = AddLabel(*this, "Free", 56, {300, 90}, {60, 0});
   free->SetBold(true);
   free->SetColor(Color::Rgb(46, 125, 50));
   free->SetLanguage(services_.Language());
   free->SetText(services_.Text(design_data::TextKey("UI_Common_Free")));
-  txtFreeTicketAmount = AddLabel(*this, "Amount", 44, {100, 60}, {190, 10});
-  txtFreeTicketAmount->SetColor(Color::Rgb(93, 64, 55));
+  txtFreeTicketAmount = AddTicketBadge(*this, {-110, -30});
 }
 
 void UIBetFreeTicketCost::SetBettingCost(int cost) {
   const int tickets = FreeTickets(services_);
   SetActive(tickets > 0 && cost == 0);
-  txtFreeTicketAmount->SetText("x" + std::to_string(tickets));
+  txtFreeTicketAmount->SetText(std::to_string(tickets));
 }
 
 namespace {
@@ -119,8 +134,7 @@ UIBetFreeTicketCoinCost::UIBetFreeTicketCoinCost(const LobbyServices& services)
   SetSize({600, 100});
   auto* ticket = AddLabel(*this, "Ticket", 60, {90, 90}, {-250, 0});
   ticket->SetText(RewardEmoji("reward_ItemFreeTicket"));
-  txtFreeTicketAmount = AddLabel(*this, "Amount", 40, {80, 60}, {-175, 10});
-  txtFreeTicketAmount->SetColor(Color::Rgb(93, 64, 55));
+  txtFreeTicketAmount = AddTicketBadge(*this, {-215, -30});
   txtBeforeCost = AddChild<StruckLabel>("BeforeCost", "", 48);
   txtBeforeCost->SetSize({160, 80});
   txtBeforeCost->SetPosition({-50, 0});
@@ -136,7 +150,7 @@ UIBetFreeTicketCoinCost::UIBetFreeTicketCoinCost(const LobbyServices& services)
 void UIBetFreeTicketCoinCost::SetBettingCost(int cost, int originPrice) {
   const int tickets = FreeTickets(services_);
   SetActive(tickets > 0 && cost > 0);
-  txtFreeTicketAmount->SetText("x" + std::to_string(tickets));
+  txtFreeTicketAmount->SetText(std::to_string(tickets));
   txtCost->SetText(FormatMoney(cost));
   txtBeforeCost->SetText(FormatMoney(originPrice));
 }
@@ -198,8 +212,11 @@ engine::Panel* AddLook(engine::Node& parent, const char* name, Vec2 size, Color 
 }
 }  // namespace
 
-UIBetGageItem::UIBetGageItem(int canShow, int unlockMax)
-    : UIBetControl(canShow, "UIBetGageItem"), canShowBettingLevel(canShow), unlockBetMaxLevel(unlockMax) {
+UIBetGageItem::UIBetGageItem(int canShow, int unlockMax, const LobbyServices* services)
+    : UIBetControl(canShow, "UIBetGageItem"),
+      canShowBettingLevel(canShow),
+      unlockBetMaxLevel(unlockMax),
+      services_(services) {
   const Vec2 size{230, 150};
   SetSize(size);
   btnSelect->SetSize(size);
@@ -223,8 +240,8 @@ UIBetGageItem::UIBetGageItem(int canShow, int unlockMax)
   auto* lockIcon = goLock->AddChild<LockIcon>("Icon");
   lockIcon->SetSize({52, 60});
   lockIcon->SetPosition({0, -24});
-  txtUnlockLevel = goLock->AddChild<engine::Label>("UnlockLevel", "", 40);
-  txtUnlockLevel->SetSize({200, 50});
+  txtUnlockLevel = goLock->AddChild<engine::Label>("UnlockLevel", "", 38);
+  txtUnlockLevel->SetSize({210, 50});
   txtUnlockLevel->SetPosition({0, 40});
   txtUnlockLevel->SetBold(true);
 }
@@ -233,7 +250,8 @@ void UIBetGageItem::OnCreated() {
   const int opensAt = unlockBetMaxLevel == 3   ? OptionDataManager::GetLevelBettingLevel3()
                       : unlockBetMaxLevel == 2 ? OptionDataManager::GetLevelBettingLevel2()
                                                : 1;
-  txtUnlockLevel->SetText("Lv." + std::to_string(opensAt));
+  if (services_) txtUnlockLevel->SetLanguage(services_->Language());
+  txtUnlockLevel->SetText(services_ ? services_->LevelName(opensAt) : std::to_string(opensAt));
 }
 
 void UIBetGageItem::OnSelectButtonClick() {
@@ -308,52 +326,53 @@ BettingControllerInLevelStartPopUp::BettingControllerInLevelStartPopUp(const Lob
   bgFrontBet3->SetSize({750, 200});
   bgFrontBet3->SetPosition({0, -130});
 
-  // The gauge: three steps, then three coin-pile chips under them (plain controls that only select).
+  // The gauge: three steps, then under each its price chip (plain controls that only select).
   for (int b = 1; b <= 3; ++b) {
-    auto* item = AddChild<UIBetGageItem>(b, b);
+    auto* item = AddChild<UIBetGageItem>(b, b, &services_);
     item->SetPosition({static_cast<float>(b - 2) * 245.0f, -130});
     uiBetControls.push_back(item);
   }
   for (int b = 1; b <= 3; ++b) {
     auto* chip = AddChild<UIBetControl>(b, "UIBetChip");
-    chip->SetSize({200, 90});
+    chip->SetSize({220, 90});
     chip->SetPosition({static_cast<float>(b - 2) * 245.0f, 10});
     engine::Button& btn = chip->SelectButton();
-    btn.SetSize({200, 90});
+    btn.SetSize({220, 90});
     btn.Style().fill = Color::Rgb(255, 248, 225);
     btn.Style().fillBottom = Color::Rgb(255, 224, 178);
     btn.Style().radius = 40;
-    for (int k = 0; k < b; ++k) {
-      auto* coin = btn.AddChild<CoinIcon>("Coin");
-      coin->SetSize({56, 56});
-      coin->SetPosition(
-          {static_cast<float>(k) * 34.0f - static_cast<float>(b - 1) * 17.0f, -static_cast<float>(k) * 4.0f});
-    }
+    auto* coin = btn.AddChild<CoinIcon>("Coin");
+    coin->SetSize({54, 54});
+    coin->SetPosition({-62, 0});
+    chipCoins_.push_back(coin);
+    auto* amount = btn.AddChild<engine::Label>("Price", "", 46);
+    amount->SetSize({130, 70});
+    amount->SetPosition({32, 0});
+    amount->SetBold(true);
+    amount->SetColor(Color::Rgb(93, 64, 55));
+    amount->SetLanguage(services_.Language());
+    chipPrices_.push_back(amount);
     uiBetControls.push_back(chip);
   }
 
+  // What the chosen bet costs: "Bet x2 · Entry Fee" over the price views. The price itself is shown once,
+  // by the price views (coin, free ticket, or ticket and coin); txtBetPrice keeps it as a number.
   goBottomBtnBetting = AddChild<engine::Node>("BottomBetting");
-  goBottomBtnBetting->SetSize({700, 120});
+  goBottomBtnBetting->SetSize({700, 90});
   goBottomBtnBetting->SetPosition({0, 130});
   for (int b = 1; b <= 3; ++b) {
-    auto* caption = goBottomBtnBetting->AddChild<engine::Label>("BetCaption" + std::to_string(b), "", 50);
-    caption->SetSize({300, 70});
-    caption->SetPosition({-180, 0});
+    auto* caption = goBottomBtnBetting->AddChild<engine::Label>("BetCaption" + std::to_string(b), "", 48);
+    caption->SetSize({700, 70});
     caption->SetBold(true);
-    caption->SetColor(b == 1 ? Color::Rgb(93, 64, 55) : Color::Rgb(230, 81, 0));
+    caption->SetColor(b == 1 ? Color::Rgb(93, 64, 55) : Color::Rgb(191, 54, 12));
     caption->SetLanguage(services_.Language());
     caption->SetText(services_.Text(design_data::TextKey("Popup_LevelStart_Bet_Title")) + " x" +
-                     std::to_string(b));
+                     std::to_string(b) + " \u00b7 " +
+                     services_.Text(design_data::TextKey("Popup_LevelStart_Entry_Fee")));
     bottomButtonObjects.push_back(caption);
   }
-  auto* coin = goBottomBtnBetting->AddChild<CoinIcon>("Coin");
-  coin->SetSize({64, 64});
-  coin->SetPosition({60, 0});
   txtBetPrice = goBottomBtnBetting->AddChild<engine::Label>("BetPrice", "", 56);
-  txtBetPrice->SetSize({220, 70});
-  txtBetPrice->SetPosition({190, 0});
-  txtBetPrice->SetBold(true);
-  txtBetPrice->SetColor(Color::Rgb(93, 64, 55));
+  txtBetPrice->SetActive(false);
 
   priceViews = AddChild<PriceViews>(services_);
   priceViews->SetPosition({0, 240});
@@ -425,12 +444,26 @@ void BettingControllerInLevelStartPopUp::ChangeBottomButtonState() {
   for (std::size_t i = 0; i < bottomButtonObjects.size(); ++i)
     bottomButtonObjects[i]->SetActive(currentBetLevel.Get() == static_cast<int>(i) + 1);
   goBottomBtnBetting->SetActive(currentMaxBetLevel.Get() != 1);
+  // A chip selects its betting level, so the chip of a level not open here is not shown (its gauge step
+  // shows the lock and the level that opens it).
+  for (std::size_t i = 0; i < chipPrices_.size(); ++i) {
+    engine::Node* chip = uiBetControls[chipPrices_.size() + i];
+    chip->SetActive(static_cast<int>(i) + 1 <= currentMaxBetLevel.Get());
+  }
 }
 
 void BettingControllerInLevelStartPopUp::ChangeCostAndFreeTicketInfo(int b) {
   betPrice = GetCalcBettingPriceWithFreeTicket(currentBetLevel.Get());
   txtBetPrice->SetText(FormatMoney(betPrice));
   priceViews->SetPrice(betPrice, b * currentMapData.rewardCoin);
+  for (std::size_t i = 0; i < chipPrices_.size(); ++i) {
+    const int cost = GetCalcBettingPriceWithFreeTicket(static_cast<int>(i) + 1);
+    chipCoins_[i]->SetActive(cost > 0);
+    chipPrices_[i]->SetPosition({cost > 0 ? 32.0f : 0.0f, 0});
+    chipPrices_[i]->SetColor(cost > 0 ? Color::Rgb(93, 64, 55) : Color::Rgb(46, 125, 50));
+    chipPrices_[i]->SetText(cost > 0 ? FormatMoney(cost)
+                                     : services_.Text(design_data::TextKey("UI_Common_Free")));
+  }
 }
 
 void BettingControllerInLevelStartPopUp::SetBG(int b) {
@@ -451,7 +484,7 @@ void BettingControllerInLevelStartPopUp::OnUIBetSelect(int bettingLevel) {
 
 LevelStartPopupBase::LevelStartPopupBase(std::shared_ptr<const LobbyServices> services)
     : services_(std::move(services)) {
-  titleKey = design_data::TextKey("Popup_Lobby_Level_Start_Title");
+  titleKey = design_data::TextKey("UI_Common_Level_Format");
   showCloseButton = true;
 }
 
@@ -494,8 +527,8 @@ void LevelStartPopupBase::SetLevel(int newLevel, bool isAutoShow) {
     Manager().Services().scheduler.After(
         1.0, [this] { useBackBlockClose = true; }, OpeningLifetime(), engine::TimeKind::Unscaled);
   }
-  txtLevel->SetText(s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + ". " +
-                    std::to_string(newLevel));
+  // The level is named as everywhere else (the play screen's header, the clear popup, the lobby).
+  txtLevel->SetText(s.LevelName(newLevel));
   level = newLevel;
   currentMapData = MapDataFor(s, newLevel);
 }
@@ -600,8 +633,8 @@ void UIQuickPlayButton::OnCreated() {
 void UIQuickPlayButton::Refresh() {
   const int next = services_->player->GetNextLevel();
   levelText_->SetLanguage(services_->Language());
-  levelText_->SetText(services_->Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + ". " +
-                      std::to_string(std::min(next, std::max(1, services_->player->Design().GetLastGID()))));
+  levelText_->SetText(
+      services_->LevelName(std::min(next, std::max(1, services_->player->Design().GetLastGID()))));
 }
 
 void UIQuickPlayButton::SetLevelStartPopUp(int level) {

@@ -98,7 +98,8 @@ class UIBetControl : public engine::Node {
 // One step of the betting gauge: locked below its opening level ("Lv.20"), selected at its betting level.
 class UIBetGageItem : public UIBetControl {
  public:
-  UIBetGageItem(int canShowBettingLevel, int unlockBetMaxLevel);
+  // `services` names the unlock level as every screen names a level; without it the bare number shows.
+  UIBetGageItem(int canShowBettingLevel, int unlockBetMaxLevel, const LobbyServices* services = nullptr);
   void OnSelectButtonClick() override;
   void OnChangeBettingLevel(int level) override;
   void OnChangeBettingMaxLevel(int maxLevel) override;
@@ -119,6 +120,7 @@ class UIBetGageItem : public UIBetControl {
  private:
   int canShowBettingLevel;
   int unlockBetMaxLevel;
+  const LobbyServices* services_;
   bool _isUnlock = false;
 };
 
@@ -159,6 +161,9 @@ class BettingControllerInLevelStartPopUp : public engine::Node {
   engine::Observable<int> currentBetLevel{1};
   engine::Observable<int> currentMaxBetLevel{1};
   int betPrice = 0;
+  // Each chip's own price (coin and amount, or "Free"), betting level 1 first.
+  std::vector<engine::Label*> chipPrices_;
+  std::vector<engine::Node*> chipCoins_;
   // The subscriptions of one SetData; a pooled popup sets its data again at every opening.
   std::unique_ptr<engine::Lifetime> subscriptions_;
 };

@@ -15,6 +15,10 @@ std::string LobbyServices::Text(std::string_view key) const {
   return popups ? popups->Text(key) : std::string(key);
 }
 
+std::string LobbyServices::LevelName(int level) const {
+  return design_data::FormatTextParam(Text(design_data::TextKey("UI_Common_Level_Format")), std::to_string(level));
+}
+
 engine::TextLanguage LobbyServices::Language() const {
   return shell::LabelLanguage(texts);
 }

@@ -45,6 +45,8 @@ struct LobbyServices {
   std::function<engine::BackgroundRecipe()> selectedBackground;
 
   std::string Text(std::string_view key) const;
+  // A level's name ("Level 12"), the one form every lobby screen uses.
+  std::string LevelName(int level) const;
   engine::TextLanguage Language() const;
   void PlaySfx(shell::E_SFX key) const;
   // A toast at a point of the screen (design units) with the text of a key.

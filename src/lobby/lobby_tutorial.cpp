@@ -2,10 +2,13 @@
 #include "lobby/lobby_tutorial.h"
 
 #include <array>
+#include <algorithm>
 #include <cassert>
 
+#include "design_data/text_key.h"
 #include "engine/base/logging.h"
 #include "engine/engine.h"
+#include "engine/panel.h"
 #include "engine/renderer.h"
 #include "lobby/level_ball.h"
 #include "lobby/meta/ui_farm_field.h"
@@ -77,6 +80,38 @@ void TutorialBlocker::HideFinger() {
   finger_->SetActive(false);
 }
 
+void TutorialBlocker::SetMessage(const std::string& text, engine::TextLanguage language, Vec2 worldCentre) {
+  constexpr Vec2 kSize{900, 210};
+  if (message_ == nullptr) {
+    auto* panel = AddChild<engine::Panel>("TutorialMessage");
+    panel->Style().fill = Color::Rgb(255, 253, 245);
+    panel->Style().fillBottom = Color::Rgb(255, 243, 214);
+    panel->Style().radius = 36;
+    panel->Style().depth = 8;
+    panel->Style().border = Color::Rgb(255, 183, 77);
+    panel->Style().borderWidth = 5;
+    panel->SetAnchor({0, 0});
+    panel->SetSize(kSize);
+    panel->SetRaycastTarget(false);
+    message_ = panel;
+    messageText_ = panel->AddChild<engine::Label>("Text", "", 50);
+    messageText_->SetSize(kSize - Vec2{60, 30});
+    messageText_->SetWrap(true);
+    messageText_->SetBold(true);
+    messageText_->SetColor(Color::Rgb(93, 64, 55));
+  }
+  messageText_->SetLanguage(language);
+  messageText_->SetText(text);
+  const float half = kSize.x / 2 + 30;
+  const Vec2 centre{std::clamp(worldCentre.x, half, WorldMap::kDesignWidth - half), worldCentre.y};
+  message_->SetPosition(WorldToLocal(centre));
+  message_->SetActive(!text.empty());
+  message_->KillTweens();
+  message_->SetScale(0.0f);
+  message_->ScaleTo({1, 1}, 0.2, engine::Ease::OutBack);
+  if (finger_) finger_->SetAsLastSibling();
+}
+
 void TutorialBlocker::SetCanvasOrder(const std::string& layerName, int order) {
   layerName_ = layerName;
   SetSortingOrder(order);
@@ -90,6 +125,11 @@ bool TutorialBlocker::HitTest(Vec2) const {
 void TutorialBlocker::Draw(engine::Renderer& r) {
   r.FillRoundedRect(LocalRect(), 0, Color{0, 0, 0, 0.6f});
 }
+
+namespace {
+// Where a lobby tutorial's text stands (world units): in the band the top bar leaves while it is slid out.
+constexpr Vec2 kMessageCentre{WorldMap::kDesignWidth / 2, 330};
+}  // namespace
 
 // ---- shared command steps ---------------------------------------------------------------------------------
 
@@ -189,6 +229,9 @@ void ClickHarvestButtonCommand::Place() {
   SlideOut();
   button->PointTutorialFinger(FingerTipInButton(data_.fingerLocalPositionInBlocker, button->Size()),
                               data_.rotation);
+  // The text where the top bar slid away, clear of the first balls and of the button.
+  blocker_->SetMessage(data_.map->Services().Text(design_data::TextKey("Tutorial_Lobby_Harvest")),
+                       data_.map->Services().Language(), kMessageCentre);
   // Into the button's group, just below the button; the button goes last so nothing of the group but the
   // button is drawn above the dimming or answers a touch.
   engine::Node& parent = *button->Parent();
@@ -265,6 +308,8 @@ void ClickLevel5Command::Place() {
   // The copy's centre in the blocker (which shares the ball's parent and origin).
   const Vec2 centre = copy_->LocalToWorld(copy_->Size() * 0.5f);
   blocker_->SetTarget(blocker_->WorldToLocal(centre) + data_.fingerLocalPositionInBlocker, data_.rotation);
+  blocker_->SetMessage(map.Services().Text(design_data::TextKey("Tutorial_Lobby_Level5")),
+                       map.Services().Language(), kMessageCentre);
   blocker_->TurnOnCanvas();
   blocker_->SetCanvasOrder("Effect", 0);
   SetTouches(true);
@@ -329,8 +374,10 @@ LobbyTutorialData LobbyTutorialManager::BuildData(LobbyTutorialType kind, WorldM
   d.topPanel = &map.TopUI();
   if (kind == LobbyTutorialType::TUTORIAL_CLICK_HARVEST_BUTTON) {
     d.targetTransform = map.BottomUI().Find("UIFarmHarvestButton");
-    d.fingerLocalPositionInBlocker = {147, 229};
-    d.rotation = 180;
+    // The tip just inside the button's left end, the hand to its left (over the dimmed play button), so
+    // that it covers neither the button's text nor the level balls above it.
+    d.fingerLocalPositionInBlocker = ClickHarvestButtonCommand::kHarvestFingerTip;
+    d.rotation = 90;
   } else if (kind == LobbyTutorialType::TUTORIAL_CLICK_LEVEL_5) {
     d.targetTransform = map.GetLevelBall(5);
     d.fingerLocalPositionInBlocker = ClickLevel5Command::kFingerOffset;

@@ -12,6 +12,7 @@
 #include "engine/base/lifetime.h"
 #include "engine/base/preference_store.h"
 #include "engine/base/vec2.h"
+#include "engine/label.h"
 #include "engine/node.h"
 #include "lobby/meta/meta_seams.h"
 #include "lobby/world_map_rules.h"
@@ -48,6 +49,9 @@ class TutorialBlocker : public engine::Canvas {
   // (still dimming and swallowing what lies under it there; what its parent draws after it stays lit).
   void DestroyCanvas();
   void HideFinger();
+  // A panel with the tutorial's text, centred on a point given in world units, kept inside the screen.
+  void SetMessage(const std::string& text, engine::TextLanguage language, engine::Vec2 worldCentre);
+  const engine::Label* Message() const { return messageText_; }
   // The sorting layer names the lobby knows ("Default", "Effect") map onto the scene's layer; `order` is the
   // order inside it.
   void SetCanvasOrder(const std::string& layerName, int order);
@@ -63,6 +67,8 @@ class TutorialBlocker : public engine::Canvas {
 
  private:
   TutorialFinger* finger_ = nullptr;
+  engine::Node* message_ = nullptr;
+  engine::Label* messageText_ = nullptr;
   bool canvasOn_ = false;
   std::string layerName_ = "Default";
 };
@@ -134,6 +140,8 @@ class ClickHarvestButtonCommand : public LobbyTutorialCommandBase {
   // Where the button's finger tip goes for a finger position from the tutorial data: the position is
   // measured from the button's bottom-left corner, x to the right and y upward.
   static engine::Vec2 FingerTipInButton(engine::Vec2 fingerPosition, engine::Vec2 buttonSize);
+  // The finger position of this tutorial: 30 units into the button from its left end, at half its height.
+  static constexpr engine::Vec2 kHarvestFingerTip{30, 70};
 
   void Execute(const LobbyTutorialData& data) override;
   void Hide() override;

@@ -66,6 +66,33 @@ engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine
   return {p.x, p.y};
 }
 
+BoardFit FitBoard(const std::vector<std::pair<puzzle::TilePos, int>>& tiles, engine::Vec2 minPos,
+                  engine::Vec2 mapSize, engine::Vec2 area) {
+  BoardFit fit{TileSizeFor(mapSize.x, mapSize.y, area.x, area.y), {0, 0}};
+  if (tiles.empty()) return fit;
+  // A tile view is a square of the tile size centred a quarter tile right of and below its place (y
+  // downward); its shadow reaches a little further down.
+  for (int round = 0; round < 8; ++round) {
+    const float s = fit.tileSize;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& [pos, direction] : tiles) {
+      const engine::Vec2 p = TilePosToLocalPos(pos, direction, minPos, mapSize, s);
+      const engine::Vec2 c{p.x + s / 4, -p.y + s / 4};
+      x0 = std::min(x0, c.x - s / 2);
+      x1 = std::max(x1, c.x + s / 2);
+      y0 = std::min(y0, c.y - s / 2);
+      y1 = std::max(y1, c.y + s * 0.6f);
+    }
+    fit.offset = {-(x0 + x1) / 2, -(y0 + y1) / 2};
+    const float w = x1 - x0, h = y1 - y0;
+    if ((w <= area.x + 0.5f && h <= area.y + 0.5f) || s <= puzzle::PlayLayout::kMinTileSize) break;
+    // The piles' offsets do not scale with the tiles, so shrinking by the overflow ratio may fall short
+    // once: a few rounds settle it.
+    fit.tileSize = std::max(puzzle::PlayLayout::kMinTileSize, s * std::min(area.x / w, area.y / h) * 0.995f);
+  }
+  return fit;
+}
+
 engine::Vec2 FlyInOffset(int floor) {
   switch (((floor % 4) + 4) % 4) {
     case 0:

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/vec2.h"
 #include "player/player_data_manager.h"
@@ -40,6 +42,15 @@ float TileSizeFor(float mapWidth, float mapHeight, float areaWidth, float areaHe
 // shifted by STACK_TILE_DIS per stack step in their direction.
 engine::Vec2 TilePosToLocalPos(const puzzle::TilePos& pos, int direction, engine::Vec2 minPos,
                                engine::Vec2 mapSize, float tileSize);
+// The tile size and the shift (y downward, added to every tile's place) that fit a board's tiles, their
+// piles included, inside an area of `area` centred on the area: the size of TileSizeFor, made smaller when
+// the tiles reach past the area (piles stacked far to a side), and the tiles' bounds centred.
+struct BoardFit {
+  float tileSize = 0;
+  engine::Vec2 offset{0, 0};
+};
+BoardFit FitBoard(const std::vector<std::pair<puzzle::TilePos, int>>& tiles, engine::Vec2 minPos,
+                  engine::Vec2 mapSize, engine::Vec2 area);
 // The fly-in start offset of a tile on `floor` (10 units in a direction by floor modulo 4).
 engine::Vec2 FlyInOffset(int floor);
 

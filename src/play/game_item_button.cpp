@@ -5,6 +5,7 @@
 
 #include "design_data/localizing_string_manager.h"
 #include "engine/engine.h"
+#include "engine/panel.h"
 #include "engine/renderer.h"
 #include "play/game_manager.h"
 #include "play/play_popups.h"
@@ -64,10 +65,23 @@ void DrawIcon(engine::Renderer& r, GameItemType t, Vec2 c, float s) {
       r.FillConvexPolygon(head, w);
       break;
     }
-    case GameItemType::HINT:
-      r.FillCircle(c + Vec2{0, -6}, s * 0.22f, w);
-      r.FillRoundedRect({c.x - 9, c.y + s * 0.14f, 18, 14}, 4, w);
+    case GameItemType::HINT: {
+      // A light bulb: the glass with a glint, its screw base in two bands, and rays around it.
+      const Vec2 bulb = c + Vec2{0, -s * 0.07f};
+      const float g = s * 0.2f;
+      const Color base = Color::Rgb(121, 85, 72);
+      for (int i = 0; i < 5; ++i) {
+        const float a = -2.6f + static_cast<float>(i) * 0.52f;
+        const Vec2 dir{std::cos(a), std::sin(a)};
+        r.DrawLine(bulb + dir * (g * 1.3f), bulb + dir * (g * 1.65f), 5, w);
+      }
+      r.FillCircle(bulb, g, w);
+      r.FillRoundedRect({c.x - g * 0.5f, bulb.y + g * 0.6f, g, g * 0.55f}, 3, w);
+      r.FillRoundedRect({c.x - g * 0.55f, bulb.y + g * 1.15f, g * 1.1f, g * 0.28f}, 3, base);
+      r.FillRoundedRect({c.x - g * 0.45f, bulb.y + g * 1.5f, g * 0.9f, g * 0.28f}, 3, base);
+      r.FillCircle(bulb + Vec2{-g * 0.35f, -g * 0.35f}, g * 0.22f, Color::Rgb(255, 236, 179));
       break;
+    }
     case GameItemType::SHUFFLE:
       r.DrawLine(c + Vec2{-s * 0.3f, -s * 0.15f}, c + Vec2{s * 0.3f, s * 0.15f}, 7, w);
       r.DrawLine(c + Vec2{-s * 0.3f, s * 0.15f}, c + Vec2{s * 0.3f, -s * 0.15f}, 7, w);
@@ -112,12 +126,19 @@ GameItemButton::GameItemButton(GameManager& manager, GameItemType itemType)
   countLabel_->SetSize({90, 40});
   countLabel_->SetPosition({18, -14});
   countLabel_->SetBold(true);
-  name_ = AddChild<engine::Label>("Name", "", 24);
-  name_->SetAlignment({0.5f, 1});
-  name_->SetSize({150, 34});
-  name_->SetPosition({0, 30});
+  // The name on a dark plate of its own: white on it is above 10:1, whatever the background behind.
+  auto* plate = AddChild<engine::Panel>("NamePlate");
+  plate->SetAlignment({0.5f, 1});
+  plate->SetSize({144, 38});
+  plate->SetPosition({0, 36});
+  plate->Style().fill = Color::Rgb(62, 39, 35, 235);
+  plate->Style().radius = 19;
+  plate->SetRaycastTarget(false);
+  name_ = plate->AddChild<engine::Label>("Name", "", 25);
+  name_->SetSize({132, 34});
   name_->SetShrinkToFit(true);
-  name_->SetOutline(2, Color::Rgb(60, 40, 20));
+  name_->SetBold(true);
+  name_->SetColor(Color::White());
   countListener_ = manager_.Services().player->AddEvent(
       player::PlayerDataManager::EventType::Item_Count_Change, [this] { RefreshCount(); }, Owner());
 }

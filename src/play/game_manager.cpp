@@ -727,7 +727,7 @@ GameTile* GameManager::CreateTile(const TilePos& pos, const TileData& data, bool
   // centre sits a quarter tile further right and down on screen.
   const Vec2 place = FlipY(TilePosToLocalPos(pos, data.direction, {core_.GetMinPos().x, core_.GetMinPos().y},
                                              {core_.GetMapSize().x, core_.GetMapSize().y}, tileSize_)) +
-                     Vec2{tileSize_ / 4, -tileSize_ / 4};
+                     Vec2{tileSize_ / 4, -tileSize_ / 4} + boardOffset_;
   // Drawing order: the view's index among the sorted positions of the board.
   int index = 0;
   for (auto& [p, v] : gameTiles_) {
@@ -750,7 +750,11 @@ GameTile* GameManager::CreateTile(const TilePos& pos, const TileData& data, bool
 
 void GameManager::OnBoardInitialize(const puzzle::TileMap& map, bool isMove) {
   const auto size = core_.GetMapSize();
-  tileSize_ = TileSizeFor(size.x, size.y, kBoardSize.x, kBoardSize.y);
+  std::vector<std::pair<TilePos, int>> tiles;
+  for (const auto& [pos, data] : map) tiles.emplace_back(pos, data.direction);
+  const BoardFit fit = FitBoard(tiles, {core_.GetMinPos().x, core_.GetMinPos().y}, {size.x, size.y}, kBoardSize);
+  tileSize_ = fit.tileSize;
+  boardOffset_ = fit.offset;
   RemoveAllTiles();
   createTileMoveDelay_ = 0;
   std::vector<TilePos> order = map.Positions();
@@ -865,10 +869,15 @@ void GameManager::OnMoveStockToMap(const StockedTileData& entry, const TilePos& 
   PlaceTray(-1);
 }
 
+float GameManager::RowTileSize() const {
+  return std::min(tileSize_, kRowTileMaxSize);
+}
+
 void GameManager::PlaceRow(double seconds, bool appendOnly) {
+  const float size = RowTileSize();
   for (int i = 0; i < static_cast<int>(tableOverTiles_.size()); ++i) {
-    const float step = tileSize_ * (appendOnly ? 0.8f : 0.9f);
-    tableOverTiles_[static_cast<std::size_t>(i)]->MoveTo({static_cast<float>(i) * step + tileSize_ / 2, 40},
+    const float step = size * (appendOnly ? 0.8f : 0.9f);
+    tableOverTiles_[static_cast<std::size_t>(i)]->MoveTo({static_cast<float>(i) * step + size / 2, kRowCentreY},
                                                          seconds);
   }
 }
@@ -886,7 +895,7 @@ void GameManager::OnStockOverTile(int index, const StockedTileData& entry) {
   auto* view = row_->AddChild<GameTableOverTile>(art_, entry, art < 0 ? -1 : art);
   view->SetAlignment({0, 0});
   view->SetPivot({0.5f, 0.5f});
-  view->SetScale(tileSize_ / GameTile::kOwnSize);
+  view->SetScale(RowTileSize() / GameTile::kOwnSize);
   view->SetPosition(row_->WorldToLocal(startWorld));
   StockedTileData data = entry;
   view->onClick = [this, data] {

@@ -100,6 +100,11 @@ class GameManager : public PlayScreen, private puzzle::PlayWallet {
   int GetGoldTileCount() const;
   void OnGoldAchiveMsg(const puzzle::TilePos& pos, int goldCnt);
   float TileSize() const { return tileSize_; }
+  // The set-aside row's tiles: the board's size, but never larger than fits between the board and the
+  // tray (the row's centre line is kRowCentreY below kRowOrigin, the tray's top 82 below it).
+  static constexpr float kRowTileMaxSize = 72;
+  static constexpr float kRowCentreY = 36;
+  float RowTileSize() const;
   double PlayTime() const { return playTime_; }
   int ReviveCount() const { return reviveCount_; }
   double CreateTileMoveDelay() const { return createTileMoveDelay_; }
@@ -233,6 +238,8 @@ class GameManager : public PlayScreen, private puzzle::PlayWallet {
   bool parameterMade_ = false;
   TileArt art_;
   float tileSize_ = 100;
+  // Added to every tile's place so that the board's tiles, piles included, sit centred in the board area.
+  engine::Vec2 boardOffset_{0, 0};
   std::map<puzzle::TilePos, GameTile*, bool (*)(const puzzle::TilePos&, const puzzle::TilePos&)> gameTiles_{
       [](const puzzle::TilePos& a, const puzzle::TilePos& b) { return a.CompareShowOrder(b) < 0; }};
   std::vector<GameStockedTile*> stockedTile_;

@@ -13,10 +13,12 @@
 #include "design_data/options/option_data_manager.h"
 #include "design_data/text_key.h"
 #include "engine/base/logging.h"
+#include "engine/panel.h"
 #include "engine/renderer.h"
 #include "play/game_define.h"
 #include "play/game_item_button.h"
 #include "play/play_services.h"
+#include "puzzle/game_settings.h"
 #include "shell/services/popup_manager.h"
 #include "shell/services/sound_manager.h"
 
@@ -730,11 +732,14 @@ class TutorialVideo final : public engine::Node {
     auto board = [&](int i) {
       return Vec2{70.0f + static_cast<float>(i % 3) * 113, 90.0f + static_cast<float>(i / 3) * 100};
     };
+    // The tray has the game's seven slots (GameSettings' capacity).
     const Vec2 trayOrigin{38, 320};
-    auto slot = [&](int i) { return trayOrigin + Vec2{30.0f + static_cast<float>(i) * 58, 30}; };
-    r.FillRoundedRect({trayOrigin.x - 8, trayOrigin.y - 8, 306, 76}, 16, Color::Rgb(120, 78, 40));
-    for (int i = 0; i < 5; ++i)
-      r.FillRoundedRect({slot(i).x - 26, slot(i).y - 26, 52, 52}, 8, Color::Rgb(90, 56, 26));
+    constexpr int kSlots = puzzle::GameSettings::gameOverStockCount;
+    constexpr float kPitch = 42, kSlot = 38;
+    auto slot = [&](int i) { return trayOrigin + Vec2{21.0f + static_cast<float>(i) * kPitch, 30}; };
+    r.FillRoundedRect({trayOrigin.x - 8, trayOrigin.y - 8, kSlots * kPitch + 12, 76}, 16, Color::Rgb(120, 78, 40));
+    for (int i = 0; i < kSlots; ++i)
+      r.FillRoundedRect({slot(i).x - kSlot / 2, slot(i).y - kSlot / 2, kSlot, kSlot}, 7, Color::Rgb(90, 56, 26));
     const double t = t_;
     const int arts[6] = {0, 0, 0, 1, 2, 1};
     auto flight = [&](int i, int s, double start) {  // board tile i to slot s from `start`, 0.4 s
@@ -774,7 +779,7 @@ class TutorialVideo final : public engine::Node {
           const double start = 0.7 + 0.1 * i;
           const float pop = Clamp01((t - 1.6) / 0.3);
           if (pop >= 1) continue;
-          Tile(r, flight(i, i, start), t < start + 0.4 ? ts : 52 * (1 + pop * 0.3f), arts[i], 1 - pop);
+          Tile(r, flight(i, i, start), t < start + 0.4 ? ts : kSlot * (1 + pop * 0.3f), arts[i], 1 - pop);
         }
         Icon(r, {300, 410}, puzzle::GameItemType::HINT);
         Finger(r, Mix2(Vec2{200, 440}, Vec2{300, 410}, Clamp01(t / 0.5)), t > 0.45 && t < 0.75);
@@ -784,7 +789,7 @@ class TutorialVideo final : public engine::Node {
         for (int i = 1; i < 6; ++i) Tile(r, board(i), ts, arts[i]);
         const float back = Clamp01((t - 1.6) / 0.4);
         Vec2 p = t < 1.6 ? flight(0, 0, 0.4) : Mix2(slot(0), board(0), back);
-        Tile(r, p, t < 0.8 || back > 0.5f ? ts : 52, arts[0]);
+        Tile(r, p, t < 0.8 || back > 0.5f ? ts : kSlot, arts[0]);
         Icon(r, {300, 410}, puzzle::GameItemType::UNDO);
         Vec2 finger = t < 0.5 ? Mix2(Vec2{200, 440}, board(0), Clamp01(t / 0.35))
                               : Mix2(board(0), Vec2{300, 410}, Clamp01((t - 0.8) / 0.6));
@@ -797,7 +802,7 @@ class TutorialVideo final : public engine::Node {
         for (int i = 0; i < 3; ++i) {
           const double start = 0.3 + 0.6 * i;
           if (pop >= 1) continue;
-          Tile(r, t < start ? board(i) : flight(i, i, start), t < start + 0.3 ? ts : 52 * (1 + pop * 0.3f),
+          Tile(r, t < start ? board(i) : flight(i, i, start), t < start + 0.3 ? ts : kSlot * (1 + pop * 0.3f),
                arts[i], 1 - pop);
         }
         const int step = std::min(2, static_cast<int>((t - 0.1) / 0.6));
@@ -909,11 +914,15 @@ engine::Node* TileTutorialStep::GetBlockerTarget() {
 
 std::unique_ptr<ITutorial> Tutorial_FirstGame_1(const PlayScreenRef& screen) {
   return std::make_unique<TileTutorialStep>(
-      screen, puzzle::TilePos(1, 9, 7, 0),
+      screen, puzzle::TilePos(1, 9, 7, 0), std::string(design_data::TextKey("Tutorial_FirstGame_1")),
       [screen] {
-        return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(1, 13, 7, 0), [screen] {
-          return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(1, 17, 7, 0), nullptr);
-        });
+        return std::make_unique<TileTutorialStep>(
+            screen, puzzle::TilePos(1, 13, 7, 0), std::string(design_data::TextKey("Tutorial_FirstGame_2")),
+            [screen] {
+              return std::make_unique<TileTutorialStep>(
+                  screen, puzzle::TilePos(1, 17, 7, 0),
+                  std::string(design_data::TextKey("Tutorial_FirstGame_3")), nullptr);
+            });
       },
       [screen] {
         if (auto* g = screen.Get()) g->FunnelStep("Tap_Tile");
@@ -921,11 +930,16 @@ std::unique_ptr<ITutorial> Tutorial_FirstGame_1(const PlayScreenRef& screen) {
 }
 
 std::unique_ptr<ITutorial> Tutorial_GoldTile_1(const PlayScreenRef& screen) {
-  return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(3, 11, 9, 0), [screen] {
-    return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(3, 17, 9, 0), [screen] {
-      return std::make_unique<TileTutorialStep>(screen, puzzle::TilePos(1, 13, 4, 1), nullptr);
-    });
-  });
+  return std::make_unique<TileTutorialStep>(
+      screen, puzzle::TilePos(3, 11, 9, 0), std::string(design_data::TextKey("Tutorial_GoldTile_1")), [screen] {
+        return std::make_unique<TileTutorialStep>(
+            screen, puzzle::TilePos(3, 17, 9, 0), std::string(design_data::TextKey("Tutorial_GoldTile_2")),
+            [screen] {
+              return std::make_unique<TileTutorialStep>(
+                  screen, puzzle::TilePos(1, 13, 4, 1),
+                  std::string(design_data::TextKey("Tutorial_GoldTile_3")), nullptr);
+            });
+      });
 }
 
 namespace {
@@ -933,21 +947,31 @@ namespace {
 // The dimming around the touch window, with the window itself left clear.
 class TutorialDimmer final : public engine::Node {
  public:
+  // Far enough past the layer that the shape is too large for the renderer's picture cache (whose pictures
+  // are painted at a sub-pixel phase): drawn directly, its inner edge on a pixel edge stays crisp.
+  static constexpr float kBleed = 40000;
   explicit TutorialDimmer(const engine::Node* window) : Node("Dimmer"), window_(window) {}
   void Draw(engine::Renderer& r) override {
     const Rect all = LocalRect();
     const Color dim{0, 0, 0, 0.6f};
     if (!window_->ActiveSelf()) {
-      r.FillRoundedRect(all, 0, dim);
+      r.FillRoundedRect({all.x - kBleed, all.y - kBleed, all.w + 2 * kBleed, all.h + 2 * kBleed}, 0, dim);
       return;
     }
-    const Vec2 p = window_->Position();
-    const Vec2 s = window_->Size();
-    r.FillRoundedRect({0, 0, all.w, p.y}, 0, dim);
-    r.FillRoundedRect({0, p.y + s.y, all.w, all.h - p.y - s.y}, 0, dim);
-    r.FillRoundedRect({0, p.y, p.x, s.y}, 0, dim);
-    r.FillRoundedRect({p.x + s.x, p.y, all.w - p.x - s.x, s.y}, 0, dim);
-    r.StrokeRoundedRect({p.x - 6, p.y - 6, s.x + 12, s.y + 12}, 20, 6, Color::Rgb(255, 230, 90));
+    // One shape around the window: a stroke from far outside the layer in to the window's edge, which
+    // lies on whole output pixels. (Four bands meeting at the edge blended it twice or not at all: a seam.)
+    const engine::Affine& m = r.GetTransform();
+    const float ppu = r.PixelsPerUnit();
+    const auto snap = [ppu](float v, float scale, float offset) {
+      const float k = scale * ppu, o = offset * ppu;
+      return k != 0 ? (std::round(k * v + o) - o) / k : v;
+    };
+    const Vec2 p0 = window_->Position(), p1 = p0 + window_->Size();
+    const float x0 = snap(p0.x, m.a, m.tx), x1 = snap(p1.x, m.a, m.tx);
+    const float y0 = snap(p0.y, m.d, m.ty), y1 = snap(p1.y, m.d, m.ty);
+    const float reach = kBleed + std::max(all.w, all.h);
+    r.StrokeRoundedRect({x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach}, 0, reach, dim);
+    r.StrokeRoundedRect({x0 - 6, y0 - 6, x1 - x0 + 12, y1 - y0 + 12}, 20, 6, Color::Rgb(255, 230, 90));
   }
 
  private:
@@ -996,6 +1020,10 @@ class AnywhereButton final : public engine::Node {
 
 }  // namespace
 
+namespace {
+constexpr Vec2 kMessageSize{940, 230};
+}  // namespace
+
 PopupResponsiveTutorial::PopupResponsiveTutorial() {
   useBackBlockClose = false;
   canBackButtonClose = false;
@@ -1016,11 +1044,23 @@ void PopupResponsiveTutorial::OnCreate() {
   dimmer_->StretchToParent();
   window_ = panel_->Attach(std::unique_ptr<engine::Node>(window));
   window_->SetAlignment({0, 0});
-  message_ = panel_->AddChild<engine::Label>("Message", "", 48);
-  message_->SetPosition({0, 700});
-  message_->SetSize({900, 120});
-  message_->SetWrap(true);
-  message_->SetActive(false);
+  auto* message = panel_->AddChild<engine::Panel>("Message");
+  message->Style().fill = Color::Rgb(255, 253, 245);
+  message->Style().fillBottom = Color::Rgb(255, 243, 214);
+  message->Style().radius = 36;
+  message->Style().depth = 8;
+  message->Style().border = Color::Rgb(255, 183, 77);
+  message->Style().borderWidth = 5;
+  message->SetAnchor({0, 0});
+  message->SetSize({kMessageSize.x, kMessageSize.y});
+  message->SetRaycastTarget(false);
+  message->SetActive(false);
+  message_ = message;
+  messageText_ = message->AddChild<engine::Label>("Text", "", 50);
+  messageText_->SetSize(kMessageSize - Vec2{60, 30});
+  messageText_->SetWrap(true);
+  messageText_->SetColor(Color::Rgb(93, 64, 55));
+  messageText_->SetBold(true);
 }
 
 void PopupResponsiveTutorial::SetTutorial(std::unique_ptr<ITutorial> step) {
@@ -1059,11 +1099,14 @@ void PopupResponsiveTutorial::StartPlacement() {
   const std::string key = step_->GetTutorialKey();
   message_->SetActive(!key.empty());
   const std::string text = key.empty() ? std::string() : Manager().Text(key);
-  if (!key.empty() && message_->Text() != text) {
-    message_->SetText(text);
+  if (!key.empty() && messageText_->Text() != text) {
+    messageText_->SetLanguage(shell::LabelLanguage(Manager().Services().texts));
+    messageText_->SetText(text);
+    message_->KillTweens();
     message_->SetScale(0.0f);
     message_->ScaleTo({1, 1}, 0.2, engine::Ease::OutBack).SetUnscaled();
   }
+  if (!target) PlaceMessage({});
   anywhere_->SetActive(AnywhereTouch());
   if (!target) return;
   engine::LifetimeRef targetLife = target->Owner();
@@ -1079,8 +1122,21 @@ void PopupResponsiveTutorial::StartPlacement() {
         const Vec2 pos = panel_->WorldToLocal(lo) - pad;
         window_->SetPosition(pos);
         window_->SetSize(hi - lo + pad * 2);
+        PlaceMessage({pos.x, pos.y, window_->Size().x, window_->Size().y});
       },
       placement_.Ref());
+}
+
+void PopupResponsiveTutorial::PlaceMessage(Rect window) {
+  const Vec2 area = panel_->Size();
+  // Clear of the window and of the arrow under it (about 130 units), never off screen.
+  constexpr float kGap = 170;
+  float y = window.h <= 0                          ? area.y * 0.5f - kMessageSize.y / 2
+            : window.y + window.h / 2 < area.y / 2 ? window.y + window.h + kGap
+                                                     : window.y - kGap - kMessageSize.y;
+  y = std::clamp(y, 40.0f, area.y - kMessageSize.y - 40);
+  message_->SetPivot({0.5f, 0.5f});
+  message_->SetPosition({area.x / 2, y + kMessageSize.y / 2});
 }
 
 bool PopupResponsiveTutorial::AnywhereTouch() const {

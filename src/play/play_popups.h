@@ -203,17 +203,23 @@ class ITutorial {
 // A step that exposes one board tile and taps it as a player would.
 class TileTutorialStep : public ITutorial {
  public:
-  TileTutorialStep(PlayScreenRef screen, puzzle::TilePos pos,
+  TileTutorialStep(PlayScreenRef screen, puzzle::TilePos pos, std::string key,
                    std::function<std::unique_ptr<ITutorial>()> next, std::function<void()> before = {})
-      : screen_(std::move(screen)), pos_(pos), next_(std::move(next)), before_(std::move(before)) {}
+      : screen_(std::move(screen)),
+        pos_(pos),
+        key_(std::move(key)),
+        next_(std::move(next)),
+        before_(std::move(before)) {}
   void EndEvent() override;
   engine::Node* GetBlockerTarget() override;
+  std::string GetTutorialKey() override { return key_; }
   std::unique_ptr<ITutorial> NextTutorial() override { return next_ ? next_() : nullptr; }
   const puzzle::TilePos& Pos() const { return pos_; }
 
  private:
   PlayScreenRef screen_;
   puzzle::TilePos pos_;
+  std::string key_;
   std::function<std::unique_ptr<ITutorial>()> next_;
   std::function<void()> before_;
 };
@@ -239,15 +245,21 @@ class PopupResponsiveTutorial final : public shell::Popup {
   engine::Rect Window() const;
   bool WindowShown() const;
   bool AnywhereTouch() const;
+  // The step's message panel (shown only for a step with a text) and its text.
+  const engine::Node& MessagePanel() const { return *message_; }
+  const engine::Label& MessageText() const { return *messageText_; }
 
  private:
   void StartPlacement();
+  // The message goes below the window when the window is in the upper half, else above it.
+  void PlaceMessage(engine::Rect window);
   std::unique_ptr<ITutorial> step_;
   engine::Node* panel_ = nullptr;
   engine::Node* window_ = nullptr;
   engine::Node* anywhere_ = nullptr;
   engine::Node* dimmer_ = nullptr;
-  engine::Label* message_ = nullptr;
+  engine::Node* message_ = nullptr;
+  engine::Label* messageText_ = nullptr;
   engine::Lifetime placement_;
   bool advancing_ = false;
 };

@@ -72,6 +72,44 @@ TEST(LineBreakingTest, WrappedLinesAreEvenedOutAndNeverSplitAMarkFromItsText) {
   EXPECT_EQ(LineLengths(FitLines(two, 0, true)), (std::vector<std::size_t>{1, 1}));
 }
 
+// The unit tokens of a text with both kinds of break: preferred (phrases) and fallback (any opportunity).
+std::vector<FitToken> PhraseTokens(const std::string& text) {
+  const std::vector<char32_t> cps = DecodeUtf8(text);
+  const std::vector<bool> any = LineBreaksAfter(cps, TextLanguage::Japanese);
+  const std::vector<bool> phrase = PreferredLineBreaksAfter(cps, TextLanguage::Japanese);
+  std::vector<FitToken> tokens;
+  for (std::size_t i = 0; i < cps.size(); ++i) tokens.push_back({10, false, false, phrase[i], any[i]});
+  return tokens;
+}
+
+std::string Lines(const std::string& text, float width) {
+  const std::vector<char32_t> cps = DecodeUtf8(text);
+  std::string out;
+  for (const FitLine& l : FitLines(PhraseTokens(text), width, true)) {
+    if (!out.empty()) out += '/';
+    for (std::size_t i = l.begin; i < l.end; ++i) AppendUtf8(cps[i], out);
+  }
+  return out;
+}
+
+TEST(LineBreakingTest, JapaneseLinesBreakBetweenPhrasesAndInsideOneOnlyWhenItCannotFit) {
+  struct Case {
+    const char* text;
+    float width;
+    const char* lines;
+  };
+  const Case cases[] = {
+      // Greedy character breaking gave "光っているタイルをタップ/してトレイに入れましょう。" and
+      // "あと1つ！同じ絵が3/つそろうと消えます。".
+      {"光っているタイルをタップしてトレイに入れましょう。", 200, "光っているタイルをタップして/トレイに入れましょう。"},
+      {"あと1つ！同じ絵が3つそろうと消えます。", 150, "あと1つ！同じ絵が3つ/そろうと消えます。"},
+      {"光っているタイルをタップしてトレイに入れましょう。", 100, "光っているタイルを/タップしてトレイに/入れましょう。"},
+      // A phrase wider than the line breaks inside, by the character rules.
+      {"クリアしました！", 50, "クリア/しました！"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << c.text;
+}
+
 TEST(LineBreakingTest, AWrappedLineDropsTheSpaceItBrokeAt) {
   // "aaa bbb" in words of width 30 and a space of 10, wrapped at 50.
   const std::vector<FitToken> tokens = {{30, false, false, false}, {10, true, false, true}, {30, false, false, true}};

@@ -133,14 +133,28 @@ TEST_F(HarvestTutorialTest, OnlyTheHarvestButtonAnswersAndItLeadsToTheHarvestPop
   EXPECT_TRUE(blocker->ActiveInHierarchy());
   EXPECT_EQ(blocker->Size(), map->BottomUI().Size());
   EXPECT_FALSE(blocker->Finger().ActiveSelf());
-  // The button's own finger points down at it from above its middle.
+  // The button's own finger touches the button, and neither it nor the text covers a level ball.
   const TutorialFinger& finger = Button().Finger();
   EXPECT_TRUE(finger.ActiveInHierarchy());
-  EXPECT_FLOAT_EQ(finger.Rotation(), 180);
-  EXPECT_EQ(finger.Position(), ClickHarvestButtonCommand::FingerTipInButton({147, 229}, Button().Size()));
-  EXPECT_LT(finger.Position().y, 0);
-  EXPECT_GT(finger.Position().x, Button().Size().x * 0.25f);
-  EXPECT_LT(finger.Position().x, Button().Size().x * 0.75f);
+  const engine::Vec2 tip = finger.Position();
+  EXPECT_GT(tip.x, 0);
+  EXPECT_LT(tip.x, Button().Size().x);
+  EXPECT_GT(tip.y, 0);
+  EXPECT_LT(tip.y, Button().Size().y);
+  const engine::Rect hand = engine::TransformBounds(finger.WorldTransform(), {-30, 0, 78, 162});
+  ASSERT_NE(blocker->Message(), nullptr);
+  EXPECT_EQ(blocker->Message()->Text(), "Key : Tutorial_Lobby_Harvest");
+  const engine::Node& note = *blocker->Message()->Parent();
+  const engine::Vec2 n0 = note.LocalToWorld({0, 0}), n1 = note.LocalToWorld(note.Size());
+  for (int level = 1; level <= 5; ++level) {
+    const LevelBall* ball = map->GetLevelBall(level);
+    ASSERT_NE(ball, nullptr);
+    const engine::Vec2 b0 = ball->LocalToWorld({0, 0}), b1 = ball->LocalToWorld(ball->Size());
+    const bool underHand = b0.x < hand.x + hand.w && hand.x < b1.x && b0.y < hand.y + hand.h && hand.y < b1.y;
+    const bool underText = b0.x < n1.x && n0.x < b1.x && b0.y < n1.y && n0.y < b1.y;
+    EXPECT_FALSE(underHand) << "ball " << level;
+    EXPECT_FALSE(underText) << "ball " << level;
+  }
   EXPECT_LT(map->TopUI().Position().y, topY - 100);
   EXPECT_LT(map->CoinUI().Position().y, coinY - 100);
 

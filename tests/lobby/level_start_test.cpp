@@ -2,6 +2,11 @@
 // start for a double tap, and the quick-play button.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "design_data/localizing_string_manager.h"
+#include "design_data/spec_data_json.h"
 #include "lobby/lobby_fixture.h"
 
 namespace croptangle::lobby {
@@ -40,7 +45,10 @@ TEST_F(LevelStartTest, BettingOpensAtLevelTenAndTwentyWithItsPrices) {
     auto* step3 = dynamic_cast<UIBetGageItem*>(bc.uiBetControls[2]);
     ASSERT_NE(step3, nullptr);
     EXPECT_EQ(step3->IsUnlock(), c.max == 3) << c.level;
-    EXPECT_EQ(step3->txtUnlockLevel->Text(), "Lv.20");
+    // Its lock names the level that opens it, in the form every screen names a level (here without texts).
+    EXPECT_EQ(step3->txtUnlockLevel->Text(), design_data::FormatTextParam("Key : UI_Common_Level_Format", "20"));
+    // A price chip is shown only for a betting level open here.
+    EXPECT_EQ(bc.uiBetControls[5]->ActiveSelf(), c.max == 3) << c.level;
     popups->CloseAllPopup(true, false);
     Frames(2);
   }
@@ -157,11 +165,10 @@ TEST_F(LevelStartTest, ARefusedStartCanBeTriedAgainOnceThePurseAllows) {
   EXPECT_EQ(CountCalls("select 4 1"), 1);
 }
 
-TEST_F(LevelStartTest, StarsOfTheLevelAndTheTitle) {
+TEST_F(LevelStartTest, StarsOfTheLevel) {
   Cleared(30, 2);
   SetCoins(10000);
   PopupLevelBetStart* p = OpenBet(12);
-  EXPECT_EQ(p->Frame().Title().Text(), "Key : Popup_Lobby_Level_Start_Title. 12");
   int shown = 0;
   for (const auto& child : p->Frame().Body().Find("Stars")->Children())
     shown += child->Name() == "Star" && child->ActiveSelf() ? 1 : 0;
@@ -191,6 +198,67 @@ TEST_F(LevelStartTest, QuickPlayOpensTheNextLevelOrTellsThatAllIsCompleteAndOffe
   ASSERT_NE(replay, nullptr);
   EXPECT_EQ(replay->Level(), manager->Design().GetLastGID());
 }
+
+// With the built-in texts in each language: every choice shows its cost, and a level is named in one form.
+class LevelStartTextsTest : public LevelStartTest,
+                            public ::testing::WithParamInterface<design_data::Language> {
+ protected:
+  void SetUp() override {
+    LevelStartTest::SetUp();
+    std::ifstream in(std::string(CROPTANGLE_ASSETS_DIR) + "/spec_data.json", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = design_data::ParseSpecDataJson(text.str());
+    ASSERT_TRUE(parsed) << parsed.error();
+    texts.InitLocalizing(parsed.value().specLocalize);
+    texts.SetLanguage(GetParam());
+    services->texts = &texts;
+  }
+  std::string Level(int n) const { return texts.GetLangValueParam("UI_Common_Level_Format", std::to_string(n)); }
+  static std::string ChipPrice(const BettingControllerInLevelStartPopUp& bc, int bet) {
+    const engine::Node* chip = bc.uiBetControls[static_cast<std::size_t>(2 + bet)];
+    const auto* price = dynamic_cast<const engine::Label*>(chip->Find("Select/Price"));
+    return price && chip->ActiveInHierarchy() ? price->Text() : "(none)";
+  }
+  design_data::LocalizingStringManager texts;
+};
+
+TEST_P(LevelStartTextsTest, ChipsShowTheirPricesAndTheLevelIsNamedAsOnTheOtherScreens) {
+  Cleared(30);
+  SetCoins(10000);
+  const std::string free = texts.GetLangValue("UI_Common_Free");
+  struct Case {
+    int level, tickets;
+    const char* prices[3];  // betting level 1, 2, 3 (rewardCoin 100)
+  };
+  for (const Case& c : {Case{12, 0, {"100", "200", "(none)"}}, Case{25, 0, {"100", "200", "300"}},
+                        Case{25, 1, {"", "100", "200"}}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << ", " << c.tickets << " tickets");
+    SetTickets(c.tickets);
+    PopupLevelBetStart* p = OpenBet(c.level);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Frame().Title().Text(), Level(c.level));
+    const auto& bc = p->BettingController();
+    for (int bet = 1; bet <= 3; ++bet) {
+      const std::string want = *c.prices[bet - 1] ? c.prices[bet - 1] : free;
+      EXPECT_EQ(ChipPrice(bc, bet), want) << "bet " << bet;
+    }
+    const auto* step3 = dynamic_cast<const UIBetGageItem*>(bc.uiBetControls[2]);
+    EXPECT_EQ(step3->txtUnlockLevel->Text(), Level(20));
+    popups->CloseAllPopup(true, false);
+    Frames(2);
+  }
+  // The lobby's play button names the next level the same way.
+  WorldMap& m = OpenMap();
+  const auto* quick = m.BottomUI().Find("UIQuickPlayButton/Level");
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(static_cast<const engine::Label*>(quick)->Text(), Level(31));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LevelStartTextsTest,
+                         ::testing::Values(design_data::Language::kr, design_data::Language::en,
+                                           design_data::Language::ja),
+                         [](const auto& info) { return std::string(design_data::LanguageCode(info.param)); });
 
 }  // namespace
 }  // namespace croptangle::lobby

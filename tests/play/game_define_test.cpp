@@ -2,6 +2,10 @@
 // placement, flight duration and curve, star thresholds and marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "play/game_define.h"
 #include "play/game_hud.h"
 #include "puzzle/star_grade.h"
@@ -76,6 +80,48 @@ TEST(GameDefineTest, TilePlacementCentresTheBoardAndShiftsPiles) {
   EXPECT_EQ(FlyInOffset(1), (engine::Vec2{0, 10}));
   EXPECT_EQ(FlyInOffset(2), (engine::Vec2{-10, 0}));
   EXPECT_EQ(FlyInOffset(7), (engine::Vec2{0, -10}));
+}
+
+// Every tile, a pile's far end included, lies inside the board area, and the tiles' bounds are centred.
+TEST(GameDefineTest, FitBoardKeepsEveryTileAndPileInsideTheArea) {
+  using Tiles = std::vector<std::pair<puzzle::TilePos, int>>;
+  const engine::Vec2 area{660, 660};
+  struct Case {
+    const char* what;
+    Tiles tiles;
+  };
+  Tiles grid, leftPile, tall;
+  for (int x = 0; x <= 14; x += 2)
+    for (int y = 0; y <= 10; y += 2) grid.push_back({puzzle::TilePos(1, x, y, 0), 0});
+  leftPile = grid;
+  // Twelve tiles stacked to the left (direction 4) at the board's left edge, as on level 7.
+  for (int st = 0; st < 12; ++st) leftPile.push_back({puzzle::TilePos(1, 0, 4, st), 4});
+  for (int y = 0; y <= 8; y += 2) tall.push_back({puzzle::TilePos(1, 4, y, 0), 1});
+  for (int st = 0; st < 20; ++st) tall.push_back({puzzle::TilePos(1, 4, 8, st), 1});
+  for (const Case& c : {Case{"a plain grid", grid}, Case{"a pile to the left", leftPile},
+                        Case{"a pile downwards", tall}}) {
+    engine::Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f}, min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+    for (const auto& [pos, dir] : c.tiles) {
+      min = {std::min(min.x, static_cast<float>(pos.x)), std::min(min.y, static_cast<float>(pos.y))};
+      max = {std::max(max.x, static_cast<float>(pos.x)), std::max(max.y, static_cast<float>(pos.y))};
+    }
+    const engine::Vec2 size = max - min + engine::Vec2{1, 1};
+    const BoardFit fit = FitBoard(c.tiles, min, size, area);
+    const float s = fit.tileSize;
+    EXPECT_LE(s, TileSizeFor(size.x, size.y, area.x, area.y)) << c.what;
+    for (const auto& [pos, dir] : c.tiles) {
+      // The view's centre (y downward), as the game screen places it.
+      const engine::Vec2 p = TilePosToLocalPos(pos, dir, min, size, s);
+      const engine::Vec2 centre = engine::Vec2{p.x + s / 4, -p.y + s / 4} + fit.offset;
+      lo = {std::min(lo.x, centre.x - s / 2), std::min(lo.y, centre.y - s / 2)};
+      hi = {std::max(hi.x, centre.x + s / 2), std::max(hi.y, centre.y + s / 2)};
+    }
+    EXPECT_GE(lo.x, -area.x / 2 - 0.5f) << c.what;
+    EXPECT_LE(hi.x, area.x / 2 + 0.5f) << c.what;
+    EXPECT_GE(lo.y, -area.y / 2 - 0.5f) << c.what;
+    EXPECT_LE(hi.y, area.y / 2 + 0.5f) << c.what;
+    EXPECT_NEAR(lo.x + hi.x, 0, 1) << c.what << ": centred across";
+  }
 }
 
 TEST(GameDefineTest, FlightDurationAndCurve) {

@@ -3,6 +3,11 @@
 // items and their spending, pause with restart and give-up, and the in-play tutorials.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
+#include <SDL.h>
+
 #include "play/game_item_button.h"
 #include "play_fixture.h"
 
@@ -352,8 +357,39 @@ TEST_F(PlayFixture, FirstGameTutorialGuidesTapsThenExplainsTheMatch) {
   auto* guided = dynamic_cast<PopupResponsiveTutorial*>(popups_.GetCurrentPopup());
   Step(2);
   ASSERT_TRUE(guided->WindowShown());
+  Seconds(0.3);  // the dimming and the message have grown in
+  {
+    // The dimming reaches the frame's last pixel column and row, and its bands meet without a light seam
+    // along the window's edges.
+    engine::SurfacePtr frame = engine_.ReadFrame();
+    ASSERT_TRUE(frame);
+    const auto luma = [&frame](int x, int y) {
+      const auto* p = static_cast<const std::uint8_t*>(frame->pixels) + y * frame->pitch + x * 4;
+      return 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+    };
+    const int w = frame->w, h = frame->h;
+    const float ppu = engine_.PixelsPerUnit();
+    const engine::Rect win = guided->Window();
+    const int top = static_cast<int>(std::lround(win.y * ppu)), bottom = static_cast<int>(std::lround((win.y + win.h) * ppu));
+    struct Probe {
+      int x, y, nx, ny;  // a pixel and a neighbour of the same background
+    };
+    for (const Probe& p : {Probe{w - 1, h / 3, w - 3, h / 3}, Probe{w / 3, h - 1, w / 3, h - 3},
+                           Probe{w - 1, h - 1, w - 3, h - 3}, Probe{w - 3, top, w - 3, top - 2},
+                           Probe{w - 3, bottom, w - 3, bottom + 2}}) {
+      EXPECT_NEAR(luma(p.x, p.y), luma(p.nx, p.ny), 12) << "pixel " << p.x << "," << p.y;
+    }
+  }
+  const char* keys[] = {"Tutorial_FirstGame_1", "Tutorial_FirstGame_2", "Tutorial_FirstGame_3"};
   for (int step = 0; step < 3; ++step) {
+    // Each step says what to do, beside the tile it points at and not over it.
+    Seconds(0.3);
     const engine::Rect w = guided->Window();
+    const engine::Node& note = guided->MessagePanel();
+    ASSERT_TRUE(note.ActiveInHierarchy()) << step;
+    EXPECT_EQ(guided->MessageText().Text(), popups_.Text(keys[step])) << step;
+    const engine::Vec2 n0 = note.LocalToWorld({0, 0}), n1 = note.LocalToWorld(note.Size());
+    EXPECT_TRUE(n1.y <= w.y || n0.y >= w.y + w.h) << "the text covers the tile of step " << step;
     engine_.InjectTap({w.x + w.w / 2, w.y + w.h / 2});
     Step(3);
   }

@@ -352,6 +352,19 @@ constexpr Vec2 kCardSize{256, 250};
 
 // One reward view of the pick game: a card face with the reward's picture, name and amount, over a
 // sunburst while it is a picked one.
+// A white tick, drawn in its node's box.
+class TickMark : public engine::Node {
+ public:
+  TickMark() : Node("Tick") {}
+  void Draw(engine::Renderer& r) override {
+    const Vec2 s = Size();
+    const Vec2 a{s.x * 0.27f, s.y * 0.52f}, b{s.x * 0.44f, s.y * 0.68f}, c{s.x * 0.74f, s.y * 0.34f};
+    r.DrawLine(a, b, 8, Color::White());
+    r.DrawLine(b, c, 8, Color::White());
+    r.FillCircle(b, 4, Color::White());
+  }
+};
+
 class UIPickGameRewardItem : public engine::Node {
  public:
   explicit UIPickGameRewardItem(std::string name) : Node(std::move(name)) {
@@ -381,7 +394,31 @@ class UIPickGameRewardItem : public engine::Node {
     txtAmount->SetBold(true);
     txtAmount->SetColor(kAmountText);
     txtAmount->SetShrinkToFit(true);
+    // A reward that was not picked is shown whole under a grey veil, not washed out.
+    engine::PanelStyle veilStyle;
+    veilStyle.fill = Color::Rgb(96, 96, 96, 140);
+    veilStyle.radius = 34;
+    veil_ = card->AddChild<engine::Panel>("Missed", veilStyle);
+    veil_->SetSize(kCardSize);
+    veil_->SetActive(false);
+    // A picked reward whose icon flew to the collect button keeps its card, ticked.
+    engine::PanelStyle tickStyle;
+    tickStyle.fill = Color::Rgb(76, 175, 80);
+    tickStyle.radius = 30;
+    tickStyle.border = Color::Rgb(255, 255, 255);
+    tickStyle.borderWidth = 5;
+    tick_ = card->AddChild<engine::Panel>("Collected", tickStyle);
+    tick_->SetSize({60, 60});
+    tick_->SetPosition({kCardSize.x / 2 - 26, -kCardSize.y / 2 + 26});
+    tick_->AddChild<TickMark>()->SetSize({60, 60});
+    tick_->SetActive(false);
   }
+
+  void SetCollected() {
+    tick_->SetActive(true);
+    goEffect->SetActive(false);
+  }
+  bool Missed() const { return veil_->ActiveSelf(); }
 
   void SetData(const RewardData& reward, const std::string& name, engine::TextLanguage language,
                bool picked) {
@@ -392,11 +429,15 @@ class UIPickGameRewardItem : public engine::Node {
     // A reward without an amount shows its name where the amount goes.
     txtName->SetPosition({0, txtAmount->Text().empty() ? 70.0f : 36.0f});
     goEffect->SetActive(picked);
-    SetAlpha(picked ? 1.0f : 0.5f);
+    veil_->SetActive(!picked);
+    tick_->SetActive(false);
+    SetAlpha(1.0f);
   }
   engine::Label& Icon() { return *iconReward; }
 
  private:
+  engine::Node* veil_ = nullptr;
+  engine::Node* tick_ = nullptr;
   engine::Node* goEffect = nullptr;
   engine::Label* iconReward = nullptr;
   engine::Label* txtName = nullptr;
@@ -496,7 +537,8 @@ void PopupPickGame::BuildContent(shell::PopupFrame& frame) {
   hint->SetWrap(true);
   hint->SetShrinkToFit(true);
   hint->SetColor(kBodyText);
-  frame.BindText(*hint, "Popup_PickGame_Desc");
+  hint->SetLanguage(frame.Language());
+  txtHint_ = hint;
 
   // Two rows of cards: the reward view under each face-down crop.
   const float cell = body.x / 3;
@@ -545,6 +587,10 @@ float PopupPickGame::RewardAlpha(int i) const {
   return uiRewardItems[static_cast<std::size_t>(i)]->Alpha();
 }
 
+bool PopupPickGame::RewardMissed(int i) const {
+  return uiRewardItems[static_cast<std::size_t>(i)]->Missed();
+}
+
 void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cropType, int pickCount,
                             int boxLevel, int boxID) {
   finished_ = false;
@@ -568,7 +614,14 @@ void PopupPickGame::SetData(const design_data::SpecPickGame& data, CropsType cro
   session_.SetData(data, cropType, pickCount, boxLevel, kItemCount, boxID);
   txtPickCount->SetText(std::to_string(session_.PickCount()));
   btnCollect->SetActive(session_.CanCollect());
+  RefreshHint();
   Frame().LayoutButtons();
+}
+
+void PopupPickGame::RefreshHint() {
+  // With every pick made the hint points at the collect button instead of the crops.
+  txtHint_->SetLanguage(Frame().Language());
+  txtHint_->SetText(Text(session_.CanCollect() ? "Popup_PickGame_Collect_Desc" : "Popup_PickGame_Desc"));
 }
 
 void PopupPickGame::ShowReward(int view, const RewardData& reward, bool picked) {
@@ -629,6 +682,7 @@ void PopupPickGame::TapItem(int item) {
   btnCollect->SetActive(session_.CanCollect());
   Frame().LayoutButtons();
   txtPickCount->SetText(std::to_string(session_.PickCount()));
+  RefreshHint();
   if (context_.playSfx) context_.playSfx(shell::E_SFX::kw_ui_click);
 }
 
@@ -674,7 +728,7 @@ void PopupPickGame::OnClickCollect() {
           at,
           [this, item, view] {
             FlyToCollect(view);
-            item->FadeTo(0, 0.3).SetUnscaled();
+            item->SetCollected();
           },
           OpeningLifetime(), engine::TimeKind::Unscaled);
   }

@@ -70,11 +70,15 @@ class PopupPickGame : public shell::FramedPopup {
   // The reward view of item i: shown, and at full or half opacity.
   bool RewardShown(int i) const;
   float RewardAlpha(int i) const;
+  // A revealed reward that was not picked (shown under a grey veil).
+  bool RewardMissed(int i) const;
+  const std::string& HintText() const { return txtHint_->Text(); }
 
  protected:
   void BuildContent(shell::PopupFrame& frame) override;
 
  private:
+  void RefreshHint();
   void ShowReward(int view, const RewardData& reward, bool picked);
   // The face-down card of item `view` turns over to its reward, after `delay` seconds (a drawn tree only).
   void FlipToReward(int view, double delay);
@@ -91,6 +95,7 @@ class PopupPickGame : public shell::FramedPopup {
   engine::Node* basket = nullptr;
   engine::Button* btnCollect = nullptr;
   engine::Label* txtPickCount = nullptr;
+  engine::Label* txtHint_ = nullptr;
   bool finished_ = false;
 };
 

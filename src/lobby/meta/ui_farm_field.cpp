@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/renderer.h"
 #include "lobby/lobby_art.h"
+#include "lobby/meta/crops_type.h"
 #include "lobby/meta/meta_messages.h"
 
 namespace croptangle::lobby {
@@ -49,11 +50,13 @@ std::mt19937& CropRandom() {
 
 Crop::Crop(CropsType type) : Node("Crop"), _cropType(type) {
   SetSize({90, 110});
+  ripe_ = AddRipeCropPicture(*this, type);
 }
 
 void Crop::SetData(CropsType type, int phase) {
   _cropType = type;
   _growLevel = std::clamp(phase, 1, kCropMaxCrowPhase);
+  ripe_->SetText(CropEmoji(CropsTypeName(type)));
   PlayGrow();
 }
 
@@ -64,6 +67,7 @@ void Crop::Grow(int phase) {
 }
 
 void Crop::PlayGrow() {
+  ripe_->SetActive(_growLevel >= kCropMaxCrowPhase);
   if (GetEngine() == nullptr) return;
   KillTweens();
   SetScale(0.4f);
@@ -118,9 +122,9 @@ void DrawCropPlant(engine::Renderer& r, engine::Rect box, CropsType type, int ph
     r.FillCircle({base.x - w, y}, (9 + 2 * grow) * k, leaf);
     r.FillCircle({base.x + w, y - 4 * k}, (9 + 2 * grow) * k, leaf);
   }
-  // The fruit shows from phase 2 and is full at phase 3.
-  if (level >= 2) {
-    const float radius = (level == 2 ? 11.0f : 20.0f) * k;
+  // A small fruit shows at phase 2; the ripe crop is its picture (AddRipeCropPicture).
+  if (level == 2) {
+    const float radius = 11.0f * k;
     const Vec2 at = base - Vec2{0, (30 + 14 * grow) * k};
     r.FillCircle(at, radius, FruitColor(type));
     r.FillCircle(at - Vec2{radius * 0.35f, radius * 0.35f}, radius * 0.3f, Color{1, 1, 1, 0.35f});
@@ -129,8 +133,24 @@ void DrawCropPlant(engine::Renderer& r, engine::Rect box, CropsType type, int ph
 
 // ---- harvest icon -----------------------------------------------------------------------------------------
 
+engine::Label* AddRipeCropPicture(engine::Node& plant, CropsType type) {
+  // Where the fruit grows on a plant of the node's box, as large as the leaves around it.
+  const engine::Vec2 box = plant.Size();
+  const float k = std::min(box.x / 90.0f, box.y / 110.0f);
+  auto* picture = plant.AddChild<engine::Label>("RipeCrop", CropEmoji(CropsTypeName(type)), 50 * k);
+  picture->SetSize({70 * k, 64 * k});
+  picture->SetPosition({0, -22 * k});
+  return picture;
+}
+
 HarvestCropIcon::HarvestCropIcon(CropsType type) : Node("HarvestCropIcon"), type_(type) {
   SetSize({kSize, kSize});
+  ripe_ = AddRipeCropPicture(*this, type);
+}
+
+void HarvestCropIcon::SetType(CropsType type) {
+  type_ = type;
+  ripe_->SetText(CropEmoji(CropsTypeName(type)));
 }
 
 void HarvestCropIcon::Draw(engine::Renderer& r) {

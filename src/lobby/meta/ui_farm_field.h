@@ -17,7 +17,10 @@ namespace croptangle::lobby {
 
 // The crop plant at a growth phase (1 to 3), drawn into `box` at its 90 x 110 proportions, centred and
 // standing on the box's lower part: the picture of the fields' crops and of the flying harvest icons.
+// The plant of a crop at a growth phase: leaves, and from phase 2 a small fruit. A ripe crop (phase 3) shows
+// its own picture over the leaves: RipeCropPicture adds it to a node of the plant's box.
 void DrawCropPlant(engine::Renderer& r, engine::Rect box, CropsType type, int phase);
+engine::Label* AddRipeCropPicture(engine::Node& plant, CropsType type);
 
 // One crop: a vector plant whose leaves and fruit follow the growth phase; grows with a pop, sways while
 // idle, jumps and dims while harvested.
@@ -42,6 +45,7 @@ class Crop : public engine::Node {
   int _growLevel = 1;
   bool _isDuringHarvest = false;
   double swayTime_ = 0;
+  engine::Label* ripe_ = nullptr;
 };
 
 // A harvested crop as a flying icon: the fields' full-grown crop picture fitted into the icon's square.
@@ -51,11 +55,12 @@ class HarvestCropIcon : public engine::Node {
 
   explicit HarvestCropIcon(CropsType type = CropsType::None);
   CropsType Type() const { return type_; }
-  void SetType(CropsType type) { type_ = type; }
+  void SetType(CropsType type);
   void Draw(engine::Renderer& r) override;
 
  private:
   CropsType type_;
+  engine::Label* ripe_ = nullptr;
 };
 
 // A field of one farm at its place on the map. Registers with the farm manager while it exists.

@@ -48,12 +48,18 @@ TEST_F(MetaPopupsTest, PickGameCollectsAfterTheLastPickAndGrantsOnceClosed) {
   EXPECT_EQ(game->PickCountText(), "0");
   EXPECT_TRUE(game->CollectButton().ActiveSelf());
   EXPECT_FALSE(game->RewardShown(4));
+  // With no pick left the hint no longer asks for a tap on the crops.
+  EXPECT_EQ(game->HintText(), popups.Text("Popup_PickGame_Collect_Desc"));
 
   game->OnClickCollect();
-  EXPECT_TRUE(game->RewardShown(4));
-  EXPECT_TRUE(game->RewardShown(5));
-  EXPECT_FLOAT_EQ(game->RewardAlpha(4), 0.5f);
-  EXPECT_FLOAT_EQ(game->RewardAlpha(0), 1.0f);
+  // The two rewards not picked show under a veil; the four picked ones keep their cards (no gap).
+  for (int i = 0; i < PopupPickGame::kItemCount; ++i) {
+    EXPECT_TRUE(game->RewardShown(i)) << i;
+    EXPECT_FLOAT_EQ(game->RewardAlpha(i), 1.0f) << i;
+    EXPECT_EQ(game->RewardMissed(i), i >= 4) << i;
+  }
+  Run(2);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(game->RewardShown(i)) << "picked card " << i << " after its flight";
   EXPECT_FALSE(manager->DidGetPickGameReward(1));  // granted only when the popup goes
   game->OnClickCollect();                          // a second click does nothing
   Run(3);
