@@ -1,18 +1,18 @@
 // The lobby tutorial manager, the tutorial blocker and finger, and the harvest-button and level-5 commands.
 #include "lobby/lobby_tutorial.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "design_data/text_key.h"
 #include "engine/base/logging.h"
 #include "engine/engine.h"
-#include "engine/panel.h"
 #include "engine/renderer.h"
 #include "lobby/level_ball.h"
 #include "lobby/meta/ui_farm_field.h"
 #include "lobby/world_map.h"
+#include "shell/services/popup_frame.h"
 
 namespace croptangle::lobby {
 
@@ -83,22 +83,8 @@ void TutorialBlocker::HideFinger() {
 void TutorialBlocker::SetMessage(const std::string& text, engine::TextLanguage language, Vec2 worldCentre) {
   constexpr Vec2 kSize{900, 210};
   if (message_ == nullptr) {
-    auto* panel = AddChild<engine::Panel>("TutorialMessage");
-    panel->Style().fill = Color::Rgb(255, 253, 245);
-    panel->Style().fillBottom = Color::Rgb(255, 243, 214);
-    panel->Style().radius = 36;
-    panel->Style().depth = 8;
-    panel->Style().border = Color::Rgb(255, 183, 77);
-    panel->Style().borderWidth = 5;
-    panel->SetAnchor({0, 0});
-    panel->SetSize(kSize);
-    panel->SetRaycastTarget(false);
-    message_ = panel;
-    messageText_ = panel->AddChild<engine::Label>("Text", "", 50);
-    messageText_->SetSize(kSize - Vec2{60, 30});
-    messageText_->SetWrap(true);
-    messageText_->SetBold(true);
-    messageText_->SetColor(Color::Rgb(93, 64, 55));
+    messageText_ = shell::AddTutorialMessage(*this, "TutorialMessage", kSize);
+    message_ = messageText_->Parent();
   }
   messageText_->SetLanguage(language);
   messageText_->SetText(text);

@@ -1044,23 +1044,9 @@ void PopupResponsiveTutorial::OnCreate() {
   dimmer_->StretchToParent();
   window_ = panel_->Attach(std::unique_ptr<engine::Node>(window));
   window_->SetAlignment({0, 0});
-  auto* message = panel_->AddChild<engine::Panel>("Message");
-  message->Style().fill = Color::Rgb(255, 253, 245);
-  message->Style().fillBottom = Color::Rgb(255, 243, 214);
-  message->Style().radius = 36;
-  message->Style().depth = 8;
-  message->Style().border = Color::Rgb(255, 183, 77);
-  message->Style().borderWidth = 5;
-  message->SetAnchor({0, 0});
-  message->SetSize({kMessageSize.x, kMessageSize.y});
-  message->SetRaycastTarget(false);
-  message->SetActive(false);
-  message_ = message;
-  messageText_ = message->AddChild<engine::Label>("Text", "", 50);
-  messageText_->SetSize(kMessageSize - Vec2{60, 30});
-  messageText_->SetWrap(true);
-  messageText_->SetColor(Color::Rgb(93, 64, 55));
-  messageText_->SetBold(true);
+  messageText_ = shell::AddTutorialMessage(*panel_, "Message", kMessageSize);
+  message_ = messageText_->Parent();
+  message_->SetActive(false);
 }
 
 void PopupResponsiveTutorial::SetTutorial(std::unique_ptr<ITutorial> step) {

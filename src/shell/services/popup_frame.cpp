@@ -58,6 +58,25 @@ engine::PanelStyle ButtonStyle(ButtonTone tone) {
   return s;
 }
 
+engine::Label* AddTutorialMessage(engine::Node& parent, const std::string& name, engine::Vec2 size) {
+  auto* panel = parent.AddChild<engine::Panel>(name);
+  panel->Style().fill = engine::Color::Rgb(255, 253, 245);
+  panel->Style().fillBottom = engine::Color::Rgb(255, 243, 214);
+  panel->Style().radius = 36;
+  panel->Style().depth = 8;
+  panel->Style().border = engine::Color::Rgb(255, 183, 77);
+  panel->Style().borderWidth = 5;
+  panel->SetAnchor({0, 0});
+  panel->SetSize(size);
+  panel->SetRaycastTarget(false);
+  auto* text = panel->AddChild<engine::Label>("Text", "", 50);
+  text->SetSize(size - engine::Vec2{60, 30});
+  text->SetWrap(true);
+  text->SetBold(true);
+  text->SetColor(engine::Color::Rgb(93, 64, 55));
+  return text;
+}
+
 engine::TextLanguage LabelLanguage(const design_data::LocalizingStringManager* texts) {
   if (!texts) return engine::TextLanguage::English;
   switch (texts->CurrentFont()) {

@@ -28,6 +28,9 @@ enum class ButtonTone { Primary, Secondary, Danger, Neutral };
 engine::PanelStyle ButtonStyle(ButtonTone tone);
 // The label language of the texts' current font (English when there are no texts).
 engine::TextLanguage LabelLanguage(const design_data::LocalizingStringManager* texts);
+// A tutorial's message: a light rounded panel of `size` (anchored at its parent's top-left, touch-through)
+// holding a bold, wrapped brown text. Returns the text; the panel is its parent.
+engine::Label* AddTutorialMessage(engine::Node& parent, const std::string& name, engine::Vec2 size);
 
 class PopupFrame : public engine::Node {
  public:
