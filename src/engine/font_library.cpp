@@ -44,6 +44,7 @@ void FontLibrary::MappedFile::Unmap() {
 
 FontLibrary::~FontLibrary() {
   for (auto& [key, face] : faces_) TTF_CloseFont(face);
+  for (auto& [key, face] : resizable_) TTF_CloseFont(face);
   if (emoji_) TTF_CloseFont(emoji_);
   if (ttfStarted_) TTF_Quit();
   // Frees fontconfig's configuration loaded by the lookups; the next lookup loads it again.
@@ -117,7 +118,7 @@ Status FontLibrary::Load(std::string textFontFile, std::string emojiFontFile) {
     const std::string why = TTF_GetError();
     textFile_ = previous;
     // No face reads from a mapping of a file that does not open as a font.
-    if (textMapping_.path == textFontFile && faces_.empty()) {
+    if (textMapping_.path == textFontFile && faces_.empty() && resizable_.empty()) {
       textMapping_.Unmap();
     }
     return Status::Error("could not open the text font " + textFontFile + ": " + why);
@@ -144,6 +145,31 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   int index = language == TextLanguage::Korean ? 1 : 0;
   auto key = std::make_tuple(index, pixelSize, style);
   if (auto it = faces_.find(key); it != faces_.end()) return it->second;
+  // Opening a face costs several times what a text costs to draw (the collection's tables, the shaper's
+  // set-up), so a size asked for once or twice (a screen's many labels, each drawn once) is drawn by the
+  // style's one resizable face; a size asked for again and again (a counter) gets a face of its own.
+  int& asked = asked_[key];
+  ++asked;
+  // Two shared faces per language face, one plain and one outlined, since a text draws through both.
+  const auto shared = std::make_tuple(index, style.outline > 0);
+  if (asked < kOwnFaceAfter) {
+    if (auto it = resizable_.find(shared); it != resizable_.end()) {
+      TTF_Font* face = it->second;
+      const int wanted = style.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
+      if (TTF_GetFontStyle(face) != wanted) TTF_SetFontStyle(face, wanted);
+      if (TTF_GetFontOutline(face) != style.outline) TTF_SetFontOutline(face, style.outline);
+      if (TTF_SetFontSize(face, pixelSize) == 0) return face;
+    } else if (TTF_Font* face = OpenStyledFace(pixelSize, index, style)) {
+      resizable_.emplace(shared, face);
+      return face;
+    }
+  }
+  TTF_Font* face = OpenStyledFace(pixelSize, index, style);
+  if (face) faces_.emplace(key, face);
+  return face;
+}
+
+TTF_Font* FontLibrary::OpenStyledFace(int pixelSize, int index, FontStyle style) {
   TTF_Font* face = OpenTextFace(pixelSize, index);
   if (!face) {
     LogWarn("could not open face {} of {}: {}", index, textFile_, TTF_GetError());
@@ -152,7 +178,6 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   if (style.bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
   if (style.outline > 0) TTF_SetFontOutline(face, style.outline);
   TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
-  faces_.emplace(key, face);
   return face;
 }
 

@@ -42,8 +42,11 @@ class FontLibrary {
   Status Load(std::string textFontFile = {}, std::string emojiFontFile = {});
   bool Loaded() const { return !textFile_.empty(); }
 
-  // The face for `language` at `pixelSize` (cached); null when not loaded.
+  // The face for `language` at `pixelSize`; null when not loaded. The face is good for drawing until the
+  // next call: a size asked for only now and then shares the style's resizable face, set to that size.
   TTF_Font* Face(TextLanguage language, int pixelSize, FontStyle style = {});
+  // Asked for this many times, a size gets a face of its own.
+  static constexpr int kOwnFaceAfter = 3;
   TTF_Font* Emoji();
 
   const std::string& TextFontFile() const { return textFile_; }
@@ -66,11 +69,14 @@ class FontLibrary {
     void Unmap();
   };
   TTF_Font* OpenTextFace(int pixelSize, int index);
+  TTF_Font* OpenStyledFace(int pixelSize, int index, FontStyle style);
 
   std::string textFile_;
   MappedFile textMapping_;
   std::string emojiFile_;
-  std::map<std::tuple<int, int, FontStyle>, TTF_Font*> faces_;
+  std::map<std::tuple<int, int, FontStyle>, TTF_Font*> faces_;       // sizes with a face of their own
+  std::map<std::tuple<int, int, FontStyle>, int> asked_;             // how often each size was asked for
+  std::map<std::tuple<int, bool>, TTF_Font*> resizable_;  // per language face, plain and outlined
   TTF_Font* emoji_ = nullptr;
   bool ttfStarted_ = false;
 };
