@@ -134,6 +134,9 @@ Status App::Run() {
     if (!firstFrameMs_) {
       firstFrameMs_ = MsSinceStart();
       BuildDeferredArt();
+    } else if (preparingFaces_) {
+      // The title's frames have time to spare: the text faces the next screen draws with open one a frame.
+      preparingFaces_ = e.Fonts().PrepareSharedFace();
     }
     if (scene_) scene_->Update(e.GetClock().DeltaTime());
     ApplyPendingScene();

@@ -98,6 +98,7 @@ class App {
   std::unique_ptr<engine::Scene> pending_;
   std::optional<double> firstFrameMs_;
   bool atlasBuilt_ = false;
+  bool preparingFaces_ = true;
 };
 
 }  // namespace croptangle::app

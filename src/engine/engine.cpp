@@ -98,6 +98,7 @@ void Engine::Step(double dt) {
   assert(started_ && "Engine::Start must succeed before Step");
   clock_.Step(dt);
   ++frame_;
+  textRendersThisFrame_ = 0;
   // 1. Input.
   events_.clear();
   backend_->PollEvents(events_);

@@ -112,6 +112,13 @@ class Engine {
   bool DrawOnDemand() const { return drawOnDemand_; }
   // The frame of the step in progress (or of the next one, between steps) is going to be read.
   void WantFrame() { frameWanted_ = true; }
+  // At most this many label texts are rendered in a frame (0: no limit); the others wait for the next
+  // frames. The shell sets it while a scene switch runs under its cover, so that a new screen's many
+  // labels spread over several frames instead of stalling one. A count, so the frames stay the same from
+  // run to run.
+  void SetTextRenderQuota(int perFrame) { textQuota_ = perFrame; }
+  // A label asks before rendering its text; false leaves it for a later frame.
+  bool TakeTextRender() { return textQuota_ <= 0 || textRendersThisFrame_++ < textQuota_; }
 
   // The node with keyboard focus (an input field), or null. Focus starts and stops SDL text input.
   void SetFocus(Node* node);
@@ -174,6 +181,8 @@ class Engine {
   float pixelsPerUnit_ = 0.5f;
   Vec2 viewOrigin_{0, 0};
   std::int64_t frame_ = 0;
+  int textQuota_ = 0;
+  int textRendersThisFrame_ = 0;
   std::int64_t drawnFrames_ = 0;
   bool redraw_ = true;
   bool drawOnDemand_ = false;

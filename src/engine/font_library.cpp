@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <utility>
 
 #include "engine/base/logging.h"
@@ -167,6 +168,19 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   TTF_Font* face = OpenStyledFace(pixelSize, index, style);
   if (face) faces_.emplace(key, face);
   return face;
+}
+
+bool FontLibrary::PrepareSharedFace() {
+  if (textFile_.empty()) return false;
+  for (int index : {0, 1}) {
+    for (bool outlined : {false, true}) {
+      const auto shared = std::make_tuple(index, outlined);
+      if (resizable_.contains(shared)) continue;
+      if (TTF_Font* face = OpenStyledFace(32, index, {false, outlined ? 1 : 0})) resizable_.emplace(shared, face);
+      return true;
+    }
+  }
+  return false;
 }
 
 TTF_Font* FontLibrary::OpenStyledFace(int pixelSize, int index, FontStyle style) {

@@ -45,6 +45,9 @@ class FontLibrary {
   // The face for `language` at `pixelSize`; null when not loaded. The face is good for drawing until the
   // next call: a size asked for only now and then shares the style's resizable face, set to that size.
   TTF_Font* Face(TextLanguage language, int pixelSize, FontStyle style = {});
+  // Opens one of the shared faces ahead of its first text (false once all are open), so that a screen's
+  // first labels do not wait for them; a caller spreads the calls over idle frames.
+  bool PrepareSharedFace();
   // Asked for this many times, a size gets a face of its own.
   static constexpr int kOwnFaceAfter = 3;
   TTF_Font* Emoji();

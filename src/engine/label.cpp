@@ -69,6 +69,8 @@ void Label::Refresh(Renderer& r) {
   // A device reset took the texture with it.
   bool deviceLost = r.DeviceGeneration() != renderedGeneration_;
   if (!dirty_ && scale == renderedScale_ && !widthChanged && !deviceLost) return;
+  // Past the frame's quota of texts the label keeps what it shows (nothing, when new) until a later frame.
+  if (engine && !text_.empty() && scale > 0 && !engine->TakeTextRender()) return;
   dirty_ = false;
   renderedGeneration_ = r.DeviceGeneration();
   renderedScale_ = scale;

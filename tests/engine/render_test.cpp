@@ -2,6 +2,7 @@
 // language and is not rendered again on idle frames; the tile atlas and background recipes.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -184,6 +185,35 @@ TEST_F(RenderTest, IdleFramesDoNotRenderTextAgain) {
   label->SetText("Coins 125");  // the same text again changes nothing
   Frames(1);
   EXPECT_EQ(engine->Text().RenderCount(), after + 1);
+}
+
+TEST_F(RenderTest, AQuotaSpreadsNewLabelsOverFrames) {
+  auto* first = Place<Label>(engine->Root(), {100, 100}, {800, 120}, "A", "Coins 120", 60.0f);
+  Frames(1);
+  ASSERT_GT(first->TextSize().x, 0);
+  engine->SetTextRenderQuota(2);
+  std::vector<Label*> added;
+  for (int i = 0; i < 5; ++i) {
+    added.push_back(
+        Place<Label>(engine->Root(), {100, 240.0f + 130 * i}, {800, 120}, "L", "Level " + std::to_string(i), 60.0f));
+  }
+  first->SetText("Coins 125");
+  const std::int64_t before = engine->Text().RenderCount();
+  auto rendered = [&] {
+    return static_cast<int>(std::count_if(added.begin(), added.end(), [](Label* l) { return l->TextSize().x > 0; }));
+  };
+  Frames(1);
+  EXPECT_EQ(engine->Text().RenderCount(), before + 2);
+  EXPECT_EQ(rendered(), 1) << "the changed label drew first and took the other text of the frame";
+  EXPECT_GT(first->TextSize().x, 0);
+  Frames(2);
+  EXPECT_EQ(engine->Text().RenderCount(), before + 6);
+  EXPECT_EQ(rendered(), 5);
+  engine->SetTextRenderQuota(0);
+  first->SetText("Coins 130");
+  for (Label* l : added) l->SetText(l->Text() + "!");
+  Frames(1);
+  EXPECT_EQ(engine->Text().RenderCount(), before + 12) << "without a quota every text is rendered at once";
 }
 
 TEST(RichTextTest, ColourTagsBecomeSpans) {

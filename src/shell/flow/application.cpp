@@ -43,9 +43,15 @@ Application::Application(engine::Engine& engine, const SoundSwitches& switches,
 
   // The back key reaches the shell once per press; popups and scenes are routed from there.
   engine_.BackKeys().Push([this] { scenes_.OnBackKey(); }, alive_.Ref());
-  // Effects may start again after every frame's updates.
-  engine_.GetScheduler().EveryFrame([this](double) { sound_.EndFrame(); }, alive_.Ref(),
-                                    engine::TimeKind::Unscaled);
+  // Effects may start again after every frame's updates. While a switch runs, the new scene is drawn
+  // under the transition's cover (the old screen's capture, at first all but opaque): its labels are
+  // rendered a few a frame, so that building a screen of a hundred labels spreads over several frames.
+  engine_.GetScheduler().EveryFrame(
+      [this](double) {
+        sound_.EndFrame();
+        engine_.SetTextRenderQuota(scenes_.IsSwitching() ? kSwitchTextsPerFrame : 0);
+      },
+      alive_.Ref(), engine::TimeKind::Unscaled);
   ui_.SetScreen({engine.Config().windowWidth, engine.Config().windowHeight, 0,
                  static_cast<float>(engine.Config().windowHeight)});
   scenes_.SetInitialScene(E_SCENE::FirstLoadScene);

@@ -32,6 +32,8 @@ class Application {
   // The subsystems that fill a scene register their scene class here; unregistered scenes get the plain
   // scene object.
   using SceneMaker = std::function<std::unique_ptr<SceneClass>(const SceneServices&)>;
+  // Label texts rendered per frame while a scene switch runs (see Engine::SetTextRenderQuota).
+  static constexpr int kSwitchTextsPerFrame = 12;
 
   struct Managers {
     engine::Engine& engine;
