@@ -56,7 +56,9 @@ TEST_F(FontLibraryTest, ASharedFaceDrawsEachSizeAsAFaceOfItsOwn) {
     TTF_Font* viaShared = nullptr;
     for (int ask = 2; ask < FontLibrary::kOwnFaceAfter; ++ask) viaShared = fonts.Face(c.language, c.size, c.style);
     TTF_Font* own = fonts.Face(c.language, c.size, c.style);
-    if (viaShared) EXPECT_NE(own, viaShared) << "case " << i;
+    if (viaShared) {
+      EXPECT_NE(own, viaShared) << "case " << i;
+    }
     EXPECT_EQ(fonts.Face(c.language, c.size, c.style), own) << "a size asked for often keeps its face";
     ASSERT_FALSE(shared[i].empty()) << "case " << i;
     EXPECT_EQ(Drawn(own, text), shared[i]) << "case " << i;
