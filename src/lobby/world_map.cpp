@@ -267,10 +267,10 @@ void WorldMap::Focus() {
   if (box && highest == box->endLevel) {
     if (engine::Node* view = s.meta->GetCurrentStarBoxView()) PointCursorAt(*view, false);
     LockWorldMapUI();
-    if (LevelBall* next = GetLevelBall(highest + 1)) next->ForceLock();
+    if (LevelBall* next = GetLevelBall(s.player->GetNextLevel())) next->ForceLock();
     return;
   }
-  if (LevelBall* next = GetLevelBall(highest + 1)) PointCursorAt(*next, false);
+  if (LevelBall* next = GetLevelBall(s.player->GetNextLevel())) PointCursorAt(*next, false);
 }
 
 void WorldMap::LockWorldMapUI() {
@@ -388,7 +388,7 @@ void WorldMap::StarBoxStep(int level) {
     if (highest == box->endLevel) {
       if (engine::Node* view = s.meta->GetCurrentStarBoxView()) PointCursorAt(*view, true);
       LockWorldMapUI();
-      if (LevelBall* next = GetLevelBall(highest + 1)) next->ForceLock();
+      if (LevelBall* next = GetLevelBall(s.player->GetNextLevel())) next->ForceLock();
       After(kLevelCursorMoveTweenDuration, run);
     } else {
       run();

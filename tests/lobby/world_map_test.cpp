@@ -36,6 +36,24 @@ TEST_F(WorldMapTest, ThirtyClearedLevelsShowStarsAndTheCursorAtLevel31) {
   EXPECT_EQ(meta.calls, (std::vector<std::string>{"pass first", "first"}));
 }
 
+TEST_F(WorldMapTest, ALevelTheIndexLacksHasNoBallAndTheRoadGoesOnPastIt) {
+  player::TablePlayerDesignData gappy;
+  for (int gid = 1; gid <= 300; ++gid) {
+    if (gid != 31) gappy.SetLevel(gid, 100);
+  }
+  gappy.SetOption("MAX_LEVEL", "300");
+  design = gappy;
+  Cleared(30);
+  WorldMap& m = OpenMap();
+  EXPECT_EQ(m.GetLevelBall(31), nullptr);
+  ASSERT_NE(m.GetLevelBall(32), nullptr);
+  EXPECT_EQ(m.GetLevelBall(32)->CurrentState(), LevelBallState::Active);
+  EXPECT_EQ(m.GetLevelBall(33)->CurrentState(), LevelBallState::Lock);
+  EXPECT_EQ(m.CurrentWorldMapArea()->Cursor().CurrentTransform(), m.GetLevelBall(32));
+  Tap(*m.GetLevelBall(32));
+  EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupLevelBetStart);
+}
+
 TEST_F(WorldMapTest, OpeningAreaFollowsTheClearedRule) {
   struct Case {
     int highest, stored;
