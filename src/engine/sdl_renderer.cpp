@@ -94,6 +94,8 @@ void ToPixelPath(const Affine& m, const std::vector<Vec2>& local, std::vector<Ve
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  partialRedraw_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 void SdlRenderer::SetView(float pixelsPerUnit, Vec2 origin) {
@@ -893,6 +895,155 @@ bool SdlRenderer::CoveredByFirstCopy() const {
          d[1] + d[3] >= static_cast<float>(h);
 }
 
+SdlRenderer::PixelRect SdlRenderer::Bounds(const Op& op, const SDL_Vertex* vertices) {
+  PixelRect r;
+  if (op.kind == Op::Kind::Copy) {
+    float x0 = op.dst[0], y0 = op.dst[1], x1 = op.dst[0] + op.dst[2], y1 = op.dst[1] + op.dst[3];
+    if (op.angle != 0) {
+      // Turned about its centre: inside the circle through its corners.
+      const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, radius = std::hypot(op.dst[2], op.dst[3]) / 2;
+      x0 = cx - radius, y0 = cy - radius, x1 = cx + radius, y1 = cy + radius;
+    }
+    r = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+         static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+  } else if (op.kind == Op::Kind::Geometry && op.vertexCount > 0) {
+    float x0 = vertices[op.vertexStart].position.x, x1 = x0;
+    float y0 = vertices[op.vertexStart].position.y, y1 = y0;
+    for (std::uint32_t i = 1; i < op.vertexCount; ++i) {
+      const SDL_FPoint& p = vertices[op.vertexStart + i].position;
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    r = {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+         static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+  }
+  return r;
+}
+
+bool SdlRenderer::SameDrawing(const Op& now, const Op& before) const {
+  if (now.kind != before.kind || now.clipOn != before.clipOn || now.flip != before.flip ||
+      std::memcmp(now.color, before.color, sizeof now.color) != 0 || now.vertexCount != before.vertexCount ||
+      now.indexCount != before.indexCount || now.textureId != before.textureId ||
+      now.textureVersion != before.textureVersion || std::memcmp(now.rect, before.rect, sizeof now.rect) != 0 ||
+      std::memcmp(now.dst, before.dst, sizeof now.dst) != 0 ||
+      std::memcmp(&now.angle, &before.angle, sizeof now.angle) != 0) {
+    return false;
+  }
+  // A mesh's vertices and indices (its indices count from its first vertex), wherever the lists hold them.
+  return now.kind != Op::Kind::Geometry ||
+         ((now.vertexCount == 0 || std::memcmp(frameVertices_.data() + now.vertexStart,
+                                               lastVertices_.data() + before.vertexStart,
+                                               now.vertexCount * sizeof(SDL_Vertex)) == 0) &&
+          (now.indexCount == 0 || std::memcmp(frameIndices_.data() + now.indexStart,
+                                              lastIndices_.data() + before.indexStart,
+                                              now.indexCount * sizeof(int)) == 0));
+}
+
+bool SdlRenderer::AddDamage(const Op& op, const SDL_Vertex* vertices, int width, int height) {
+  if (op.kind == Op::Kind::Clear || op.kind == Op::Kind::Clip) return false;  // changes what follows
+  const PixelRect changed = Bounds(op, vertices);
+  PixelRect r{std::max(changed.x0, 0), std::max(changed.y0, 0), std::min(changed.x1, width),
+              std::min(changed.y1, height)};
+  if (r.Empty()) return true;
+  // Merged with every rectangle it overlaps, so that no pixel is drawn over twice.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t k = 0; k < damage_.size(); ++k) {
+      if (!damage_[k].Meets(r)) continue;
+      r = {std::min(r.x0, damage_[k].x0), std::min(r.y0, damage_[k].y0), std::max(r.x1, damage_[k].x1),
+           std::max(r.y1, damage_[k].y1)};
+      damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(k));
+      merged = true;
+      break;
+    }
+  }
+  damage_.push_back(r);
+  constexpr std::size_t kMostRectangles = 24;
+  return damage_.size() <= kMostRectangles;
+}
+
+bool SdlRenderer::FindDamage(int width, int height) {
+  // The target holds the last frame's list drawn (whole or in part): pixels that no differing op touches
+  // are the same in this frame. Two ways to find the differing ops: a list of the same layout is compared
+  // op by op (a few things moved or changed colour); otherwise the lists' common start and end are left
+  // out and everything between counts (a shape that turned from a mesh into its picture, a view added).
+  if (!lastValid_ || !targets_.empty() || width <= 0 || height <= 0) return false;
+  damage_.clear();
+  bool sameLayout = ops_.size() == lastOps_.size();
+  for (std::size_t i = 0; sameLayout && i < ops_.size(); ++i) {
+    sameLayout = ops_[i].kind == lastOps_[i].kind && ops_[i].vertexCount == lastOps_[i].vertexCount &&
+                 ops_[i].indexCount == lastOps_[i].indexCount;
+  }
+  if (sameLayout) {
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      if (SameDrawing(ops_[i], lastOps_[i])) continue;
+      if (!AddDamage(ops_[i], frameVertices_.data(), width, height) ||
+          !AddDamage(lastOps_[i], lastVertices_.data(), width, height))
+        return false;
+    }
+  } else {
+    const std::size_t most = std::min(ops_.size(), lastOps_.size());
+    std::size_t head = 0, tail = 0;
+    while (head < most && SameDrawing(ops_[head], lastOps_[head])) ++head;
+    while (tail < most - head &&
+           SameDrawing(ops_[ops_.size() - 1 - tail], lastOps_[lastOps_.size() - 1 - tail]))
+      ++tail;
+    for (std::size_t i = head; i + tail < ops_.size(); ++i) {
+      if (!AddDamage(ops_[i], frameVertices_.data(), width, height)) return false;
+    }
+    for (std::size_t i = head; i + tail < lastOps_.size(); ++i) {
+      if (!AddDamage(lastOps_[i], lastVertices_.data(), width, height)) return false;
+    }
+  }
+  std::int64_t area = 0;
+  for (const PixelRect& r : damage_) area += r.Area();
+  // Past half the target, drawing it whole costs about the same.
+  return area * 2 <= std::int64_t{width} * height;
+}
+
+void SdlRenderer::DrawDamage(bool skipClear) {
+  lastRedrawnPixels_ = 0;
+  opBounds_.resize(ops_.size());
+  for (std::size_t i = 0; i < ops_.size(); ++i) opBounds_[i] = Bounds(ops_[i], frameVertices_.data());
+  SDL_Rect clip{};
+  for (const PixelRect& d : damage_) {
+    lastRedrawnPixels_ += d.Area();
+    PixelRect opClip{d};  // the list's own clip where it is on, met with the damaged rectangle
+    bool visible = true;
+    auto setClip = [&](const PixelRect& c) {
+      visible = !c.Empty();
+      clip = {c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+      if (visible) SDL_RenderSetClipRect(renderer_, &clip);
+    };
+    setClip(d);
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      const Op& op = ops_[i];
+      switch (op.kind) {
+        case Op::Kind::Clear:
+          if (i == 0 && skipClear) break;
+          // A clear ignores the clip: the rectangle is filled instead, without blending.
+          SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+          SDL_SetRenderDrawColor(renderer_, op.color[0], op.color[1], op.color[2], op.color[3]);
+          if (visible) SDL_RenderFillRect(renderer_, &clip);
+          SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+          ++drawCalls_;
+          break;
+        case Op::Kind::Clip:
+          opClip = op.clipOn ? PixelRect{std::max(d.x0, op.rect[0]), std::max(d.y0, op.rect[1]),
+                                         std::min(d.x1, op.rect[0] + op.rect[2]),
+                                         std::min(d.y1, op.rect[1] + op.rect[3])}
+                             : d;
+          setClip(opClip);
+          break;
+        default:
+          if (visible && opBounds_[i].Meets(opClip))
+            Execute(op, frameVertices_.data(), frameIndices_.data());
+          break;
+      }
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
 void SdlRenderer::BeginFrame() {
   ++frame_;
   paintedThisFrame_ = 0;
@@ -926,12 +1077,21 @@ bool SdlRenderer::EndFrame(bool force) {
                                                 frameVertices_.size() * sizeof(SDL_Vertex)) == 0) &&
          (frameIndices_.empty() ||
           std::memcmp(frameIndices_.data(), lastIndices_.data(), frameIndices_.size() * sizeof(int)) == 0);
+  if (same) lastRedrawnPixels_ = 0;
   if (!same && deferFrames_) {
+    lastRedrawnPixels_ = 0;
     pending_ = true;
     pendingSkipsClear_ = CoveredByFirstCopy();
   } else if (!same) {
-    for (std::size_t i = CoveredByFirstCopy() ? 1 : 0; i < ops_.size(); ++i)
-      Execute(ops_[i], frameVertices_.data(), frameIndices_.data());
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (partialRedraw_ && !force && FindDamage(w, h)) {
+      DrawDamage(CoveredByFirstCopy());
+    } else {
+      for (std::size_t i = CoveredByFirstCopy() ? 1 : 0; i < ops_.size(); ++i)
+        Execute(ops_[i], frameVertices_.data(), frameIndices_.data());
+      lastRedrawnPixels_ = std::int64_t{w} * h;
+    }
   }
   std::swap(ops_, lastOps_);
   std::swap(frameVertices_, lastVertices_);

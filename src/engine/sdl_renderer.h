@@ -70,6 +70,13 @@ class SdlRenderer : public Renderer {
   void SetDeferFrames(bool on) { deferFrames_ = on; }
   // Draws the last frame if it was deferred; the frame's pixels are then current.
   void FlushFrame();
+  // On a software renderer (whose target keeps the last frame), a frame that differs from the last in a few
+  // operations of the same list layout redraws only the rectangles they cover, old and new places alike.
+  // On by default there; off (or on any other renderer, or with deferred frames) every changed frame is
+  // drawn whole.
+  void SetPartialRedraw(bool on) { partialRedraw_ = on; }
+  // Pixels the last drawn frame drew over (the whole target when drawn whole).
+  std::int64_t LastRedrawnPixels() const { return lastRedrawnPixels_; }
   // Pictures of shapes on (the default) or off (every shape drawn as a mesh, as a reference to compare with).
   void SetCaching(bool on) { caching_ = on; }
   bool Caching() const { return caching_; }
@@ -118,6 +125,24 @@ class SdlRenderer : public Renderer {
     float angle = 0;
   };
   static bool SameOp(const Op& a, const Op& b);
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1)
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    bool Meets(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    std::int64_t Area() const { return Empty() ? 0 : std::int64_t{x1 - x0} * (y1 - y0); }
+  };
+  // The pixels an op may touch (a geometry op's from its vertices in `vertices`).
+  static PixelRect Bounds(const Op& op, const SDL_Vertex* vertices);
+  // The rectangles where this frame's list differs from the last one's, merged; false when the lists differ
+  // in layout (or too much) for anything but a whole redraw.
+  bool FindDamage(int width, int height);
+  // The same pixel operation in this frame's list (`now`) and the last one's (`before`), wherever in their
+  // buffers their meshes lie.
+  bool SameDrawing(const Op& now, const Op& before) const;
+  // Adds the pixels `op` may touch to the damage; false when the frame must be drawn whole instead.
+  bool AddDamage(const Op& op, const SDL_Vertex* vertices, int width, int height);
+  // Draws the frame's list inside the damaged rectangles only.
+  void DrawDamage(bool skipClear);
   bool CoveredByFirstCopy() const;
   // A texture from `surface`'s pixels, recorded to come back as `kind` after a reset.
   TexturePtr MakeTexture(SDL_Surface* surface, Texture::Restore kind,
@@ -173,7 +198,10 @@ class SdlRenderer : public Renderer {
   bool caching_ = true;
   PictureCache cache_;
   std::int64_t frame_ = 0;
-  float paintedThisFrame_ = 0;  // pixels of the pictures painted this frame (see TryCached)
+  float paintedThisFrame_ = 0;
+  bool partialRedraw_ = false;
+  std::int64_t lastRedrawnPixels_ = 0;
+  std::vector<PixelRect> damage_, opBounds_;  // pixels of the pictures painted this frame (see TryCached)
   bool recording_ = false;
   bool lastValid_ = false;
   bool deferFrames_ = false;

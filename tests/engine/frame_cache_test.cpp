@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/background_painter.h"
@@ -136,6 +137,52 @@ TEST_F(FrameCacheTest, AFrameEqualToTheLastIsNotDrawnButAnyChangeIs) {
   engine->RequestRedraw();
   Frames(1);
   EXPECT_EQ(engine->DrawnFrames(), drawn + 4);
+}
+
+// A software renderer's target keeps the last frame: a frame that changes a few things redraws only where
+// they were and are, and the result is the frame drawn whole, pixel for pixel.
+TEST_F(FrameCacheTest, AFrameRedrawnWhereItChangedIsTheFrameDrawnWhole) {
+  BuildScene();
+  Sdl().SetDeferFrames(false);  // drawn at the end of each frame, as in a window
+  auto* moving = Place<Panel>(engine->Root(), {300.4f, 1200.3f}, {200, 120});
+  auto* turning = Place<Shapes>(engine->Root(), {700, 1300}, {300, 300});
+  auto* clipped = Place<Panel>(engine->Root(), {650, 220}, {300, 200});
+  clipped->SetClipChildren(true);
+  auto* inside = Place<Panel>(*clipped, {150, 60}, {260, 90});
+  Frames(10);  // every picture painted (a frame paints up to its budget)
+  int w = 0, h = 0;
+  engine->OutputSize(&w, &h);
+  const struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"a panel moved by a fraction of a pixel", [&] { moving->SetPosition({311.7f, 1204.1f}); }},
+      {"a group of shapes turned (meshes)", [&] { turning->SetRotation(7.5f); }},
+      {"a shape's colour changed", [&] { turning->fill = Color::Rgb(230, 30, 30); }},
+      {"a panel scaled (its picture stretched)", [&] { moving->SetScale({1.37f, 1.21f}); }},
+      {"a node moved inside a clip", [&] { inside->SetPosition({40, 90}); }},
+      {"two changes far apart", [&] { moving->SetPosition({200, 1100}), inside->SetPosition({100, 10}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    // The change's frame, then the one that paints the new pictures (see above), then a still one.
+    std::vector<std::int64_t> redrawn;
+    for (int i = 0; i < 3; ++i) {
+      Frames(1);
+      redrawn.push_back(Sdl().LastRedrawnPixels());
+    }
+    EXPECT_GT(redrawn[0], 0);
+    EXPECT_LT(redrawn[0], std::int64_t{w} * h / 4)
+        << "redrawn only around the change; then " << redrawn[1] << ", " << redrawn[2];
+    SurfacePtr partial = engine->ReadFrame();
+    engine->RequestRedraw();
+    Frames(1);
+    EXPECT_EQ(Sdl().LastRedrawnPixels(), std::int64_t{w} * h);
+    SurfacePtr whole = engine->ReadFrame();
+    const std::vector<int> d = Differences(partial.get(), whole.get());
+    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](int v) { return v > 0; }), 0);
+  }
 }
 
 TEST_F(FrameCacheTest, ATextureRedrawnInPlaceIsShownAgain) {

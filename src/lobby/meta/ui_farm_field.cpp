@@ -99,7 +99,11 @@ void Crop::Harvest(bool outOfView, std::function<void()> onIcons) {
 
 void Crop::OnUpdate(double dt) {
   swayTime_ += dt;
-  if (!_isDuringHarvest) SetRotation(static_cast<float>(4 * std::sin(swayTime_ * 2.1 + Position().x * 0.05)));
+  // The sway moves in steps of half a degree (under half a pixel at the plant's top): most frames of an
+  // idle farm then show the same picture as the one before and are not drawn again.
+  constexpr double kSwayStep = 0.5;
+  const double sway = 4 * std::sin(swayTime_ * 2.1 + Position().x * 0.05);
+  if (!_isDuringHarvest) SetRotation(static_cast<float>(std::round(sway / kSwayStep) * kSwayStep));
 }
 
 void Crop::Draw(engine::Renderer& r) {
