@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/lifetime.h"
 #include "lobby/mission/mission.h"
 #include "player/player_outlets.h"
 
@@ -35,6 +36,10 @@ class MissionManager final : public player::PlayerMissionTracker {
   // (the mission leaves the list before anything is paid), and the record is saved. False (nothing done)
   // for a mission that is not in the list or not finished.
   bool CompleteMission(const IMission& mission);
+
+  // Ends with the manager: screens that may outlive it (the lobby's badge at quit) check it before they
+  // take their listeners out.
+  engine::LifetimeRef Life() const { return life_; }
 
   // The list; an entry may be null between completing and refilling.
   const std::vector<std::unique_ptr<IMission>>& GetMissionList() const { return missionList_; }
@@ -66,6 +71,7 @@ class MissionManager final : public player::PlayerMissionTracker {
   std::vector<std::pair<int, CompleteCountListener>> listeners_;
   int nextToken_ = 1;
   bool active_ = false;
+  engine::Lifetime life_;
 };
 
 // The player data's mission calls, forwarded to the manager once it exists (the player data is made first).

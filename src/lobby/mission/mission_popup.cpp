@@ -136,13 +136,13 @@ bool PopupMission::sessionNoticeClicked = false;
 
 PopupMission::PopupMission(std::shared_ptr<const LobbyServices> services, MissionManager& missions,
                            MissionOutlets outlets)
-    : services_(std::move(services)), missions_(missions), outlets_(std::move(outlets)) {
+    : services_(std::move(services)), missions_(missions), missionsLife_(missions.Life()), outlets_(std::move(outlets)) {
   titleKey = design_data::TextKey("Popup_Mission_Title");
   showCloseButton = true;
 }
 
 PopupMission::~PopupMission() {
-  if (countToken_) missions_.RemoveOnCompleteCountChange(countToken_);
+  if (countToken_ && missionsLife_.Alive()) missions_.RemoveOnCompleteCountChange(countToken_);
   if (services_->player) {
     if (clearListener_) services_->player->RemoveEvent(player::PlayerDataManager::EventType::Clear_Mission, clearListener_);
     if (completeListener_)
@@ -254,7 +254,8 @@ void PopupMission::Refresh() {
 
 // ---- MissionNotice ----------------------------------------------------------------------------------
 
-MissionNotice::MissionNotice(MissionManager& missions) : Node("MissionNotice"), missions_(missions) {
+MissionNotice::MissionNotice(MissionManager& missions)
+    : Node("MissionNotice"), missions_(missions), missionsLife_(missions.Life()) {
   SetSize({60, 60});
   panel_ = AddChild<engine::Panel>("Badge");
   panel_->StretchToParent();
@@ -269,7 +270,9 @@ MissionNotice::MissionNotice(MissionManager& missions) : Node("MissionNotice"), 
   token_ = missions_.AddOnCompleteCountChange([this](int n) { Show(n); });
 }
 
-MissionNotice::~MissionNotice() { missions_.RemoveOnCompleteCountChange(token_); }
+MissionNotice::~MissionNotice() {
+  if (missionsLife_.Alive()) missions_.RemoveOnCompleteCountChange(token_);
+}
 
 void MissionNotice::Show(int completeCount) {
   panel_->SetActive(completeCount > 0 || !PopupMission::sessionNoticeClicked);

@@ -71,6 +71,7 @@ class PopupMission : public shell::FramedPopup {
  private:
   std::shared_ptr<const LobbyServices> services_;
   MissionManager& missions_;
+  engine::LifetimeRef missionsLife_;
   MissionOutlets outlets_;
   std::vector<MissionInfoUI*> rows_;
   engine::Label* totalMissionText_ = nullptr;
@@ -98,6 +99,7 @@ class MissionNotice : public engine::Node {
 
  private:
   MissionManager& missions_;
+  engine::LifetimeRef missionsLife_;
   engine::Panel* panel_ = nullptr;
   engine::Label* count_ = nullptr;
   int token_ = 0;
