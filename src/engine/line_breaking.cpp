@@ -77,6 +77,45 @@ std::vector<bool> LineBreaksAfter(std::span<const char32_t> cps, TextLanguage la
   return out;
 }
 
+namespace {
+
+bool IsHiragana(char32_t cp) {
+  return cp >= 0x3041 && cp <= 0x309F;
+}
+
+bool IsHan(char32_t cp) {
+  return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) || cp == 0x3005;
+}
+
+// Hiragana that end a phrase: the case particles and the te-form.
+bool EndsPhrase(char32_t cp) {
+  switch (cp) {
+    case U'を': case U'は': case U'が': case U'に': case U'で': case U'と': case U'も': case U'へ':
+    case U'の': case U'や': case U'て':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Mends the phrase model's slips in short game texts: a kanji keeps the kana that follow it ("見つけよう",
+// not "見|つけよう"), a run of kana breaks only after a particle or te ("選びましょう", not "選びま|しょう"),
+// and the polite prefix ご/お begins its phrase ("して|ごほうび", not "してご|ほうび").
+void TailorJapanesePhrases(std::span<const char32_t> cps, std::vector<bool>& phraseEnd) {
+  for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
+    if (!phraseEnd[i]) continue;
+    const char32_t a = cps[i], b = cps[i + 1];
+    if (IsHan(a) && IsHiragana(b)) phraseEnd[i] = false;
+    if (IsHiragana(a) && IsHiragana(b) && !EndsPhrase(a)) phraseEnd[i] = false;
+    if ((a == U'ご' || a == U'お') && (IsHiragana(b) || IsHan(b))) {
+      phraseEnd[i] = false;
+      if (i > 0 && (IsHiragana(cps[i - 1]) || IsHan(cps[i - 1]))) phraseEnd[i - 1] = true;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<bool> PreferredLineBreaksAfter(std::span<const char32_t> cps, TextLanguage language) {
   std::vector<bool> out = LineBreaksAfter(cps, language);
   if (language != TextLanguage::Japanese || cps.empty()) return out;
@@ -99,6 +138,7 @@ std::vector<bool> PreferredLineBreaksAfter(std::span<const char32_t> cps, TextLa
   for (int32_t at = phrases->next(); at != icu::BreakIterator::DONE; at = phrases->next()) {
     if (at > 0 && static_cast<std::size_t>(at) <= indexOf.size()) phraseEnd[indexOf[at - 1]] = true;
   }
+  TailorJapanesePhrases(cps, phraseEnd);
   for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
     // A line's own end (a newline) always stays.
     if (out[i] && !phraseEnd[i] && cps[i] != '\n') out[i] = false;

@@ -102,8 +102,13 @@ TEST(LineBreakingTest, JapaneseLinesBreakBetweenPhrasesAndInsideOneOnlyWhenItCan
       // Greedy character breaking gave "光っているタイルをタップ/してトレイに入れましょう。" and
       // "あと1つ！同じ絵が3/つそろうと消えます。".
       {"光っているタイルをタップしてトレイに入れましょう。", 200, "光っているタイルをタップして/トレイに入れましょう。"},
-      {"あと1つ！同じ絵が3つそろうと消えます。", 150, "あと1つ！同じ絵が3つ/そろうと消えます。"},
+      {"あと1つ！同じ絵が3つそろうと消えます。", 150, "あと1つ！同じ絵が/3つそろうと消えます。"},
       {"光っているタイルをタップしてトレイに入れましょう。", 100, "光っているタイルを/タップしてトレイに/入れましょう。"},
+      // The phrase model's slips are mended: a kanji keeps its kana, kana break after a particle, and
+      // the prefix ご begins its phrase.
+      {"作物をタップしてごほうびを見つけよう！", 100, "作物をタップして/ごほうびを/見つけよう！"},
+      {"かごからごほうびを4個選びましょう。", 100, "かごからごほうびを/4個選びましょう。"},
+      {"かごからごほうびを4個選びましょう。", 70, "かごから/ごほうびを4個/選びましょう。"},
       // A phrase wider than the line breaks inside, by the character rules.
       {"クリアしました！", 50, "クリア/しました！"},
   };

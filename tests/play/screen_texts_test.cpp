@@ -1,5 +1,5 @@
-// In Korean and Japanese the play screen, its praise words and its clear popup show the built-in table's
-// texts: no English word is left on screen except the game's name.
+// In Korean and Japanese the play screen, its praise words, its clear popup and the first tutorial show the
+// built-in table's texts: no English word is left on screen except the game's name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -69,6 +69,16 @@ TEST_P(ScreenTextsTest, PlayScreenPraiseAndClearPopupShowNoEnglish) {
   ASSERT_EQ(Top(), shell::E_Popup::PopupInGameClear);
   Seconds(0.5);
   ExpectNoEnglish("with the clear popup");
+}
+
+TEST_P(ScreenTextsTest, TheFirstGameTutorialSaysWhatToDoInTheLanguage) {
+  Open("1|-1|0|1|1:9:7:1,1:13:7:1,1:17:7:1", 1);
+  ASSERT_EQ(Top(), shell::E_Popup::PopupResponsiveTutorial);
+  auto* guided = dynamic_cast<PopupResponsiveTutorial*>(popups_.GetCurrentPopup());
+  Seconds(0.3);
+  ASSERT_TRUE(guided->MessagePanel().ActiveInHierarchy());
+  EXPECT_EQ(guided->MessageText().Text(), texts.GetLangValue("Tutorial_FirstGame_1"));
+  ExpectNoEnglish("with the first tutorial step");
 }
 
 INSTANTIATE_TEST_SUITE_P(KoreanAndJapanese, ScreenTextsTest,
