@@ -3,6 +3,8 @@
 // events, saved-games accounts, sessions and slots (and the import of an earlier server's saved-games file),
 // and versioned migrations that are safe to run again and from two processes at once.
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -13,6 +15,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "cloud_save_service.h"
@@ -120,6 +123,55 @@ TEST_P(StoreTest, ReportsSnapshotsLevelsAndEventsComeBackAsStored) {
   EXPECT_EQ(starts[2].event.time, 400);
   EXPECT_EQ(store->Events("", 150, 350, 10).size(), 2u);
   EXPECT_EQ(store->Events("", 0, 1000, 2).size(), 2u);
+}
+
+// The rows of `reports` for `uid`, read beside the store through a connection of the test's own.
+long long CountReports(const std::string& where, int uid) {
+  long long count = -1;
+  if (IsPostgresAddress(where)) {
+    PGconn* connection = PQconnectdb(where.c_str());
+    const std::string id = std::to_string(uid);
+    const char* params[] = {id.c_str()};
+    PGresult* result = PQexecParams(connection, "SELECT count(*) FROM reports WHERE uid = $1", 1, nullptr,
+                                    params, nullptr, nullptr, 0);
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) count = std::atoll(PQgetvalue(result, 0, 0));
+    PQclear(result);
+    PQfinish(connection);
+    return count;
+  }
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_open_v2(where.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM reports WHERE uid = ?1", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_bind_int(stmt, 1, uid) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    count = sqlite3_column_int64(stmt, 0);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return count;
+}
+
+TEST_P(StoreTest, ConcurrentReportsAreEachStoredOnceWhilePlayersAreLookedUp) {
+  auto uid = store->AddDevice("device-reporting", "h");
+  ASSERT_TRUE(uid && *uid > 0);
+  // Writers in bursts of different sizes (commits share reports, and wait for the ones just answered),
+  // with lookups going on beside them.
+  constexpr int kThreads = 8, kEach = 25;
+  std::atomic<int> refused{0}, missed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        if (t % 3 == 0 && i % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (!store->AddReport("game/end", *uid, i, "{\"t\":" + std::to_string(t) + "}")) ++refused;
+        if (store->FindPlayer(*uid, "device-reporting").value_or(DeviceRecord{}).uid != *uid) ++missed;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(missed, 0);
+  EXPECT_EQ(CountReports(where, *uid), kThreads * kEach);
 }
 
 TEST_P(StoreTest, SavedGamesAccountsSessionsAndSlotsWithVersionCheckedWrites) {
