@@ -354,6 +354,12 @@ void BackgroundImage::SetRecipe(BackgroundRecipe recipe) {
   paintedW_ = paintedH_ = 0;
 }
 
+void BackgroundImage::DrawSky(Renderer& r) const {
+  const Color top = recipe_.sky.empty() ? Color::Rgb(0x6E, 0xC6, 0xFF) : recipe_.sky.front().color;
+  const Color bottom = recipe_.sky.empty() ? top : recipe_.sky.back().color;
+  r.FillRoundedRectGradient(LocalRect(), 0, top, bottom);
+}
+
 void BackgroundImage::Draw(Renderer& r) {
   float ppu = r.PixelsPerUnit();
   int w = std::max(1, static_cast<int>(std::lround(Size().x * ppu)));
@@ -370,9 +376,7 @@ void BackgroundImage::Draw(Renderer& r) {
     } else {
       // Being painted aside: the sky's gradient stands in meanwhile.
       waited_ = true;
-      const Color top = recipe_.sky.empty() ? Color::Rgb(0x6E, 0xC6, 0xFF) : recipe_.sky.front().color;
-      const Color bottom = recipe_.sky.empty() ? top : recipe_.sky.back().color;
-      r.FillRoundedRectGradient(LocalRect(), 0, top, bottom);
+      DrawSky(r);
       return;
     }
     paintedW_ = w;
@@ -387,9 +391,7 @@ void BackgroundImage::Draw(Renderer& r) {
     if (fade >= 1) arrived_.reset();
   }
   if (fade < 1) {
-    const Color top = recipe_.sky.empty() ? Color::Rgb(0x6E, 0xC6, 0xFF) : recipe_.sky.front().color;
-    const Color bottom = recipe_.sky.empty() ? top : recipe_.sky.back().color;
-    r.FillRoundedRectGradient(LocalRect(), 0, top, bottom);
+    DrawSky(r);
     QuadOptions q;
     q.tint = Color::White().WithAlpha(fade);
     texture_->SetBlending(true);

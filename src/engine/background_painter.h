@@ -134,6 +134,8 @@ class BackgroundImage : public Node {
   TexturePtr texture_;
   int paintedW_ = 0, paintedH_ = 0;
   std::uint64_t paintedGeneration_ = 0;  // the renderer's device generation the texture was made in
+  // The sky's gradient from its first to its last stop: the stand-in while the picture is painted aside.
+  void DrawSky(Renderer& r) const;
   // A picture painted aside fades in over the sky's gradient when it arrives.
   static constexpr double kFadeInSeconds = 0.25;
   bool waited_ = false;
