@@ -183,6 +183,36 @@ void LevelBall::OnLevelSuccess(int gainStar) {
   }));
 }
 
+UILevelBallStarBoxGage* LevelBall::ShowStarBoxGage(int gainStar) {
+  if (!services_.meta || Parent() == nullptr) return nullptr;
+  const auto numbers = services_.meta->CurrentStarBoxNumbers();
+  if (!numbers) return nullptr;
+  auto* gage = Parent()->AddChild<UILevelBallStarBoxGage>(*numbers, gainStar);
+  gage->SetAnchor({0, 0});
+  // Beside the ball and a little up, on the side with room: it opens outwards from the ball.
+  const bool right = Position().x < kEffectSideSplit;
+  const float side = kDiameter / 2 + 14;
+  gage->SetPivot({right ? 0.0f : 1.0f, 0.5f});
+  gage->SetPosition(Position() + Vec2{right ? side : -side, -kDiameter * 0.3f});
+  return gage;
+}
+
+UIStarRecieveBasket* LevelBall::PlayStarIntoBasket(int star) {
+  if (!services_.meta || Parent() == nullptr) return nullptr;
+  const auto numbers = services_.meta->CurrentStarBoxNumbers();
+  if (!numbers) return nullptr;
+  auto* basket = Parent()->AddChild<UIStarRecieveBasket>();
+  basket->SetAnchor({0, 0});
+  // Below the ball on the side away from the gauge, inside the map's width.
+  const bool gageRight = Position().x < kEffectSideSplit;
+  const float half = UIStarRecieveBasket::kWidth / 2;
+  const float x = std::clamp(Position().x + (gageRight ? -kDiameter * 0.9f : kDiameter * 0.9f), half + 8,
+                             Parent()->Size().x - half - 8);
+  basket->SetPosition({x, Position().y + kDiameter * 0.25f});
+  basket->SetLevelBall(Position(), *numbers, star);
+  return basket;
+}
+
 bool LevelBall::HitTest(Vec2 local) const {
   const Vec2 d = local - Vec2{Size().x / 2, Size().y / 2};
   return d.Length() <= Size().x * 0.6f;

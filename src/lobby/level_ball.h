@@ -11,6 +11,7 @@
 #include "engine/button.h"
 #include "engine/label.h"
 #include "engine/node.h"
+#include "lobby/level_ball_effects.h"
 #include "lobby/lobby_art.h"
 #include "lobby/world_map_rules.h"
 
@@ -25,6 +26,8 @@ void DrawLevelBallFace(engine::Renderer& r, engine::Vec2 centre, float radius, L
 class LevelBall : public engine::Node {
  public:
   static constexpr float kDiameter = 132;
+  // Balls left of this x (map units) open their effects to the right, the others to the left.
+  static constexpr float kEffectSideSplit = 540;
 
   explicit LevelBall(const LobbyServices& services);
 
@@ -39,6 +42,10 @@ class LevelBall : public engine::Node {
   // else the stars at once.
   void OnLevelSuccess(int gainStar);
   void ShowStarsWithoutAnimation(int stars);
+  // The star-box gauge popping out beside the ball with the box's stars; null without a current star box.
+  UILevelBallStarBoxGage* ShowStarBoxGage(int gainStar);
+  // The gained stars jumping into a basket under the ball; only while a current star box exists (else null).
+  UIStarRecieveBasket* PlayStarIntoBasket(int star);
 
   LevelBallState CurrentState() const { return currentState; }
   bool IsLock() const { return isLock; }

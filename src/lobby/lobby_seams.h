@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "design_data/spec_farm.h"
+#include "lobby/level_ball_effects.h"
 
 namespace croptangle::engine {
 class Node;
@@ -63,6 +64,8 @@ class ILobbyMetaHooks {
   virtual void ExcuteLevelSuccess(std::function<void()> done) = 0;
   virtual void ExcuteLevelFail() = 0;
   virtual void ShowCurrentStarBox() = 0;
+  // The current star box's numbers for a level ball's star-box effects, or none without a current box.
+  virtual std::optional<BallStarBoxNumbers> CurrentStarBoxNumbers() const = 0;
 
   // ---- star pass gauge ----
   virtual void StarPassOnStart(bool isFirstSession) = 0;
@@ -97,6 +100,7 @@ class DefaultLobbyMetaHooks : public ILobbyMetaHooks {
   void ExcuteLevelSuccess(std::function<void()> done) override;
   void ExcuteLevelFail() override;
   void ShowCurrentStarBox() override;
+  std::optional<BallStarBoxNumbers> CurrentStarBoxNumbers() const override { return std::nullopt; }
   void StarPassOnStart(bool isFirstSession) override;
   void PlayStarObtainEffect(LevelBall& ball, int gainStar, std::function<void()> complete) override;
   const design_data::SpecFarm* GetFarmByLevel(int level) const override;

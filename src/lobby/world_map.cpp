@@ -6,7 +6,10 @@
 
 #include "design_data/options/option_data_manager.h"
 #include "design_data/text_key.h"
+#include <string>
+
 #include "engine/engine.h"
+#include "engine/renderer.h"
 #include "lobby/betting_rules.h"
 #include "lobby/currency_ui.h"
 #include "lobby/level_list.h"
@@ -45,6 +48,24 @@ void UIWorldMapScroller::ScrollTo(const engine::Node& target) {
 
 // ---- construction and UI ----------------------------------------------------------------------------------
 
+namespace {
+
+// The bar behind the top HUD; the map's view starts at its lower edge, so the counters, the gauge and the
+// ribbon never sit on balls. A wooden rim along that edge, a soft shadow on the map below.
+class HudBacking : public engine::Node {
+ public:
+  HudBacking() : Node(std::string(WorldMap::kHudBackingName)) {}
+  void Draw(engine::Renderer& r) override {
+    const Vec2 s = Size();
+    r.FillRoundedRectGradient({0, s.y - 6, s.x, 26}, 0, Color{0, 0, 0, 0.28f}, Color{0, 0, 0, 0});
+    r.FillRoundedRect({0, 0, s.x, s.y}, 0, Color::Rgb(141, 90, 50));
+    r.FillRoundedRectGradient({0, 0, s.x, s.y - 12}, 0, Color::Rgb(255, 236, 196), Color::Rgb(246, 214, 160));
+    r.FillRoundedRect({0, s.y - 12, s.x, 4}, 0, Color::Rgb(188, 128, 70));
+  }
+};
+
+}  // namespace
+
 WorldMap::WorldMap(std::shared_ptr<const LobbyServices> services)
     : Node("WorldMap"), services_(std::move(services)) {
   assert(services_ && services_->player);
@@ -54,7 +75,10 @@ WorldMap::WorldMap(std::shared_ptr<const LobbyServices> services)
   scroll_ = AddChild<engine::ScrollView>("WorldMapScroller");
   scroll_->SetAnchor({0, 0});
   scroll_->SetPivot({0, 0});
-  scroll_->SetSize(Size());
+  // The map shows below the HUD's bar: nothing of it scrolls under the counters, the gauge or the area's
+  // name, and the focused ball is centred in what the player sees of the map.
+  scroll_->SetPosition({0, kHudBackingHeight});
+  scroll_->SetSize({kDesignWidth, kDesignHeight - kHudBackingHeight});
   scroll_->SetDirections(false, true);
   worldMapScroller = std::make_unique<UIWorldMapScroller>(*scroll_);
   worldMapAreaContainer = &scroll_->Content();
@@ -77,8 +101,13 @@ void WorldMap::BuildUI() {
   uiCoinMoveOutScreen = group("CoinUI");
   uiBottomMoveToInOutOfScreen = group("BottomUI");
 
-  // Top, in three rows that never overlap: the coin counter (left) and the star counter (right), the star
-  // pass gauge the meta game adds, then the area's name on a ribbon.
+  // Top, in three rows that never overlap, on a bar above the map: the coin counter (left) and the star
+  // counter (right), the star pass gauge the meta game adds, then the area's name on a ribbon.
+  auto* backing = uiTopMoveToInOutOfScreen->AddChild<HudBacking>();
+  backing->SetAnchor({0, 0});
+  backing->SetPivot({0, 0});
+  backing->SetSize({kDesignWidth, kHudBackingHeight});
+  backing->SetRaycastTarget(true);  // taps on the bar do not reach the balls under it
   auto* ribbon = uiTopMoveToInOutOfScreen->AddChild<engine::Panel>(
       "AreaRibbon", engine::PanelStyle{Color::Rgb(255, 167, 38),
                                        Color::Rgb(245, 124, 0),
@@ -94,7 +123,7 @@ void WorldMap::BuildUI() {
   ribbon->SetAnchor({0.5f, 0});
   ribbon->SetPivot({0.5f, 0});
   ribbon->SetSize({520, 92});
-  ribbon->SetPosition({0, 292});
+  ribbon->SetPosition({0, kHudBackingHeight - 100});
   auto* areaName = ribbon->AddChild<engine::Label>("AreaName", "", 46);
   areaName->SetSize({480, 80});
   areaName->SetBold(true);
@@ -358,6 +387,13 @@ void WorldMap::ExcuteLevelComplete() {
   }
   ++busy_;
   ball->OnLevelSuccess(gain);
+  // Stars won inside the current star box also count into it: beside the ball its gauge counts them and
+  // under it they jump into the box's basket.
+  auto box = s.meta ? s.meta->GetCurrentStarBox() : std::nullopt;
+  if (box && box->startLevel <= level && level <= box->endLevel && IsInWorldMapViewPort(*ball)) {
+    ball->ShowStarBoxGage(gain);
+    ball->PlayStarIntoBasket(gain);
+  }
   auto done = [this, level, life = Owner()] {
     if (!life.Alive()) return;
     StarBoxStep(level);
@@ -427,12 +463,14 @@ void WorldMap::SlideGroup(engine::Node& group, float restY, float toY, double se
 void WorldMap::UIMoveOut() {
   // Viewport height -1.1 for the bottom group and 1.3 for the top ones, measured from the screen's bottom.
   ResultMoveOut();
+  SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_ + kDesignHeight * 0.3f, 0.5);
   SlideGroup(*uiTopMoveToInOutOfScreen, topRestY_, topRestY_ - kDesignHeight * 0.3f, 0.7);
   SlideGroup(*uiCoinMoveOutScreen, coinRestY_, coinRestY_ - kDesignHeight * 0.3f, 0.7);
 }
 
 void WorldMap::ResultMoveOut() {
-  SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_ + kDesignHeight * 0.3f, 0.5);
+  // The Play and Harvest buttons stay in place but take no taps until the sequence hands the lobby back.
+  uiBottomMoveToInOutOfScreen->SetBlocksInput(true);
   if (currentWorldMapArea) {
     currentWorldMapArea->PrevWorldButton().SetActive(false);
     currentWorldMapArea->NextWorldButton().SetActive(false);
@@ -440,6 +478,7 @@ void WorldMap::ResultMoveOut() {
 }
 
 void WorldMap::UIMoveIn() {
+  uiBottomMoveToInOutOfScreen->SetBlocksInput(false);
   SlideGroup(*uiBottomMoveToInOutOfScreen, bottomRestY_, bottomRestY_, 0.5);
   SlideGroup(*uiTopMoveToInOutOfScreen, topRestY_, topRestY_, 0.5);
   SlideGroup(*uiCoinMoveOutScreen, coinRestY_, coinRestY_, 0.5);

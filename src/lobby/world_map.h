@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/base/observable.h"
 #include "engine/node.h"
@@ -36,6 +37,9 @@ class WorldMap : public engine::Node, public MetaWorldMap {
  public:
   static constexpr float kDesignWidth = 1080;
   static constexpr float kDesignHeight = 1920;
+  // The bar behind the top HUD (the first child of TopUI) and its height.
+  static constexpr std::string_view kHudBackingName = "HudBacking";
+  static constexpr float kHudBackingHeight = 380;
 
   explicit WorldMap(std::shared_ptr<const LobbyServices> services);
   ~WorldMap() override;
@@ -86,8 +90,9 @@ class WorldMap : public engine::Node, public MetaWorldMap {
   void OnNextWorld(int id);
   void PointCursorAt(engine::Node& target, bool animated);
   void SlideGroup(engine::Node& group, float restY, float toY, double seconds);
-  // The result sequence's move-out: only the bottom buttons and the area buttons leave; the counters and
-  // the star pass gauge stay, since the ball's stars and the rewards are counted into them.
+  // The result sequence's move-out: only the area buttons leave and the bottom buttons take no taps; the
+  // counters, the star pass gauge and the Play and Harvest buttons stay on screen, since the ball's stars
+  // and the rewards are counted into the HUD.
   void ResultMoveOut();
   void EndBusy(double after);
   void BuildUI();

@@ -390,7 +390,11 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
       ->SetLanguage(services_.Language());
 
   const int n = kStages * kBallsPerStage;
-  const Vec2 flagSpot = BallSpot(areaId, n - 1) - Vec2{0, 240};
+  // The sign stands high enough over the last ball that the next-area button under it keeps clear of that
+  // ball's stars; the flag (where the pin points) stands beside the sign, on the side with room (below, once
+  // the sign has found its place).
+  const Vec2 flagSpot = BallSpot(areaId, n - 1) - Vec2{0, 310};
+
   auto* sign = track_->AddChild<SignBoard>("Sign");
   comingSoonSign_ = sign;
   sign->SetAnchor({0, 0});
@@ -405,7 +409,7 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
   uiComingSoonFlag = track_->AddChild<FlagIcon>("ComingSoonFlag", Color::Rgb(255, 202, 40));
   uiComingSoonFlag->SetAnchor({0, 0});
   uiComingSoonFlag->SetSize({120, 150});
-  uiComingSoonFlag->SetPosition(flagSpot + Vec2{170, 60});
+  uiComingSoonFlag->SetPosition(flagSpot + Vec2{290, 40});
 
   uiBtnNextWorld = track_->AddChild<engine::Button>("NextWorld");
   uiBtnNextWorld->SetAnchor({0, 0});
@@ -453,6 +457,10 @@ void WorldMapArea::OnCreated() {
     for (engine::Node* n : {static_cast<engine::Node*>(uiComingSoonFlag),
                             static_cast<engine::Node*>(uiBtnNextWorld), comingSoonSign_})
       n->SetPosition(n->Position() + shift);
+  }
+  if (comingSoonSign_->Position().x > kWidth / 2) {
+    const Vec2 flag = uiComingSoonFlag->Position();
+    uiComingSoonFlag->SetPosition({2 * comingSoonSign_->Position().x - flag.x, flag.y});
   }
   // The "coming soon" sign belongs to the end of the road only; earlier areas go on to the next one.
   comingSoonSign_->SetActive(AreaLastLevel(areaID) >= services_.player->Design().GetLastGID());

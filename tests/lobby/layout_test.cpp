@@ -35,6 +35,8 @@ bool Overlap(const ScreenRect& a, const ScreenRect& b) {
 std::vector<ScreenRect> Views(const engine::Node& group) {
   std::vector<ScreenRect> out;
   for (const auto& c : group.Children()) {
+    // The HUD's bar holds the top views.
+    if (c->Name() == WorldMap::kHudBackingName) continue;
     if (c->Size().x > 0 && c->Size().y > 0) out.push_back(RectOf(*c));
   }
   return out;
@@ -124,6 +126,96 @@ TEST_F(LobbyLayoutTest, ThePinAndTheFocusedBallStayClearOfOtherBallsAndTheUI) {
       EXPECT_FALSE(Overlap(focused, r)) << "ball " << cleared + 1 << " under " << r.name;
       EXPECT_FALSE(Overlap(pin, r)) << "the pin under " << r.name;
     }
+    map->Destroy();
+    Frames(1);
+    map = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace croptangle::lobby
+
+namespace croptangle::lobby {
+namespace {
+
+// The parts of the map a player reads: every ball, its number and its stars.
+std::vector<ScreenRect> MapParts(WorldMapArea& area) {
+  std::vector<ScreenRect> out;
+  for (const auto& c : area.Track().Children()) {
+    const auto* ball = dynamic_cast<const LevelBall*>(c.get());
+    if (ball == nullptr || !ball->ActiveSelf()) continue;
+    const std::string level = std::to_string(ball->Level());
+    ScreenRect r = RectOf(*ball);
+    r.name = "ball " + level;
+    out.push_back(r);
+    r = RectOf(*ball->txtLevel);
+    r.name = "number " + level;
+    out.push_back(r);
+    for (const StarIcon* star : ball->goStarIcons) {
+      if (!star->ActiveInHierarchy()) continue;
+      r = RectOf(*star);
+      r.name = "a star of " + level;
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// At the scroll positions the game opens the lobby at, nothing of the map the player sees (the part of a
+// ball, number or star inside the map's view) lies under the top HUD (its bar, counters, gauge and area
+// ribbon) or under the pin marking another ball.
+TEST_F(LobbyLayoutTest, NoBallNumberOrStarIsCoveredByTheHudOrThePin) {
+  for (int cleared : {0, 30, 60, 119, 200}) {
+    SCOPED_TRACE(cleared);
+    Cleared(cleared);
+    manager->MutableData().stageData.currentWorldmapID = cleared / 60 + 1;
+    WorldMap& m = OpenMap();
+    Seconds(1);
+    std::vector<ScreenRect> hud;
+    for (const auto* group : {&m.TopUI(), &m.CoinUI()})
+      for (const auto& c : group->Children())
+        if (c->ActiveSelf() && c->Size().x > 0 && c->Size().y > 0) hud.push_back(RectOf(*c));
+    ASSERT_GE(hud.size(), 5u);
+    const ScreenRect view = RectOf(m.Scroller().ScrollRect());
+    const LevelBallCursor& cursor = m.CurrentWorldMapArea()->Cursor();
+    ASSERT_TRUE(cursor.ActiveSelf());
+    const ScreenRect pin = RectOf(cursor);
+    const auto* marked = dynamic_cast<const LevelBall*>(cursor.CurrentTransform());
+    // The crop badges (named by their ball's level) and the next-area button.
+    std::vector<ScreenRect> marks;
+    for (const auto& c : m.CurrentWorldMapArea()->Track().Children()) {
+      const auto* ball = dynamic_cast<const LevelBall*>(c.get());
+      if (ball == nullptr || !ball->ActiveSelf()) continue;
+      for (const engine::Label* crop : ball->iconCrops) {
+        if (!crop->ActiveInHierarchy()) continue;
+        ScreenRect r = RectOf(*crop);
+        r.name = std::to_string(ball->Level());
+        marks.push_back(r);
+      }
+    }
+    if (m.CurrentWorldMapArea()->NextWorldButton().ActiveInHierarchy())
+      marks.push_back(RectOf(m.CurrentWorldMapArea()->NextWorldButton()));
+    int seen = 0;
+    for (ScreenRect part : MapParts(*m.CurrentWorldMapArea())) {
+      // What the map's view shows of it.
+      part.x0 = std::max(part.x0, view.x0);
+      part.x1 = std::min(part.x1, view.x1);
+      part.y0 = std::max(part.y0, view.y0);
+      part.y1 = std::min(part.y1, view.y1);
+      if (part.x0 >= part.x1 || part.y0 >= part.y1) continue;
+      ++seen;
+      for (const ScreenRect& h : hud) EXPECT_FALSE(Overlap(part, h)) << part.name << " under " << h.name;
+      const bool own = marked != nullptr && part.name.ends_with(" " + std::to_string(marked->Level()));
+      if (!own) {
+        EXPECT_FALSE(Overlap(part, pin)) << part.name << " under the pin";
+      }
+      if (part.name.rfind("ball ", 0) == 0) continue;  // badges and signs sit beside balls, not on numbers
+      for (const ScreenRect& other : marks) {
+        if (part.name.ends_with(" " + other.name)) continue;  // a ball's own crop badge
+        EXPECT_FALSE(Overlap(part, other)) << part.name << " under the mark of " << other.name;
+      }
+    }
+    EXPECT_GE(seen, 6);
     map->Destroy();
     Frames(1);
     map = nullptr;

@@ -145,6 +145,8 @@ TEST_F(WorldMapTest, BallTapsOpenTheRightPopupExceptOnLockedOrFinishedBallsOrALo
   Tap(*m.GetLevelBall(14));  // locked
   Tap(*m.GetLevelBall(5));   // three stars
   EXPECT_EQ(popups->GetOpendPopupCount(), 0);
+  m.Scroller().SetPosTo(*m.GetLevelBall(9));  // ball 9 lies under the Play button from the focus on 13
+  Frames(1);
   Tap(*m.GetLevelBall(9));
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupLevelnormalStart);
   popups->CloseAllPopup(true, false);

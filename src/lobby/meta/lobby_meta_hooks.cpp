@@ -63,7 +63,8 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
                        [sound](shell::E_SFX key) {
                          if (sound) sound->PlaySFX(key);
                        },
-                       s_.popups.Services().texts});
+                       s_.popups.Services().texts,
+                       [popups = &s_.popups] { return popups->GetOpendPopupCount() > 0; }});
   gage_->SetAlignment({0.5f, 0});
   gage_->SetPosition({0, 164});
   if (s_.farmTestPanel) {
@@ -215,6 +216,19 @@ void LobbyMetaHooks::ExcuteLevelFail() {
 }
 void LobbyMetaHooks::ShowCurrentStarBox() {
   boxViews_->ShowCurrentStarBox();
+}
+
+std::optional<BallStarBoxNumbers> LobbyMetaHooks::CurrentStarBoxNumbers() const {
+  const auto id = boxViews_->GetCurrentStarBox();
+  const SpecStarBox* box = id ? boxes_->GetSpecData(*id) : nullptr;
+  if (box == nullptr) return std::nullopt;
+  BallStarBoxNumbers n;
+  n.starBoxStar = s_.player.GetStarBoxStarAmount();
+  n.levelFromStars = BoxLevelFromStars(*box, n.starBoxStar);
+  n.needFromStars = box->GetNextNeedStarAmount(n.levelFromStars);
+  n.storedLevel = std::max(1, s_.player.GetStarBoxLevel(box->id));
+  n.storedNeed = box->GetNextNeedStarAmount(n.storedLevel);
+  return n;
 }
 
 void LobbyMetaHooks::StarPassOnStart(bool isFirstSession) {

@@ -53,6 +53,7 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups, priva
   void ExcuteLevelSuccess(std::function<void()> done) override;
   void ExcuteLevelFail() override;
   void ShowCurrentStarBox() override;
+  std::optional<BallStarBoxNumbers> CurrentStarBoxNumbers() const override;
   void StarPassOnStart(bool isFirstSession) override;
   void PlayStarObtainEffect(LevelBall& ball, int gainStar, std::function<void()> complete) override;
   const design_data::SpecFarm* GetFarmByLevel(int level) const override;

@@ -373,9 +373,18 @@ UIStarPassGageLobbyTop::UIStarPassGageLobbyTop(StarPassServices services)
     const SpecStarPass* tier = CurrentStarPassTier(services_.tiers, services_.player);
     if (tier == nullptr || services_.player.GetStarAmount() >= tier->goalAmount) return;
     if (services_.playSfx) services_.playSfx(shell::E_SFX::kw_ui_click);
-    if (!toolTip->ActiveSelf()) FillToolTip();
-    toolTip->SetActive(!toolTip->ActiveSelf());
+    SetToolTipShown(!toolTip->ActiveSelf());
   });
+}
+
+void UIStarPassGageLobbyTop::SetToolTipShown(bool shown) {
+  if (shown == toolTip->ActiveSelf()) return;
+  if (shown) FillToolTip();
+  toolTip->SetActive(shown);
+  if (GetEngine() == nullptr) return;
+  engine::BackKeyStack& keys = GetEngine()->BackKeys();
+  if (toolTipBackKey_ != 0) keys.Remove(toolTipBackKey_);
+  toolTipBackKey_ = shown ? keys.Push([this] { SetToolTipShown(false); }, Owner()) : 0;
 }
 
 const design_data::LocalizingStringManager* UIStarPassGageLobbyTop::Texts() const {
@@ -412,6 +421,8 @@ void UIStarPassGageLobbyTop::OnCreated() {
 
 void UIStarPassGageLobbyTop::OnUpdate(double dt) {
   Button::OnUpdate(dt);
+  // A popup over the lobby takes the tooltip away (and with it the back key's first press).
+  if (toolTip->ActiveSelf() && services_.popupOpen && services_.popupOpen()) SetToolTipShown(false);
   // The first frame: the gauge has been placed by now.
   if (!landingRemembered_) RememberLandingPoint();
 }
@@ -490,6 +501,8 @@ std::vector<engine::Node*> UIStarPassGageLobbyTop::FlyingStars() const {
 }
 
 void UIStarPassGageLobbyTop::OnDestroyed() {
+  if (toolTipBackKey_ != 0 && GetEngine() != nullptr) GetEngine()->BackKeys().Remove(toolTipBackKey_);
+  toolTipBackKey_ = 0;
   // The stars still in the air go with the gauge.
   if (flightLayer_ != nullptr && flightLife_.Alive()) flightLayer_->Destroy();
   flightLayer_ = nullptr;

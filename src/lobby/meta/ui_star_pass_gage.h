@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/back_key_stack.h"
 #include "engine/button.h"
 #include "engine/label.h"
 #include "engine/node.h"
@@ -26,6 +27,8 @@ struct StarPassServices {
   std::function<void(shell::E_SFX)> playSfx;  // may be empty
   // The tooltip's text; null: the texts of the world map the gauge sits on (none: the key shows).
   const design_data::LocalizingStringManager* texts = nullptr;
+  // Whether a popup covers the lobby (the tooltip closes then); may be empty.
+  std::function<bool()> popupOpen;
 };
 
 // The tier reward animation, drawn over the whole screen (a layer of its own under the popups): the backdrop
@@ -102,6 +105,8 @@ class UIStarPassGageLobbyTop : public engine::Button {
   void Continue();
   void RememberLandingPoint();
   void FillToolTip();
+  // Shows or hides the tooltip; while it shows, the back key closes it before anything else.
+  void SetToolTipShown(bool shown);
   // The layer the stars fly in (made on first use, ended with the gauge).
   engine::Node& FlightLayer();
   void LaunchStar(engine::Vec2 ballWorld);
@@ -113,6 +118,7 @@ class UIStarPassGageLobbyTop : public engine::Button {
   engine::Node* starIconDest = nullptr;
   engine::Node* toolTip = nullptr;
   engine::Label* toolTipText_ = nullptr;
+  engine::BackKeyStack::Id toolTipBackKey_ = 0;
   engine::Node* starArriveEffect = nullptr;
   engine::Node* goRewardAlertEffect = nullptr;
   StarPassRewardAnimation* starPassRewardAnimation = nullptr;

@@ -173,6 +173,27 @@ TEST_F(StarPassGageTest, ToolTipShowsTheLocalizedTextInsideTheScreenAndToggles) 
   EXPECT_EQ(CountSfx(shell::E_SFX::kw_ui_click), 4);
 }
 
+TEST_F(StarPassGageTest, TheBackKeyClosesTheToolTipBeforeTheSceneGetsIt) {
+  Make();
+  ClearUpTo(5);
+  int sceneBackKeys = 0;
+  engine->BackKeys().Push([&sceneBackKeys] { ++sceneBackKeys; });  // the scene's handler, below the lobby
+  auto& g = MakeGage();
+  TapGage();
+  ASSERT_TRUE(g.ToolTipShown());
+  engine->BackKeys().Dispatch();
+  EXPECT_FALSE(g.ToolTipShown());
+  EXPECT_EQ(sceneBackKeys, 0);
+  engine->BackKeys().Dispatch();
+  EXPECT_EQ(sceneBackKeys, 1);
+  // Closed by a tap, the tooltip leaves the back key to the scene as well.
+  TapGage();
+  TapGage();
+  ASSERT_FALSE(g.ToolTipShown());
+  engine->BackKeys().Dispatch();
+  EXPECT_EQ(sceneBackKeys, 2);
+}
+
 TEST_F(StarPassGageTest, RewardAnimationRunsItsTimeAndHandsOverToTheRewardPopupOnce) {
   auto& player = Make();
   ClearUpTo(10, 3);  // 30 stars: tier 2 (goal 25) reached
