@@ -1,0 +1,80 @@
+// The star-box effects a ball makes after a clear inside the current star box: the gauge beside it counting
+// the box's stars and the basket under it that the gained stars jump into, both gone when done.
+#include <gtest/gtest.h>
+
+#include "lobby/lobby_fixture.h"
+#include "lobby/spec_rows.h"
+
+namespace croptangle::lobby {
+namespace {
+
+using testing::Box;
+using testing::Farm;
+using testing::LobbyMetaTest;
+using testing::LobbyTest;
+
+class BallStarBoxEffectsTest : public LobbyMetaTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    spec.specFarms.push_back(Farm(1, 1, 1, 12, "1", "1", 40));
+    spec.SpecStarBoxes.push_back(Box(1, 1, 5, 12, "10,20,30"));
+    MakeMetaHooks();
+  }
+  template <typename T>
+  T* Find() const {
+    for (const auto& c : map->CurrentWorldMapArea()->Track().Children())
+      if (auto* n = dynamic_cast<T*>(c.get()); n && !n->IsDestroyed()) return n;
+    return nullptr;
+  }
+};
+
+TEST_F(BallStarBoxEffectsTest, TheGainedStarsCountIntoTheBoxBesideAndUnderTheBall) {
+  struct Case {
+    int level;
+    bool inBox;
+  };
+  for (const Case c : {Case{6, true}, Case{4, false}}) {
+    SCOPED_TRACE(c.level);
+    Cleared(c.level - 1);
+    manager->SetMaxStage(c.level);
+    manager->SetClearStar(c.level, 3);
+    manager->MutableData().commonData.starBoxStar = 18;  // 15 before the clear's 3
+    WorldMap& m = OpenMap();
+    auto* gage = Find<UILevelBallStarBoxGage>();
+    auto* basket = Find<UIStarRecieveBasket>();
+    if (!c.inBox) {
+      EXPECT_EQ(gage, nullptr);
+      EXPECT_EQ(basket, nullptr);
+    } else {
+      ASSERT_NE(gage, nullptr);
+      ASSERT_NE(basket, nullptr);
+      const LevelBall& ball = *m.GetLevelBall(c.level);
+      // 18 stars reach box level 1 of thresholds 10, 20, 30; its next threshold is 20.
+      EXPECT_EQ(gage->ShownBoxLevel(), 1);
+      EXPECT_EQ(basket->AmountText(), "15/20");
+      Seconds(0.3 + 3 * 0.1 + 0.1);
+      EXPECT_EQ(gage->AmountText(), "18/20");
+      EXPECT_FLOAT_EQ(gage->Scale().x, UILevelBallStarBoxGage::kScale);
+      // Beside the ball, not on it.
+      const engine::Vec2 g0 = gage->LocalToWorld({0, 0}), g1 = gage->LocalToWorld(gage->Size());
+      const engine::Vec2 b0 = ball.LocalToWorld({0, 0}), b1 = ball.LocalToWorld(ball.Size());
+      EXPECT_TRUE(g0.x >= b1.x || g1.x <= b0.x);
+      EXPECT_EQ(basket->AmountText(), "15/20");  // the stars leave the ball after a second
+      Seconds(1.0);
+      EXPECT_GT(basket->FlyingStarCount(), 0);
+      Seconds(1.0);
+      EXPECT_EQ(basket->FlyingStarCount(), 0);
+      EXPECT_EQ(basket->AmountText(), "18/20");
+      EXPECT_EQ(Find<UILevelBallStarBoxGage>(), nullptr);  // 1.7 s after it opened
+      Seconds(2.0);
+      EXPECT_EQ(Find<UIStarRecieveBasket>(), nullptr);
+    }
+    map->Destroy();
+    Frames(1);
+    map = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace croptangle::lobby
