@@ -362,7 +362,19 @@ void StarText::OnEnabled() {
 }
 
 void StarText::Sync() {
-  textStar->SetText(FormatMoney(services_.player->GetStarAmount()));
+  textStar->SetText(FormatMoney(std::max(0, services_.player->GetStarAmount() - held_)));
+}
+
+void StarText::Hold(int held) {
+  const bool landed = held < held_;
+  held_ = std::max(0, held);
+  Sync();
+  if (landed) {
+    // A star has come in: the counter gives a little bounce.
+    textStar->KillTweens();
+    textStar->SetScale(1.2f);
+    textStar->ScaleTo({1, 1}, 0.25, engine::Ease::OutBack);
+  }
 }
 
 }  // namespace croptangle::lobby

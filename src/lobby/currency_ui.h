@@ -156,6 +156,8 @@ class StarText : public engine::Node {
  public:
   explicit StarText(const LobbyServices& services);
   void Sync();
+  // Shows the total less `held` stars (those of the last clear still flying into the HUD); 0 shows all.
+  void Hold(int held);
   bool isAutoText = true;
   engine::Label& TextLabel() { return *textStar; }
 
@@ -166,6 +168,7 @@ class StarText : public engine::Node {
  private:
   const LobbyServices& services_;
   engine::Label* textStar = nullptr;
+  int held_ = 0;
 };
 
 // Converts a viewport point (0-1, y up) to design units of the 1080 x 1920 layout.

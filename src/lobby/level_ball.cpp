@@ -203,10 +203,10 @@ UIStarRecieveBasket* LevelBall::PlayStarIntoBasket(int star) {
   if (!numbers) return nullptr;
   auto* basket = Parent()->AddChild<UIStarRecieveBasket>();
   basket->SetAnchor({0, 0});
-  // Below the ball on the side away from the gauge, inside the map's width.
-  const bool gageRight = Position().x < kEffectSideSplit;
+  // Below the gauge, on the side towards the middle of the map (the screen's edges hold HUD buttons).
+  const bool right = Position().x < kEffectSideSplit;
   const float half = UIStarRecieveBasket::kWidth / 2;
-  const float x = std::clamp(Position().x + (gageRight ? -kDiameter * 0.9f : kDiameter * 0.9f), half + 8,
+  const float x = std::clamp(Position().x + (right ? kDiameter * 0.95f : -kDiameter * 0.95f), half + 8,
                              Parent()->Size().x - half - 8);
   basket->SetPosition({x, Position().y + kDiameter * 0.25f});
   basket->SetLevelBall(Position(), *numbers, star);

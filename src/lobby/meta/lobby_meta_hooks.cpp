@@ -64,7 +64,12 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
                          if (sound) sound->PlaySFX(key);
                        },
                        s_.popups.Services().texts,
-                       [popups = &s_.popups] { return popups->GetOpendPopupCount() > 0; }});
+                       [popups = &s_.popups] { return popups->GetOpendPopupCount() > 0; },
+                       [this](int held) {
+                         if (WorldMap* m = Map())
+                           if (auto* stars = dynamic_cast<StarText*>(m->TopUI().Find("StarText")))
+                             stars->Hold(held);
+                       }});
   gage_->SetAlignment({0.5f, 0});
   gage_->SetPosition({0, 164});
   if (s_.farmTestPanel) {
@@ -291,6 +296,17 @@ bool LobbyMetaHooks::OpenPickGame(const design_data::SpecPickGame& record, Crops
 }
 
 bool LobbyMetaHooks::OpenNewCrop(CropsType crop, std::function<void()> onClose) {
+  // One thing at a time: coins of the popup before (the pick game's rewards) land first.
+  if (const CoinMainUI* coins = CoinCounter(); coins && coins->FlyingCoinCount() > 0) {
+    s_.popups.Services().scheduler.AfterFrames(
+        1,
+        [this, crop, onClose]() mutable {
+          auto again = onClose;
+          if (!OpenNewCrop(crop, std::move(again)) && onClose) onClose();
+        },
+        mapLife_);
+    return true;
+  }
   // The star box's new crop is the player's first farm when the box and the farm end on the same level (as
   // the built-in table's first ones do): its closing leads to the harvest button as the world map's new-crop
   // notice does, once the box's sequence has handed the lobby back.

@@ -468,6 +468,7 @@ void UIStarPassGageLobbyTop::PlayStarObtainEffect(Vec2 ballWorld, int gainStar,
     return;
   }
   if (!landingRemembered_) RememberLandingPoint();
+  if (services_.starsHeld) services_.starsHeld(_farkGainStartCountForEffect);
   ShowGauge(MakeStarPassGauge(services_.tiers, services_.player, _farkGainStartCountForEffect));
   const int stars = std::max(0, gainStar);
   starsToLand_ = stars;
@@ -539,6 +540,7 @@ void UIStarPassGageLobbyTop::StarArrived(engine::Node& star) {
   starIconDest->SetScale(1.3f);
   starIconDest->ScaleTo({1, 1}, 0.25, engine::Ease::OutBack);
   _farkGainStartCountForEffect = std::max(0, _farkGainStartCountForEffect - 1);
+  if (services_.starsHeld) services_.starsHeld(_farkGainStartCountForEffect);
   ShowGauge(MakeStarPassGauge(services_.tiers, services_.player, _farkGainStartCountForEffect));
   if (--starsToLand_ > 0) return;
   // The last star is in: a breath, then the tier is checked.

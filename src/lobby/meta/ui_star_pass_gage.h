@@ -29,6 +29,9 @@ struct StarPassServices {
   const design_data::LocalizingStringManager* texts = nullptr;
   // Whether a popup covers the lobby (the tooltip closes then); may be empty.
   std::function<bool()> popupOpen;
+  // The stars of the last clear not yet landed in the gauge, each time that number changes (the HUD's
+  // star counter holds them back); may be empty.
+  std::function<void(int)> starsHeld;
 };
 
 // The tier reward animation, drawn over the whole screen (a layer of its own under the popups): the backdrop

@@ -1,7 +1,12 @@
-// The star-box effects a ball makes after a clear inside the current star box: the gauge beside it counting
-// the box's stars and the basket under it that the gained stars jump into, both gone when done.
+// The lobby's result sequence as the player sees it, with the real meta game: the star-box effects a ball
+// makes after a clear inside the current star box (the gauge beside it, the basket under it, both gone when
+// done) and the HUD's star counter counting the stars as they land.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "lobby/currency_ui.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/spec_rows.h"
 
@@ -13,12 +18,18 @@ using testing::Farm;
 using testing::LobbyMetaTest;
 using testing::LobbyTest;
 
-class BallStarBoxEffectsTest : public LobbyMetaTest {
+class ResultSequenceTest : public LobbyMetaTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
     spec.specFarms.push_back(Farm(1, 1, 1, 12, "1", "1", 40));
     spec.SpecStarBoxes.push_back(Box(1, 1, 5, 12, "10,20,30"));
+    design_data::SpecStarPass tier;
+    tier.id = 1;
+    tier.goalAmount = 500;
+    tier.rewardType1 = "Coin";
+    tier.rewardAmount1 = 100;
+    spec.specStarPass.push_back(tier);
     MakeMetaHooks();
   }
   template <typename T>
@@ -29,7 +40,7 @@ class BallStarBoxEffectsTest : public LobbyMetaTest {
   }
 };
 
-TEST_F(BallStarBoxEffectsTest, TheGainedStarsCountIntoTheBoxBesideAndUnderTheBall) {
+TEST_F(ResultSequenceTest, TheGainedStarsCountIntoTheBoxBesideAndUnderTheBall) {
   struct Case {
     int level;
     bool inBox;
@@ -74,6 +85,47 @@ TEST_F(BallStarBoxEffectsTest, TheGainedStarsCountIntoTheBoxBesideAndUnderTheBal
     Frames(1);
     map = nullptr;
   }
+}
+
+TEST_F(ResultSequenceTest, TheStarCounterCountsTheStarsAsTheyLandInTheGauge) {
+  Cleared(30);
+  manager->SetMaxStage(31);
+  manager->SetClearStar(31, 2);
+  const int total = manager->GetStarAmount();
+  WorldMap& m = OpenMap();
+  auto* stars = dynamic_cast<StarText*>(m.TopUI().Find("StarText"));
+  ASSERT_NE(stars, nullptr);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 40; ++i) {
+    const std::string& text = stars->TextLabel().Text();
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+    Seconds(0.05);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(total - 2), std::to_string(total - 1),
+                                             std::to_string(total)}));
+}
+
+// One thing at a time: a new-crop notice asked for while reward coins still fly waits until they landed.
+TEST_F(ResultSequenceTest, TheNewCropPopupWaitsForTheFlyingCoins) {
+  Cleared(30);
+  WorldMap& m = OpenMap();
+  Seconds(1);
+  auto* coins = dynamic_cast<CoinMainUI*>(m.CoinUI().Find("CoinMainUI"));
+  ASSERT_NE(coins, nullptr);
+  coins->PlayEffect(50, {0.5f, 0.5f}, 0);
+  Frames(1);
+  ASSERT_GT(coins->FlyingCoinCount(), 0);
+  bool closed = false;
+  ASSERT_TRUE(hooks->OpenNewCropPopup(1, [&closed] { closed = true; }));
+  int framesWhileFlying = 0;
+  while (coins->FlyingCoinCount() > 0 && framesWhileFlying < 600) {
+    EXPECT_EQ(popups->GetOpendPopupCount(), 0) << "frame " << framesWhileFlying;
+    Frames(1);
+    ++framesWhileFlying;
+  }
+  Frames(2);
+  EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNewCrop);
+  EXPECT_FALSE(closed);
 }
 
 }  // namespace
