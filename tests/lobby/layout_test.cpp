@@ -47,12 +47,7 @@ class LobbyLayoutTest : public LobbyMetaTest {
   void SetUp() override {
     LobbyTest::SetUp();
     spec.specFarms.push_back(Farm(1, 1, 1, 4, "1,2,3", "1,3,4", 40));
-    design_data::SpecStarPass tier;
-    tier.id = 1;
-    tier.goalAmount = 5;
-    tier.rewardType1 = "Coin";
-    tier.rewardAmount1 = 100;
-    spec.specStarPass.push_back(tier);
+    spec.specStarPass.push_back(testing::CoinTier(1, 5, 100));
     MakeMetaHooks();
   }
 };

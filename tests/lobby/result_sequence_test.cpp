@@ -1,6 +1,6 @@
 // The lobby's result sequence as the player sees it, with the real meta game: the star-box effects a ball
 // makes after a clear inside the current star box (the gauge beside it, the basket under it, both gone when
-// done) and the HUD's star counter counting the stars as they land.
+// done) and the HUD's star counter counting each star that has come through the star pass gauge.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,12 +24,7 @@ class ResultSequenceTest : public LobbyMetaTest {
     LobbyTest::SetUp();
     spec.specFarms.push_back(Farm(1, 1, 1, 12, "1", "1", 40));
     spec.SpecStarBoxes.push_back(Box(1, 1, 5, 12, "10,20,30"));
-    design_data::SpecStarPass tier;
-    tier.id = 1;
-    tier.goalAmount = 500;
-    tier.rewardType1 = "Coin";
-    tier.rewardAmount1 = 100;
-    spec.specStarPass.push_back(tier);
+    spec.specStarPass.push_back(testing::CoinTier(1, 500, 100));
     MakeMetaHooks();
   }
   template <typename T>
@@ -87,22 +82,33 @@ TEST_F(ResultSequenceTest, TheGainedStarsCountIntoTheBoxBesideAndUnderTheBall) {
   }
 }
 
-TEST_F(ResultSequenceTest, TheStarCounterCountsTheStarsAsTheyLandInTheGauge) {
-  Cleared(30);
-  manager->SetMaxStage(31);
-  manager->SetClearStar(31, 2);
-  const int total = manager->GetStarAmount();
-  WorldMap& m = OpenMap();
-  auto* stars = dynamic_cast<StarText*>(m.TopUI().Find("StarText"));
-  ASSERT_NE(stars, nullptr);
-  std::vector<std::string> shown;
-  for (int i = 0; i < 40; ++i) {
-    const std::string& text = stars->TextLabel().Text();
-    if (shown.empty() || shown.back() != text) shown.push_back(text);
-    Seconds(0.05);
+// With the gauge on screen the stars reach the counter through it; with every tier collected (no gauge)
+// they fly from the ball straight into it. Either way the counter counts them one by one.
+TEST_F(ResultSequenceTest, TheStarCounterCountsEachStarAsItArrives) {
+  for (const bool gaugeShown : {true, false}) {
+    SCOPED_TRACE(gaugeShown);
+    const int level = gaugeShown ? 31 : 32;
+    Cleared(level - 1);
+    if (!gaugeShown) manager->SaveGetStarPassReward(1);
+    manager->SetMaxStage(level);
+    manager->SetClearStar(level, 2);
+    const int total = manager->GetStarAmount();
+    WorldMap& m = OpenMap();
+    auto* stars = dynamic_cast<StarText*>(m.TopUI().Find("StarText"));
+    ASSERT_NE(stars, nullptr);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 80; ++i) {
+      const std::string& text = stars->TextLabel().Text();
+      if (shown.empty() || shown.back() != text) shown.push_back(text);
+      Seconds(0.05);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(total - 2), std::to_string(total - 1),
+                                               std::to_string(total)}));
+    EXPECT_EQ(m.Find("UIFxIconStar"), nullptr);  // every flight has ended
+    map->Destroy();
+    Frames(1);
+    map = nullptr;
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(total - 2), std::to_string(total - 1),
-                                             std::to_string(total)}));
 }
 
 // One thing at a time: a new-crop notice asked for while reward coins still fly waits until they landed.

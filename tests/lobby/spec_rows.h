@@ -1,4 +1,4 @@
-// Farm and star-box rows for the lobby and meta tests, filled as the table loader fills them.
+// Farm, star-box and star-pass rows for the lobby and meta tests, filled as the table loader fills them.
 #pragma once
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 
 #include "design_data/spec_farm.h"
 #include "design_data/spec_star_box.h"
+#include "design_data/spec_star_pass.h"
 
 namespace croptangle::lobby::testing {
 
@@ -38,6 +39,16 @@ inline design_data::SpecStarBox Box(int id, int farmID, int start, int end,
   b.rewadableAmount = picks;
   b.opened = opened;
   return b;
+}
+
+// A star-pass tier of one coin reward.
+inline design_data::SpecStarPass CoinTier(int id, int goal, int coins) {
+  design_data::SpecStarPass tier;
+  tier.id = id;
+  tier.goalAmount = goal;
+  tier.rewardType1 = "Coin";
+  tier.rewardAmount1 = coins;
+  return tier;
 }
 
 }  // namespace croptangle::lobby::testing

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "design_data/localizing_string_manager.h"
 #include "lobby/currency_ui.h"
 #include "lobby/level_ball.h"
+#include "lobby/reward_views.h"
 #include "lobby/meta/farm_test_panel.h"
 #include "lobby/meta/map_spots.h"
 #include "lobby/world_map.h"
@@ -65,11 +67,7 @@ void LobbyMetaHooks::OnWorldMapCreated(WorldMap& map) {
                        },
                        s_.popups.Services().texts,
                        [popups = &s_.popups] { return popups->GetOpendPopupCount() > 0; },
-                       [this](int held) {
-                         if (WorldMap* m = Map())
-                           if (auto* stars = dynamic_cast<StarText*>(m->TopUI().Find("StarText")))
-                             stars->Hold(held);
-                       }});
+                       [this](int held) { OnStarsHeld(held); }});
   gage_->SetAlignment({0.5f, 0});
   gage_->SetPosition({0, 164});
   if (s_.farmTestPanel) {
@@ -241,11 +239,79 @@ void LobbyMetaHooks::StarPassOnStart(bool isFirstSession) {
 }
 
 void LobbyMetaHooks::PlayStarObtainEffect(LevelBall& ball, int gainStar, std::function<void()> complete) {
-  if (gage_ == nullptr) {
+  const engine::Vec2 from = ball.LocalToWorld(ball.Size() * 0.5f);
+  if (gage_ == nullptr || !gage_->ActiveSelf()) {
+    FlyStarsToCounter(from, gainStar, std::move(complete));
+    return;
+  }
+  gage_->PlayStarObtainEffect(from, gainStar, std::move(complete));
+}
+
+StarText* LobbyMetaHooks::StarCounter() const {
+  WorldMap* map = Map();
+  return map ? dynamic_cast<StarText*>(map->TopUI().Find("StarText")) : nullptr;
+}
+
+namespace {
+
+// Where a star lands on the HUD's star counter: the middle of its star.
+engine::Vec2 StarCounterLanding(const StarText& counter) {
+  if (const engine::Node* icon = counter.Find("StarIcon")) return icon->LocalToWorld(icon->Size() * 0.5f);
+  return counter.LocalToWorld(counter.Size() * 0.5f);
+}
+
+}  // namespace
+
+void LobbyMetaHooks::OnStarsHeld(int held) {
+  StarText* counter = StarCounter();
+  WorldMap* map = Map();
+  if (counter == nullptr || map == nullptr) return;
+  if (held >= starsInGauge_ || gage_ == nullptr) {
+    // The flight begins: the counter holds all of them back.
+    starsInGauge_ = starsToCounter_ = held;
+    counter->Hold(starsToCounter_);
+    return;
+  }
+  for (; starsInGauge_ > held; --starsInGauge_) {
+    // The flights are drawn over the HUD, in the map's units.
+    auto* star = map->AddChild<CurrencyObject>(CurrencyObject::Kind::Star, flightSeed_++);
+    star->SetAnchor({0, 0});
+    star->SpreadMove(map->WorldToLocal(gage_->StarIconDestWorld()), map->WorldToLocal(StarCounterLanding(*counter)),
+                     [this, star, life = map->Owner()] {
+                       star->Destroy();
+                       if (!life.Alive()) return;
+                       starsToCounter_ = std::max(0, starsToCounter_ - 1);
+                       if (StarText* c = StarCounter()) c->Hold(starsToCounter_);
+                     });
+  }
+}
+
+void LobbyMetaHooks::FlyStarsToCounter(engine::Vec2 ballWorld, int gainStar, std::function<void()> complete) {
+  StarText* counter = StarCounter();
+  WorldMap* map = Map();
+  const int stars = std::max(0, gainStar);
+  if (counter == nullptr || map == nullptr || stars == 0 || map->GetEngine() == nullptr) {
     if (complete) complete();
     return;
   }
-  gage_->PlayStarObtainEffect(ball.LocalToWorld(ball.Size() * 0.5f), gainStar, std::move(complete));
+  starsToCounter_ = stars;
+  counter->Hold(starsToCounter_);
+  auto done = std::make_shared<std::function<void()>>(std::move(complete));
+  for (int i = 0; i < stars; ++i) {
+    map->After(UIStarPassGageLobbyTop::kStartDelay + UIStarPassGageLobbyTop::kStarMoveInterval * i,
+               [this, map, ballWorld, done, last = i == stars - 1] {
+                 StarText* c = StarCounter();
+                 if (c == nullptr) return;
+                 auto* star = map->AddChild<UIFxIconStar>(flightSeed_++);
+                 star->SetAnchor({0, 0});
+                 star->Do(map->WorldToLocal(ballWorld), map->WorldToLocal(StarCounterLanding(*c)),
+                          [this, done, last] {
+                            starsToCounter_ = std::max(0, starsToCounter_ - 1);
+                            if (StarText* counterNow = StarCounter()) counterNow->Hold(starsToCounter_);
+                            if (last && *done) (*done)();
+                          });
+               });
+  }
 }
 
 const design_data::SpecFarm* LobbyMetaHooks::GetFarmByLevel(int level) const {

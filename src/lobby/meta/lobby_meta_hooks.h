@@ -19,6 +19,7 @@
 namespace croptangle::lobby {
 
 class CoinMainUI;
+class StarText;
 
 struct LobbyMetaServices {
   player::PlayerDataManager& player;
@@ -79,6 +80,14 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups, priva
   void AddCoinOnlyUpdateDisplay(int amount) override;
   void SyncText() override;
   CoinMainUI* CoinCounter() const;
+  // The HUD's star counter of the shown map, or null.
+  StarText* StarCounter() const;
+  // The stars of the last clear still flying into the gauge (`held`, as the gauge reports it): each one that
+  // has landed bursts on into the HUD's star counter, which counts it when it arrives.
+  void OnStarsHeld(int held);
+  // Without a gauge on screen the stars fly from the ball straight into the star counter; `complete` runs
+  // when the last has arrived.
+  void FlyStarsToCounter(engine::Vec2 ballWorld, int gainStar, std::function<void()> complete);
 
   LobbyMetaServices s_;
   LoggingMetaServerReports logServer_;
@@ -98,6 +107,9 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups, priva
   engine::LifetimeRef mapLife_;
   bool farmsStarted_ = false;
   UIStarPassGageLobbyTop* gage_ = nullptr;
+  int starsInGauge_ = 0;     // the gauge's last report
+  int starsToCounter_ = 0;   // stars the star counter still holds back
+  unsigned flightSeed_ = 1;  // varies the flights' curves
   UIFarmHarvestButton* harvestButton_ = nullptr;
   engine::Vec2 coinTarget_{140, 90};
 };
