@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/renderer.h"
 #include "lobby/lobby_art.h"
+#include "lobby/reward_views.h"
 #include "lobby/world_map.h"
 #include "shell/services/popup_frame.h"
 
@@ -354,7 +355,7 @@ UIStarPassGageLobbyTop::UIStarPassGageLobbyTop(StarPassServices services)
   auto* bubble = AddChild<StarPassToolTipBubble>();
   bubble->SetAnchor({0.5f, 1});
   bubble->SetPivot({0.5f, 0});
-  bubble->SetSize({Size().x - 20, 120});
+  bubble->SetSize({Size().x - 20, kToolTipTextHeight});
   bubble->SetPosition({0, 34});
   toolTip = bubble;
   toolTipText_ = toolTip->AddChild<engine::Label>("Text", "", 38);
@@ -399,6 +400,32 @@ void UIStarPassGageLobbyTop::FillToolTip() {
   const design_data::LocalizingStringManager* texts = Texts();
   toolTipText_->SetLanguage(shell::LabelLanguage(texts));
   toolTipText_->SetText(texts ? texts->GetLangValue(kKey) : std::string(kKey));
+  // Under the text: the player's stars, then what the tier gives, one card a reward.
+  for (RewardUI* view : toolTipRewards_) view->Destroy();
+  toolTipRewards_.clear();
+  if (toolTipStars_ != nullptr) toolTipStars_->Destroy();
+  toolTipStars_ = nullptr;
+  const SpecStarPass* tier = CurrentStarPassTier(services_.tiers, services_.player);
+  const std::vector<RewardData> rewards = tier ? tier->GetRewardDatas() : std::vector<RewardData>{};
+  const float width = toolTip->Size().x;
+  toolTip->SetSize({width, kToolTipTextHeight + (rewards.empty() ? 0 : kToolTipRewardsHeight)});
+  toolTipText_->SetPosition({0, -toolTip->Size().y / 2 + kToolTipTextHeight / 2});
+  if (!rewards.empty()) {
+    toolTipStars_ = toolTip->AddChild<UIUserStar>(services_.player);
+    toolTipStars_->SetAnchor({0, 0});
+    toolTipStars_->SetPivot({0, 0.5f});
+    toolTipStars_->SetPosition({28, kToolTipTextHeight + RewardUI::kHeight / 2 - 6});
+    const float gap = 12, cards = static_cast<float>(rewards.size());
+    const float left = width - 24 - cards * RewardUI::kWidth - (cards - 1) * gap;
+    for (std::size_t i = 0; i < rewards.size(); ++i) {
+      auto* view = toolTip->AddChild<RewardUI>(texts);
+      view->SetAnchor({0, 0});
+      view->SetPivot({0, 0});
+      view->SetPosition({left + static_cast<float>(i) * (RewardUI::kWidth + gap), kToolTipTextHeight - 6});
+      view->SetData(rewards[i], true);
+      toolTipRewards_.push_back(view);
+    }
+  }
   // Shifted sideways to stay inside the screen, its tail still pointing at the gauge.
   auto* bubble = static_cast<StarPassToolTipBubble*>(toolTip);
   bubble->SetPosition({0, 34});

@@ -19,6 +19,9 @@ class LocalizingStringManager;
 
 namespace croptangle::lobby {
 
+class RewardUI;
+class UIUserStar;
+
 struct StarPassServices {
   player::PlayerDataManager& player;
   const std::vector<SpecStarPass>& tiers;
@@ -71,6 +74,9 @@ class UIStarPassGageLobbyTop : public engine::Button {
   static constexpr double kAlertDelay = 1.2;
   // From the start of the reward animation to the collect (the reward popup).
   static constexpr double kRewardAnimationToCollect = 1.8;
+  // The tooltip: its line of text, and the row of the tier's rewards under it.
+  static constexpr float kToolTipTextHeight = 120;
+  static constexpr float kToolTipRewardsHeight = 176;
 
   explicit UIStarPassGageLobbyTop(StarPassServices services);
 
@@ -85,6 +91,9 @@ class UIStarPassGageLobbyTop : public engine::Button {
   bool AlertShown() const { return goRewardAlertEffect->ActiveSelf(); }
   bool ToolTipShown() const { return toolTip->ActiveSelf(); }
   const std::string& ToolTipText() const { return toolTipText_->Text(); }
+  // The reward cards the tooltip shows (the current tier's rewards) and the player's stars beside them.
+  const std::vector<RewardUI*>& ToolTipRewards() const { return toolTipRewards_; }
+  const UIUserStar* ToolTipStars() const { return toolTipStars_; }
   engine::Node& ToolTip() const { return *toolTip; }
   // Where flying stars land, and where the gauge remembered it when it started (design units).
   engine::Vec2 StarIconDestWorld() const;
@@ -122,6 +131,8 @@ class UIStarPassGageLobbyTop : public engine::Button {
   engine::Node* toolTip = nullptr;
   engine::Label* toolTipText_ = nullptr;
   engine::BackKeyStack::Id toolTipBackKey_ = 0;
+  std::vector<RewardUI*> toolTipRewards_;
+  UIUserStar* toolTipStars_ = nullptr;
   engine::Node* starArriveEffect = nullptr;
   engine::Node* goRewardAlertEffect = nullptr;
   StarPassRewardAnimation* starPassRewardAnimation = nullptr;

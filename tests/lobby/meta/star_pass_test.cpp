@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "lobby/meta/star_pass_model.h"
 #include "lobby/meta/ui_star_pass_gage.h"
+#include "lobby/reward_views.h"
 #include "meta_fixture.h"
 
 namespace croptangle::lobby {
@@ -147,6 +148,17 @@ TEST_F(StarPassGageTest, ToolTipShowsTheLocalizedTextInsideTheScreenAndToggles) 
   TapGage();
   ASSERT_TRUE(g.ToolTipShown());
   EXPECT_EQ(g.ToolTipText(), "Collect stars to unlock rewards!");
+  // The tier's reward and the player's stars under the text, inside the bubble.
+  ASSERT_EQ(g.ToolTipRewards().size(), 1u);
+  EXPECT_EQ(g.ToolTipRewards()[0]->textAmount->Text(), "100");
+  ASSERT_NE(g.ToolTipStars(), nullptr);
+  EXPECT_EQ(g.ToolTipStars()->Text(), std::to_string(manager->GetStarAmount()));
+  for (const engine::Node* part : {static_cast<const engine::Node*>(g.ToolTipRewards()[0]),
+                                   static_cast<const engine::Node*>(g.ToolTipStars())}) {
+    const Vec2 a = part->LocalToWorld({0, 0}), b = part->LocalToWorld(part->Size());
+    const Vec2 ta = g.ToolTip().LocalToWorld({0, 0}), tb = g.ToolTip().LocalToWorld(g.ToolTip().Size());
+    EXPECT_TRUE(a.x >= ta.x && a.y >= ta.y && b.x <= tb.x && b.y <= tb.y) << part->Name();
+  }
   EXPECT_EQ(CountSfx(shell::E_SFX::kw_ui_click), 1);
   TapGage();
   EXPECT_FALSE(g.ToolTipShown());
