@@ -947,9 +947,8 @@ namespace {
 // The dimming around the touch window, with the window itself left clear.
 class TutorialDimmer final : public engine::Node {
  public:
-  // Far enough past the layer that the shape is too large for the renderer's picture cache (whose pictures
-  // are painted at a sub-pixel phase): drawn directly, its inner edge on a pixel edge stays crisp.
-  static constexpr float kBleed = 40000;
+  // How far the dimming reaches past the layer, so that a wider screen and the last pixel rows are dimmed.
+  static constexpr float kBleed = 2000;
   explicit TutorialDimmer(const engine::Node* window) : Node("Dimmer"), window_(window) {}
   void Draw(engine::Renderer& r) override {
     const Rect all = LocalRect();
@@ -958,8 +957,9 @@ class TutorialDimmer final : public engine::Node {
       r.FillRoundedRect({all.x - kBleed, all.y - kBleed, all.w + 2 * kBleed, all.h + 2 * kBleed}, 0, dim);
       return;
     }
-    // One shape around the window: a stroke from far outside the layer in to the window's edge, which
-    // lies on whole output pixels. (Four bands meeting at the edge blended it twice or not at all: a seam.)
+    // Four bands around the window, each the whole dimming cut by a pixel clip: clips are exact pixel
+    // rectangles, so bands meeting at the window's edges (snapped to whole output pixels) neither overlap
+    // nor leave a gap, and no soft shape edge lies on screen. (Shapes meeting there left a seam.)
     const engine::Affine& m = r.GetTransform();
     const float ppu = r.PixelsPerUnit();
     const auto snap = [ppu](float v, float scale, float offset) {
@@ -969,8 +969,20 @@ class TutorialDimmer final : public engine::Node {
     const Vec2 p0 = window_->Position(), p1 = p0 + window_->Size();
     const float x0 = snap(p0.x, m.a, m.tx), x1 = snap(p1.x, m.a, m.tx);
     const float y0 = snap(p0.y, m.d, m.ty), y1 = snap(p1.y, m.d, m.ty);
-    const float reach = kBleed + std::max(all.w, all.h);
-    r.StrokeRoundedRect({x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach}, 0, reach, dim);
+    // A hundredth of a pixel inwards, so that rounding a clip's sides out keeps them on the snapped edge.
+    const float e = ppu > 0 ? 0.01f / (ppu * std::max(std::fabs(m.a), 1e-3f)) : 0;
+    const Rect whole{all.x - kBleed, all.y - kBleed, all.w + 2 * kBleed, all.h + 2 * kBleed};
+    const float left = whole.x, top = whole.y, right = whole.x + whole.w, bottom = whole.y + whole.h;
+    const Rect bands[4] = {{left, top, right - left, y0 - top - e},
+                           {left, y1 + e, right - left, bottom - y1 - e},
+                           {left, y0 + e, x0 - left - e, y1 - y0 - 2 * e},
+                           {x1 + e, y0 + e, right - x1 - e, y1 - y0 - 2 * e}};
+    for (const Rect& band : bands) {
+      if (band.w <= 0 || band.h <= 0) continue;
+      r.PushClip(band);
+      r.FillRoundedRect(whole, 0, dim);
+      r.PopClip();
+    }
     r.StrokeRoundedRect({x0 - 6, y0 - 6, x1 - x0 + 12, y1 - y0 + 12}, 20, 6, Color::Rgb(255, 230, 90));
   }
 

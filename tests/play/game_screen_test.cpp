@@ -374,7 +374,10 @@ TEST_F(PlayFixture, FirstGameTutorialGuidesTapsThenExplainsTheMatch) {
     struct Probe {
       int x, y, nx, ny;  // a pixel and a neighbour of the same background
     };
+    const int right = static_cast<int>(std::lround((win.x + win.w) * ppu));
     for (const Probe& p : {Probe{w - 1, h / 3, w - 3, h / 3}, Probe{w / 3, h - 1, w / 3, h - 3},
+                           // On the diagonal out of the window's corner and beside it: no line there either.
+                           Probe{right + 12, top - 12, right + 12, top - 18},
                            Probe{w - 1, h - 1, w - 3, h - 3}, Probe{w - 3, top, w - 3, top - 2},
                            Probe{w - 3, bottom, w - 3, bottom + 2}}) {
       EXPECT_NEAR(luma(p.x, p.y), luma(p.nx, p.ny), 12) << "pixel " << p.x << "," << p.y;
@@ -387,6 +390,7 @@ TEST_F(PlayFixture, FirstGameTutorialGuidesTapsThenExplainsTheMatch) {
     const engine::Rect w = guided->Window();
     const engine::Node& note = guided->MessagePanel();
     ASSERT_TRUE(note.ActiveInHierarchy()) << step;
+    EXPECT_FLOAT_EQ(note.Scale().x, 1) << "the text has popped in by step " << step;
     EXPECT_EQ(guided->MessageText().Text(), popups_.Text(keys[step])) << step;
     const engine::Vec2 n0 = note.LocalToWorld({0, 0}), n1 = note.LocalToWorld(note.Size());
     EXPECT_TRUE(n1.y <= w.y || n0.y >= w.y + w.h) << "the text covers the tile of step " << step;
