@@ -118,13 +118,14 @@ TEST_F(ResultSequenceTest, TheNewCropPopupWaitsForTheFlyingCoins) {
   Seconds(1);
   auto* coins = dynamic_cast<CoinMainUI*>(m.CoinUI().Find("CoinMainUI"));
   ASSERT_NE(coins, nullptr);
+  // Asked for in the same frame as the coins set off (the rewards popup's Collect pressed at once).
   coins->PlayEffect(50, {0.5f, 0.5f}, 0);
-  Frames(1);
-  ASSERT_GT(coins->FlyingCoinCount(), 0);
   bool closed = false;
   ASSERT_TRUE(hooks->OpenNewCropPopup(1, [&closed] { closed = true; }));
+  Frames(1);
+  ASSERT_GT(coins->FlyingCoinCount(), 0);
   int framesWhileFlying = 0;
-  while (coins->FlyingCoinCount() > 0 && framesWhileFlying < 600) {
+  while ((coins->FlyingCoinCount() > 0 || coins->IsPlayingAnimation()) && framesWhileFlying < 600) {
     EXPECT_EQ(popups->GetOpendPopupCount(), 0) << "frame " << framesWhileFlying;
     Frames(1);
     ++framesWhileFlying;

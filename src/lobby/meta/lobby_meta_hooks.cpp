@@ -362,8 +362,10 @@ bool LobbyMetaHooks::OpenPickGame(const design_data::SpecPickGame& record, Crops
 }
 
 bool LobbyMetaHooks::OpenNewCrop(CropsType crop, std::function<void()> onClose) {
-  // One thing at a time: coins of the popup before (the pick game's rewards) land first.
-  if (const CoinMainUI* coins = CoinCounter(); coins && coins->FlyingCoinCount() > 0) {
+  // One thing at a time: coins of the popup before (the pick game's rewards) land first. The counter's
+  // animation starts with the effect, before its first coin takes off.
+  if (const CoinMainUI* coins = CoinCounter();
+      coins && (coins->IsPlayingAnimation() || coins->FlyingCoinCount() > 0)) {
     s_.popups.Services().scheduler.AfterFrames(
         1,
         [this, crop, onClose]() mutable {
