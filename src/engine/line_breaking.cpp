@@ -100,12 +100,15 @@ bool EndsPhrase(char32_t cp) {
 
 // Mends the phrase model's slips in short game texts: a kanji keeps the kana that follow it ("見つけよう",
 // not "見|つけよう"), a run of kana breaks only after a particle or te ("選びましょう", not "選びま|しょう"),
-// and the polite prefix ご/お begins its phrase ("して|ごほうび", not "してご|ほうび").
+// the polite prefix ご/お begins its phrase ("して|ごほうび", not "してご|ほうび"), and a closing quote keeps
+// the particle after it.
 void TailorJapanesePhrases(std::span<const char32_t> cps, std::vector<bool>& phraseEnd) {
   for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
     if (!phraseEnd[i]) continue;
     const char32_t a = cps[i], b = cps[i + 1];
     if (IsHan(a) && IsHiragana(b)) phraseEnd[i] = false;
+    // A quoted name keeps the particle after it ("」を").
+    if ((a == U'」' || a == U'』' || a == U'）') && IsHiragana(b)) phraseEnd[i] = false;
     if (IsHiragana(a) && IsHiragana(b) && !EndsPhrase(a)) phraseEnd[i] = false;
     if ((a == U'ご' || a == U'お') && (IsHiragana(b) || IsHan(b))) {
       phraseEnd[i] = false;

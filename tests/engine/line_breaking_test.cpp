@@ -109,6 +109,7 @@ TEST(LineBreakingTest, JapaneseLinesBreakBetweenPhrasesAndInsideOneOnlyWhenItCan
       {"作物をタップしてごほうびを見つけよう！", 100, "作物をタップして/ごほうびを/見つけよう！"},
       {"かごからごほうびを4個選びましょう。", 100, "かごからごほうびを/4個選びましょう。"},
       {"かごからごほうびを4個選びましょう。", 70, "かごから/ごほうびを4個/選びましょう。"},
+      {"選び終わりました！「まとめて受け取る」をタップ！", 120, "選び終わりました！/「まとめて/受け取る」をタップ！"},
       // A phrase wider than the line breaks inside, by the character rules.
       {"クリアしました！", 50, "クリア/しました！"},
   };
