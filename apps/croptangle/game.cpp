@@ -16,6 +16,7 @@
 #include "design_data/language.h"
 #include "design_data/spec_data_json.h"
 #include "engine/base/config.h"
+#include "engine/base/curl_http_client.h"
 #include "engine/base/data_store.h"
 #include "engine/base/data_folder.h"
 #include "engine/base/device_identity.h"
@@ -193,7 +194,8 @@ int RunGame(const AppOptions& options) {
                                return kinds;
                              },
                              [&shellApp] { return std::string(shell::SceneName(shellApp.Get().scenes.CurrentSceneType())); },
-                             [&session](std::string_view key) { return session.Texts().GetLangValue(key); }};
+                             [&session](std::string_view key) { return session.Texts().GetLangValue(key); },
+                             [] { return engine::CurlHttpClient::PendingInProcess(); }};
     script.emplace(std::move(host), shell::ParseUiScript(options.uiScript).commands, std::cout, std::cerr);
     auto ready = std::make_shared<bool>(false);
     auto frames = std::make_shared<std::int64_t>(0);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "engine/button.h"
 #include "engine/engine.h"
@@ -37,6 +40,9 @@ TEST(UiScriptParseTest, ReadsEveryCommandAndRefusesBadLinesWithTheirNumber) {
       {"back now", 0, "takes no argument"},
       {"expect-popup PopupNowhere", 0, "popup kind"},
       {"type", 0, "type needs a text"},
+      {"wait-network 30\nexpect-popup Null", 2, ""},
+      {"wait-network 0", 0, "wait-network needs"},
+      {"wait-network", 0, "wait-network needs"},
   };
   for (const Case& c : cases) {
     UiScriptParse parse = ParseUiScript(c.script);
@@ -96,7 +102,8 @@ class UiScriptRunnerTest : public ::testing::Test {
     UiScriptParse parse = ParseUiScript(script);
     EXPECT_EQ(parse.error, "");
     UiScriptHost host{*engine_, [this] { return popups_; }, [] { return std::string("Lobby"); },
-                      [](std::string_view key) { return key == "UI_Shop" ? std::string("Shop") : std::string(key); }};
+                      [](std::string_view key) { return key == "UI_Shop" ? std::string("Shop") : std::string(key); },
+                      pending_};
     UiScriptRunner runner(std::move(host), parse.commands, out_, err_);
     for (int i = 0; i < 10000 && runner.AfterFrame(); ++i) Step(1);
     return runner.ExitCode();
@@ -106,6 +113,7 @@ class UiScriptRunnerTest : public ::testing::Test {
   engine::Button* covered_ = nullptr;
   engine::Button* free_ = nullptr;
   std::vector<E_Popup> popups_;
+  std::function<int()> pending_;
   int clicks_ = 0;
   std::ostringstream out_, err_;
 };
@@ -144,6 +152,33 @@ TEST_F(UiScriptRunnerTest, ExpectPopupChecksTheTopAndEndsTheRunOnAMismatch) {
   popups_.clear();
   EXPECT_EQ(RunScript("expect-popup Null\nquit\ntap btnShop\n"), 0);
   EXPECT_EQ(clicks_, 0);  // nothing after quit ran
+}
+
+TEST_F(UiScriptRunnerTest, WaitNetworkStepsFramesUntilNoAnswerIsPendingOrFailsAtItsDeadline) {
+  // Three answers come in over the frames, the second one sending a follow-up: the tap after the wait runs
+  // only once nothing has been pending for a few frames.
+  int pending = 2, frames = 0;
+  pending_ = [&] {
+    ++frames;
+    if (frames == 5 || frames == 9 || frames == 12) --pending;
+    if (frames == 9) ++pending;  // an answer handled sends the next request of its flow
+    return pending;
+  };
+  EXPECT_EQ(RunScript("wait-network 30\ntap btnShop\n"), 0) << err_.str();
+  EXPECT_EQ(pending, 0);
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_GE(frames, 14);
+
+  // A request that never gets its answer ends the run at the deadline, and nothing after the wait runs.
+  pending_ = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let wall time pass between frames
+    return 1;
+  };
+  EXPECT_EQ(RunScript("wait-network 0.05\ntap btnShop\n"), 1);
+  EXPECT_NE(err_.str().find("ui script line 1 (\"wait-network 0.05\"): 1 requests still unanswered"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(clicks_, 1);
 }
 
 }  // namespace

@@ -247,6 +247,14 @@ struct CurlHttpClient::Worker {
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
 };
 
+namespace {
+std::atomic<int> g_pendingInProcess{0};
+}  // namespace
+
+int CurlHttpClient::PendingInProcess() {
+  return g_pendingInProcess.load();
+}
+
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
 CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {
@@ -271,6 +279,7 @@ void CurlHttpClient::Shutdown() {
   }
   shutDown_ = true;
   if (!waiting_.empty()) LogDebug("HTTP client shut down with {} transfers unfinished", waiting_.size());
+  g_pendingInProcess -= static_cast<int>(waiting_.size());
   waiting_.clear();
   ready_.clear();
   std::lock_guard lock(worker_->mutex);
@@ -281,6 +290,7 @@ void CurlHttpClient::Shutdown() {
 void CurlHttpClient::Send(HttpRequest request, Completion done) {
   const std::uint64_t id = nextId_++;
   waiting_.emplace(id, std::move(done));
+  ++g_pendingInProcess;
   if (shutDown_) {
     HttpResponse r;
     r.error = "the HTTP client is shut down";
@@ -307,6 +317,7 @@ void CurlHttpClient::DispatchCompletions() {
     if (it == waiting_.end()) continue;
     Completion done = std::move(it->second);
     waiting_.erase(it);
+    --g_pendingInProcess;
     if (!done) continue;
     try {
       done(f.response);

@@ -37,6 +37,9 @@ class CurlHttpClient : public HttpClient {
   void Send(HttpRequest request, Completion done) override;
   void DispatchCompletions() override;
   int PendingCount() const override;
+  // Transfers of every client in this process whose completion has not run yet (main thread). Lets a
+  // script driver wait for the answers a flow is waiting on, whichever client sent them.
+  static int PendingInProcess();
   // Main thread. Stops the worker; pending completions are dropped. Called by the destructor.
   void Shutdown();
 

@@ -18,6 +18,8 @@ namespace croptangle::shell {
 namespace {
 
 constexpr double kMaxWaitSeconds = 3600;
+// wait-network ends after this many frames in a row with no request pending.
+constexpr int kQuietFramesForNetwork = 3;
 
 std::vector<std::string> SplitWords(std::string_view line) {
   std::vector<std::string> words;
@@ -96,6 +98,12 @@ UiScriptParse ParseUiScript(std::string_view text) {
         refuse("wait needs seconds from 0 to 3600");
         return parse;
       }
+    } else if (verb == "wait-network") {
+      c.kind = Kind::WaitNetwork;
+      if (args != 1 || !ParseNumber(words[1], c.seconds) || c.seconds <= 0 || c.seconds > kMaxWaitSeconds) {
+        refuse("wait-network needs the most seconds to wait, above 0 and up to 3600");
+        return parse;
+      }
     } else if (verb == "tap" || verb == "tap-text") {
       c.kind = verb == "tap" ? Kind::Tap : Kind::TapText;
       if (args != 1) {
@@ -159,6 +167,20 @@ UiScriptRunner::UiScriptRunner(UiScriptHost host, std::vector<UiScriptCommand> c
 bool UiScriptRunner::AfterFrame() {
   if (finished_) return false;
   if (waitFrames_ > 0 && --waitFrames_ > 0) return true;
+  if (waitingForNetwork_) {
+    // Answers arrive on the wall clock, while headless frames run as fast as they can: keep stepping frames
+    // until nothing has been pending for a few frames in a row (an answer handled may send the next request
+    // of its flow), or give up at the deadline.
+    const int pending = host_.pendingRequests ? host_.pendingRequests() : 0;
+    quietFrames_ = pending == 0 ? quietFrames_ + 1 : 0;
+    if (quietFrames_ < kQuietFramesForNetwork) {
+      if (std::chrono::steady_clock::now() < networkDeadline_) return true;
+      Fail(*waitingForNetwork_, std::to_string(pending) + " requests still unanswered at the end of the wait");
+      waitingForNetwork_ = nullptr;
+      return false;
+    }
+    waitingForNetwork_ = nullptr;
+  }
   while (next_ < commands_.size()) {
     const UiScriptCommand& command = commands_[next_++];
     if (!Run(command)) return !finished_;
@@ -186,6 +208,13 @@ bool UiScriptRunner::Run(const UiScriptCommand& c) {
     case Kind::Wait:
       waitFrames_ = static_cast<std::int64_t>(std::ceil(c.seconds * 60 - 1e-9));
       return waitFrames_ == 0;
+    case Kind::WaitNetwork:
+      waitingForNetwork_ = &c;
+      quietFrames_ = 0;
+      networkDeadline_ = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(c.seconds));
+      return false;
     case Kind::Tap: {
       engine::Node* node = FindTouchable(c.argument);
       if (!node) {

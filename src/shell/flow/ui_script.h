@@ -3,6 +3,7 @@
 // command between frames. Used by end-to-end tests of popups and flows from outside the program.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -23,12 +24,12 @@ class Node;
 namespace croptangle::shell {
 
 struct UiScriptCommand {
-  enum class Kind { Wait, Tap, TapText, TapAt, Back, Shot, Dump, ExpectPopup, Quit, Type };
+  enum class Kind { Wait, WaitNetwork, Tap, TapText, TapAt, Back, Shot, Dump, ExpectPopup, Quit, Type };
   Kind kind = Kind::Quit;
   int line = 0;          // 1-based line of the script
   std::string source;    // the line as written
   std::string argument;  // tap: node name; tap-text: text key; shot: file; type: the text
-  double seconds = 0;    // wait
+  double seconds = 0;    // wait: game seconds; wait-network: the most wall-clock seconds to wait
   engine::Vec2 point;    // tap-at, design units
   E_Popup popup = E_Popup::Null;
 };
@@ -50,6 +51,8 @@ struct UiScriptHost {
   std::function<std::string()> sceneName;
   // The text shown for a text key (the current language).
   std::function<std::string(std::string_view key)> text;
+  // Requests the game has sent whose answers have not been handled yet (none when unset).
+  std::function<int()> pendingRequests;
 };
 
 class UiScriptRunner {
@@ -81,6 +84,10 @@ class UiScriptRunner {
   std::vector<UiScriptCommand> commands_;
   std::size_t next_ = 0;
   std::int64_t waitFrames_ = 0;
+  // wait-network: the command waiting, its wall-clock deadline and the frames in a row with nothing pending.
+  const UiScriptCommand* waitingForNetwork_ = nullptr;
+  std::chrono::steady_clock::time_point networkDeadline_;
+  int quietFrames_ = 0;
   std::ostream& out_;
   std::ostream& err_;
   bool finished_ = false;
