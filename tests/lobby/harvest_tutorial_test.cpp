@@ -207,6 +207,7 @@ TEST_F(HarvestTutorialTest, TheStarBoxsNewCropLeadsToTheHarvestButtonAfterItsSeq
   LobbyTutorialType whenSequenceWentOn = kHarvest;
   ASSERT_TRUE(sequence.OpenNewCrop(CropsType::Carrot,
                                    [&] { whenSequenceWentOn = tutorials->CurrentTutorialType(); }));
+  Seconds(0.5);  // it opens once the lobby has settled
   auto* popup = dynamic_cast<PopupNewCrop*>(popups->GetCurrentPopup());
   ASSERT_NE(popup, nullptr);
   Seconds(0.5);

@@ -362,15 +362,19 @@ bool LobbyMetaHooks::OpenPickGame(const design_data::SpecPickGame& record, Crops
 }
 
 bool LobbyMetaHooks::OpenNewCrop(CropsType crop, std::function<void()> onClose) {
-  // One thing at a time: coins of the popup before (the pick game's rewards) land first. The counter's
-  // animation starts with the effect, before its first coin takes off.
+  return OpenNewCropWhenSettled(crop, std::move(onClose), kNewCropSettleFrames);
+}
+
+bool LobbyMetaHooks::OpenNewCropWhenSettled(CropsType crop, std::function<void()> onClose, int settle) {
+  // One thing at a time: the popup before finishes closing (its coins, when it gives some, set off as its
+  // opening ends, which a quick close can still bring), then those coins land.
   if (const CoinMainUI* coins = CoinCounter();
-      coins && (coins->IsPlayingAnimation() || coins->FlyingCoinCount() > 0)) {
+      coins && (settle > 0 || coins->IsPlayingAnimation() || coins->FlyingCoinCount() > 0)) {
     s_.popups.Services().scheduler.AfterFrames(
         1,
-        [this, crop, onClose]() mutable {
+        [this, crop, onClose, settle]() mutable {
           auto again = onClose;
-          if (!OpenNewCrop(crop, std::move(again)) && onClose) onClose();
+          if (!OpenNewCropWhenSettled(crop, std::move(again), std::max(0, settle - 1)) && onClose) onClose();
         },
         mapLife_);
     return true;

@@ -73,6 +73,9 @@ class LobbyMetaHooks final : public ILobbyMetaHooks, public StarBoxPopups, priva
   bool OpenPickGame(const design_data::SpecPickGame& record, CropsType crop, int pickCount, int boxLevel,
                     int boxID, std::function<void()> onClose) override;
   bool OpenNewCrop(CropsType crop, std::function<void()> onClose) override;
+  // Frames a new-crop popup waits on a lobby before it opens: a popup's closing animation and more.
+  static constexpr int kNewCropSettleFrames = 15;
+  bool OpenNewCropWhenSettled(CropsType crop, std::function<void()> onClose, int settle);
   void OpenHarvest();
   static std::optional<StarBoxRange> Range(const SpecStarBox* box);
   // The harvest's coins on the shown map's coin counter (nothing while no map is shown).
