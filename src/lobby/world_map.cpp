@@ -4,10 +4,11 @@
 // Sections: scroller; construction and UI; areas; focusing and the cursor; the result sequence; UI sliding.
 #include "lobby/world_map.h"
 
-#include "design_data/options/option_data_manager.h"
-#include "design_data/text_key.h"
+#include <algorithm>
 #include <string>
 
+#include "design_data/options/option_data_manager.h"
+#include "design_data/text_key.h"
 #include "engine/engine.h"
 #include "engine/renderer.h"
 #include "lobby/betting_rules.h"
@@ -207,15 +208,21 @@ void WorldMap::ChangeWorldMap(int id) {
   area->Cursor().SetActive(false);
   s.player->ChangeCurrentWorldMapID(id);
   if (auto* name = uiTopMoveToInOutOfScreen->Find("AreaRibbon/AreaName")) {
-    // The built-in texts name four areas; later ones show their level range.
-    constexpr int kNamedAreas = 4;
-    const std::string text =
-        id <= kNamedAreas ? s.Text("UI_Lobby_Area_" + std::to_string(id))
-                          : s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + " " +
-                                std::to_string(AreaFirstLevel(id)) + "-" + std::to_string(AreaLastLevel(id));
-    static_cast<engine::Label*>(name)->SetText(text);
+    static_cast<engine::Label*>(name)->SetText(AreaTitle(id));
   }
   if (s.meta) s.meta->OnAreaShown(*area);
+}
+
+std::string WorldMap::AreaTitle(int id) const {
+  const LobbyServices& s = *services_;
+  // The texts name four areas and the backgrounds repeat every four; each area adds its own level range (the
+  // last area's ends at the last level there is).
+  constexpr int kNamedAreas = 4;
+  const int lastGid = s.player->Design().GetLastGID();
+  const int last = lastGid >= AreaFirstLevel(id) ? std::min(AreaLastLevel(id), lastGid) : AreaLastLevel(id);
+  return s.Text("UI_Lobby_Area_" + std::to_string((id - 1) % kNamedAreas + 1)) + " \u00b7 " +
+         s.Text(design_data::TextKey("Popup_Lobby_Level_Start_Title")) + " " + std::to_string(AreaFirstLevel(id)) +
+         "-" + std::to_string(last);
 }
 
 void WorldMap::OnClickChangeWorldMap(int id) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/base/observable.h"
@@ -75,6 +76,8 @@ class WorldMap : public engine::Node, public MetaWorldMap {
   bool Busy() const { return busy_ > 0; }
   // The last area number ("MAX_LEVEL" / 60 rounded up).
   int LastAreaId() const;
+  // The name on the area ribbon: the area's name and its level range.
+  std::string AreaTitle(int id) const;
 
  protected:
   void OnCreated() override;

@@ -83,7 +83,8 @@ TEST_F(HarvestTutorialTest, AButtonWithNoHarvestReadyAnswersWithAToast) {
   row.en = "{0} left";
   texts.InitLocalizing({row});
   popups->Services().texts = &texts;
-  for (const Case c : {Case{2, UIFarmHarvestButton::Mode::NoFarm}, Case{5, UIFarmHarvestButton::Mode::Counting}}) {
+  // The record at 5 first: the farms start once, and a start before level 5 has no harvest date to count.
+  for (const Case c : {Case{5, UIFarmHarvestButton::Mode::Counting}, Case{2, UIFarmHarvestButton::Mode::NoFarm}}) {
     SCOPED_TRACE(c.cleared);
     store.SetInt(kHarvestKey, 1);
     store.SetInt("TUTORIAL_CLICK_LEVEL_5", 1);
@@ -103,6 +104,24 @@ TEST_F(HarvestTutorialTest, AButtonWithNoHarvestReadyAnswersWithAToast) {
     }
   }
   popups->Services().texts = nullptr;
+}
+
+// A run that starts before level 5 has no harvest date (a year away stands in for it). The first farm owned
+// in that run (its last level cleared, the star box's new-crop popup still to come) shows no countdown of
+// that year: the button stays where harvests open until the popup makes the harvest ready.
+TEST_F(HarvestTutorialTest, AFarmOwnedInARunThatStartedWithoutOneCountsNoYearDown) {
+  store.SetInt(kHarvestKey, 1);
+  OpenLobby(2, false);
+  ASSERT_EQ(Button().CurrentMode(), UIFarmHarvestButton::Mode::NoFarm);
+  const std::string before = Button().TimeText();
+  Cleared(4);
+  Seconds(1.1);
+  EXPECT_EQ(Button().CurrentMode(), UIFarmHarvestButton::Mode::NoFarm) << Button().TimeText();
+  EXPECT_EQ(Button().TimeText(), before);
+  hooks->Farms().HarvestTimeReachImmedate();  // what the new-crop popup's closing does
+  Seconds(1.1);
+  EXPECT_EQ(Button().CurrentMode(), UIFarmHarvestButton::Mode::Ready);
+  EXPECT_TRUE(Button().CanHarvest());
 }
 
 TEST_F(HarvestTutorialTest, OnlyTheHarvestButtonAnswersAndItLeadsToTheHarvestPopup) {

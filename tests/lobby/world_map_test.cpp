@@ -2,6 +2,8 @@
 // taps, area switching and the result sequence after a level.
 #include <gtest/gtest.h>
 
+#include "design_data/options/option_data_manager.h"
+
 #include "lobby/area_horizon.h"
 #include "lobby/currency_ui.h"
 #include "lobby/lobby_fixture.h"
@@ -91,6 +93,35 @@ TEST_F(WorldMapTest, TheLastAreaHoldsTheLastLevelsAndItsNextButtonGivesTheNotice
   Tap(m.CurrentWorldMapArea()->NextWorldButton());
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNotice);
   EXPECT_EQ(m.CurrentWorldMapArea()->AreaID(), 4);
+}
+
+TEST_F(WorldMapTest, EachAreasRibbonNamesItsOwnLevelRange) {
+  // 250 levels: the fifth area holds 241-250 and takes the first area's name again, as its look repeats.
+  design.SetOption("MAX_LEVEL", "250");
+  design_data::OptionDataManager::InitOption({{1, "MAX_LEVEL", "250"}});
+  for (int gid = 1; gid <= 250; ++gid) design.SetLevel(gid, 100);
+  for (int gid = 251; gid <= 300; ++gid) design.SetLevel(gid, 0);
+  // Nothing cleared: the stored area is the one shown.
+  struct Case {
+    int area;
+    const char* name;
+    const char* range;
+  };
+  for (auto c : {Case{1, "UI_Lobby_Area_1", " 1-60"}, Case{2, "UI_Lobby_Area_2", " 61-120"},
+                 Case{4, "UI_Lobby_Area_4", " 181-240"}, Case{5, "UI_Lobby_Area_1", " 241-250"}}) {
+    SCOPED_TRACE(c.area);
+    manager->MutableData().stageData.currentWorldmapID = c.area;
+    WorldMap& m = OpenMap();
+    ASSERT_EQ(m.CurrentWorldMapArea()->AreaID(), c.area);
+    auto* ribbon = dynamic_cast<engine::Label*>(m.TopUI().Find("AreaRibbon/AreaName"));
+    ASSERT_NE(ribbon, nullptr);
+    const std::string text = ribbon->Text();
+    EXPECT_NE(text.find(c.name), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(c.range)) << text;
+    map->Destroy();
+    map = nullptr;
+    Frames(1);
+  }
 }
 
 TEST_F(WorldMapTest, TheCoinCountersShopButtonOpensTheShopOnceThereIsOne) {

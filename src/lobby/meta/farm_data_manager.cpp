@@ -65,7 +65,8 @@ void FarmDataManager::Init(const std::vector<SpecFarm>& records) {
   dicSpecFarm.clear();
   for (std::size_t i = 0; i < specFarms.size(); ++i) dicSpecFarm.emplace(specFarms[i].id, i);
   // Before level 5 no farm can be owned: the harvest is put a year away and not stored.
-  if (player_.GetNextLevel() > 4) {
+  datePlaceholder_ = player_.GetNextLevel() <= 4;
+  if (!datePlaceholder_) {
     nextHarvestDate_ = player_.GetNextHarvestDate();
   } else {
     nextHarvestDate_ = Now().AddSeconds(kYearSeconds);
@@ -158,10 +159,12 @@ std::vector<CropsType> FarmDataManager::GetCropsTypeByLevel(int level) const {
 void FarmDataManager::RefreshNextHarvestDate() {
   player_.SetNextHarvestDate();
   nextHarvestDate_ = player::ReadLocalDateTime(player_.Data().userFarmData.nextHarvestTime);
+  datePlaceholder_ = false;
 }
 
 void FarmDataManager::HarvestTimeReachImmedate() {
   nextHarvestDate_ = Now();
+  datePlaceholder_ = false;
 }
 
 std::int64_t FarmDataManager::SecondsUntilHarvest() const {

@@ -78,6 +78,10 @@ class FarmDataManager {
   // The harvest is ready at once (in memory only: after a restart the stored date applies again).
   void HarvestTimeReachImmedate();
   std::int64_t SecondsUntilHarvest() const;
+  // False while the date is only the placeholder a year away that a player with no farm starts with: it
+  // is no time to count down, and stays until the first farm's new-crop popup makes the harvest ready (or a
+  // harvest sets the next date).
+  bool HasHarvestDate() const { return !datePlaceholder_; }
   bool IsHarvestReady() const { return SecondsUntilHarvest() <= 0; }
   int HarvestIntervalTime() const;
 
@@ -103,6 +107,7 @@ class FarmDataManager {
   std::map<int, std::size_t> dicSpecFarm;  // id -> position in specFarms
   std::map<int, FarmFieldData> dicFarmFieldsByFieldID;
   DateTime nextHarvestDate_;
+  bool datePlaceholder_ = false;
 };
 
 }  // namespace croptangle::lobby

@@ -424,7 +424,9 @@ void UIFarmHarvestButton::Tick() {
     _canHarvest = false;
     mode_ = mode;
   };
-  if (!_hasFarm) {
+  // A farm owned during a run that started without one (its last level just cleared, its new-crop popup
+  // still to come) has no harvest date yet: the button keeps saying where harvests open.
+  if (!_hasFarm || !farms.HasHarvestDate()) {
     showLocked(design_data::FormatTextParam(Text("Button_Lobby_Next_Harvest_Unlock"), "5"), Mode::NoFarm);
     return;
   }
