@@ -2,7 +2,6 @@
 #include "app.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <vector>
@@ -40,13 +39,11 @@ Status App::Start() {
   config.audio = !options_.headless;
   engine_ = std::make_unique<engine::Engine>(config);
   if (Status s = engine_->Start(); !s) return s;
-  // Headless frames are drawn only when something reads them (shots, --screenshot), except when frame times
-  // are taken (their figure is a window's frame, the drawing list included), under a UI script and with a
-  // game server: scripts and bots wait in frames for the server's answers, which come in wall-clock time,
-  // and frames that are not drawn pass so quickly that an answer would land some frames later than before.
-  const char* serverSetting = std::getenv("CROPTANGLE_SERVER_URL");
-  engine_->SetDrawOnDemand(options_.headless && options_.frameTimes.empty() && options_.uiScript.empty() &&
-                           options_.serverUrl.empty() && (!serverSetting || !*serverSetting));
+  // Headless frames are drawn only when something reads them (shots, --screenshot, a script's shot), except
+  // when frame times are taken: their figure is a window's frame, the drawing list included. UI scripts and
+  // the autoplay wait for the server's answers by condition (wait-network, the bot's wait before it quits),
+  // not by a count of frames, so undrawn frames passing quickly lose them nothing.
+  engine_->SetDrawOnDemand(options_.headless && options_.frameTimes.empty());
 
   // Painted pictures (the backgrounds, the tile atlas) are kept for the next start. In a window a
   // background not kept yet is painted on a worker thread, so that the first frame does not wait for it;

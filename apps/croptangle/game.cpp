@@ -4,14 +4,12 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "design_data/language.h"
 #include "design_data/spec_data_json.h"
@@ -199,21 +197,17 @@ int RunGame(const AppOptions& options) {
     script.emplace(std::move(host), shell::ParseUiScript(options.uiScript).commands, std::cout, std::cerr);
     auto ready = std::make_shared<bool>(false);
     auto frames = std::make_shared<std::int64_t>(0);
-    // Once the script runs, its frames go no faster than the wall clock, as on a device: answers from the
-    // network and the timers kept in wall time (harvests, ad coins) come after as many frames as they would.
-    auto paced = std::make_shared<std::int64_t>(0);
-    auto pacedFrom = std::make_shared<std::chrono::steady_clock::time_point>();
-    app.SetAfterFrame([&script, &shellApp, ready, frames, paced, pacedFrom] {
+    // The script's frames run as fast as they can, like the autoplay's: what it waits on in wall-clock time
+    // (the server's answers) it waits for with wait-network, and the game's own timers (harvests, ad coins)
+    // follow the engine's clock headless.
+    app.SetAfterFrame([&script, &shellApp, ready, frames] {
       if (!*ready) {
         const auto& scenes = shellApp.Get().scenes;
         *ready = (scenes.CurrentSceneType() != shell::E_SCENE::FirstLoadScene &&
                   scenes.CurrentSceneType() != shell::E_SCENE::Null && !scenes.IsSwitching()) ||
                  ++*frames >= 60 * 60;
         if (!*ready) return true;
-        *pacedFrom = std::chrono::steady_clock::now();
       }
-      const auto due = *pacedFrom + std::chrono::microseconds(++*paced * 1000000 / 60);
-      std::this_thread::sleep_until(due);
       return script->AfterFrame();
     });
   }

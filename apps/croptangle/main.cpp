@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "engine/backend.h"
+#include "engine/base/curl_http_client.h"
 #include "engine/base/logging.h"
 #include "game.h"
 #include "lobby/lobby_autoplay.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   if (autoplay.levels > 0) {
     // The bot quits when its levels are done; the frame count only bounds a stuck run (20 minutes a level).
     if (options.frames == 0) options.frames = static_cast<std::int64_t>(autoplay.levels) * 20 * 60 * 60;
+    autoplay.pendingRequests = [] { return croptangle::engine::CurlHttpClient::PendingInProcess(); };
     croptangle::play::AutoplayBot::Configure(autoplay);
     croptangle::lobby::LobbyAutoplay::ConfigureBet(bet);
   } else if (*betOption) {

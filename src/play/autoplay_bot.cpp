@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/base/logging.h"
@@ -454,6 +455,19 @@ void AutoplayBot::Frame(double dt) {
     if (cooldown_ > 0) {
       cooldown_ -= dt;
       return;
+    }
+    if (config_.pendingRequests && config_.pendingRequests() > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!answersDeadline_) {
+        answersDeadline_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(kAnswerWaitSeconds));
+      }
+      if (now < *answersDeadline_) {
+        // Leaves the processor a moment to the server answering.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+      }
+      engine::LogWarn("autoplay: {} requests still unanswered at the end of the run", config_.pendingRequests());
     }
     if (seams_.finished) {
       auto fn = std::move(seams_.finished);

@@ -9,6 +9,7 @@
 // Optionally writes a frame every few seconds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,9 @@ struct AutoplayConfig {
   int levels = 0;                  // levels to finish; 0: no autoplay
   std::filesystem::path shotsDir;  // empty: no frames
   double shotEverySeconds = 0;     // 0 with a folder: one frame per second
+  // Requests sent whose answers have not been handled yet (unset: none). After its last level the bot
+  // quits only once none is left, so that the last reports reach the server however fast frames run.
+  std::function<int()> pendingRequests;
 };
 
 class AutoplayBot {
@@ -65,6 +69,8 @@ class AutoplayBot {
   // Seconds without a game screen after which the bot starts the next level itself, even while a lobby
   // starts the levels.
   static constexpr double kLobbyWatchdogSeconds = 30;
+  // Wall-clock seconds the bot waits, after its last level, for answers still on their way before it quits.
+  static constexpr double kAnswerWaitSeconds = 15;
   struct Seams {
     // In the lobby: start this level (the level-start popup of the lobby replaces this; until then
     // PlayerDataManager.StartStage directly).
@@ -135,6 +141,7 @@ class AutoplayBot {
   Seams seams_;
   engine::Lifetime alive_;
   double cooldown_ = 1.0;
+  std::optional<std::chrono::steady_clock::time_point> answersDeadline_;
   double lobbyWait_ = 0;
   double lobbyTime_ = 0;  // since the last game screen ended
   double shotClock_ = 0;

@@ -616,7 +616,9 @@ TEST(LoopbackSlowClients, TricklingClientsGetA408AndDoNotStarveOthers) {
 // Operations: the health probe, request ids in the log and the answer, the per-address report limit.
 TEST(LoopbackOperations, HealthRequestIdsAndTheReportLimit) {
   testing::ScratchDir scratch;
-  std::ofstream(scratch.File("config.json")) << R"({"reportsPerSecond": 0.5, "reportBurst": 3})";
+  // A bucket of three that takes over half an hour to refill one report: however slowly the five reports
+  // below are sent, the fourth and fifth find it empty.
+  std::ofstream(scratch.File("config.json")) << R"({"reportsPerSecond": 0.0005, "reportBurst": 3})";
   ServerProcess server({"--db", scratch.File("ops.sqlite"), "--table", scratch.File("none.json"), "--config",
                         scratch.File("config.json")});
   ASSERT_GT(server.port, 0);
@@ -648,13 +650,17 @@ TEST(LoopbackOperations, HealthRequestIdsAndTheReportLimit) {
   for (int i = 0; i < 5; ++i) statuses.push_back(send(Method::POST, "/game/end", report).status);
   EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200, 429, 429}));
   EXPECT_EQ(send(Method::POST, "/login", R"({"deviceId":"device-other"})").status, 200) << "logins are not limited";
-  // Generated ids differ from one request to the next.
+  // Generated ids differ from one request to the next: the eight requests' log lines (which may come a
+  // little after their answers) carry eight ids.
   std::set<std::string> ids;
-  for (const auto& line : server.Lines()) {
-    auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_object() && j.contains("requestId")) ids.insert(j["requestId"].get<std::string>());
-  }
-  EXPECT_GE(ids.size(), 8u);
+  server.WaitForLine(
+      [&ids](const std::string& line) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("requestId")) ids.insert(j["requestId"].get<std::string>());
+        return ids.size() >= 8;
+      },
+      10.0);
+  EXPECT_EQ(ids.size(), 8u);
 }
 
 // SIGTERM: the server stops accepting, answers what it has begun, and exits 0.

@@ -18,6 +18,7 @@
 #include "player/player_fixture.h"
 #include "shell/services/app_review_manager.h"
 #include "shell/services/cross_promotion.h"
+#include "support/headless_engine.h"
 
 namespace croptangle::shell {
 namespace {
@@ -140,11 +141,8 @@ TEST_F(PictureCacheTest, KeepsNothingThatIsNotAPictureFromTheWeb) {
 class CrossPromotionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine->Start().ok());
+    engine = engine::testing::StartHeadlessEngine();
+    ASSERT_TRUE(engine);
     cache = std::make_unique<PromotionPictureCache>(dir / "CrossPromotion", http);
     CrossPromotionManager::Services s;
     s.requestTargets = [this](auto answer) { answer(targets); };

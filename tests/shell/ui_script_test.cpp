@@ -10,9 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/base/lifetime.h"
 #include "engine/button.h"
 #include "engine/engine.h"
 #include "engine/label.h"
+#include "support/headless_engine.h"
 
 namespace croptangle::shell {
 namespace {
@@ -43,6 +45,9 @@ TEST(UiScriptParseTest, ReadsEveryCommandAndRefusesBadLinesWithTheirNumber) {
       {"wait-network 30\nexpect-popup Null", 2, ""},
       {"wait-network 0", 0, "wait-network needs"},
       {"wait-network", 0, "wait-network needs"},
+      {"wait-for btnShop 5\ntap btnShop", 2, ""},
+      {"wait-for btnShop", 0, "wait-for needs a node name"},
+      {"wait-for btnShop 0", 0, "wait-for needs a node name"},
   };
   for (const Case& c : cases) {
     UiScriptParse parse = ParseUiScript(c.script);
@@ -69,11 +74,8 @@ TEST(UiScriptParseTest, ReadsEveryCommandAndRefusesBadLinesWithTheirNumber) {
 class UiScriptRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine_ = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine_->Start().ok());
+    engine_ = engine::testing::StartHeadlessEngine();
+    ASSERT_TRUE(engine_);
     // Two buttons of one name: the first is covered by a panel drawn over it, the second is free.
     covered_ = Place<engine::Button>({100, 100}, "btnShop");
     covered_->SetLabel("Shop");
@@ -94,9 +96,7 @@ class UiScriptRunnerTest : public ::testing::Test {
     n->SetSize({200, 100});
     return n;
   }
-  void Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine_->Step(engine::Engine::kFixedStep);
-  }
+  void Step(int frames) { engine::testing::StepFrames(*engine_, frames); }
   // Runs a script to its end, a frame between commands as the game does; the exit code.
   int RunScript(const std::string& script) {
     UiScriptParse parse = ParseUiScript(script);
@@ -176,6 +176,35 @@ TEST_F(UiScriptRunnerTest, WaitNetworkStepsFramesUntilNoAnswerIsPendingOrFailsAt
   };
   EXPECT_EQ(RunScript("wait-network 0.05\ntap btnShop\n"), 1);
   EXPECT_NE(err_.str().find("ui script line 1 (\"wait-network 0.05\"): 1 requests still unanswered"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(clicks_, 1);
+}
+
+TEST_F(UiScriptRunnerTest, WaitForStepsFramesUntilTheNodeCanBeTappedOrFailsAtItsDeadline) {
+  // The free button shows up after 20 frames: the tap after the wait reaches it.
+  free_->SetActive(false);
+  {
+    int frames = 0;
+    engine::Lifetime alive;
+    engine_->GetScheduler().EveryFrame(
+        [&](double) {
+          if (++frames == 20) free_->SetActive(true);
+        },
+        alive.Ref(), engine::TimeKind::Unscaled);
+    EXPECT_EQ(RunScript("wait-for btnShop 30\ntap btnShop\n"), 0) << err_.str();
+    EXPECT_EQ(clicks_, 1);
+    EXPECT_GE(frames, 20);
+  }
+
+  // Gone for good: the run ends at the deadline and nothing after the wait runs.
+  free_->SetActive(false);
+  engine::Lifetime alive;
+  engine_->GetScheduler().EveryFrame(
+      [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },  // wall time between frames
+      alive.Ref(), engine::TimeKind::Unscaled);
+  EXPECT_EQ(RunScript("wait-for btnShop 0.05\ntap btnShop\n"), 1);
+  EXPECT_NE(err_.str().find("ui script line 1 (\"wait-for btnShop 0.05\"): no visible, touchable node named btnShop"),
             std::string::npos)
       << err_.str();
   EXPECT_EQ(clicks_, 1);

@@ -1,4 +1,4 @@
-// A test fixture that runs the whole application on a headless engine: the game session on the built-in
+// A test fixture that runs the whole application on a headless engine (support/headless_engine.h): the game session on the built-in
 // tables and an in-memory store, stepped frame by frame.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "shell/flow/application.h"
 #include "shell/flow/e_scene.h"
 #include "shell/flow/game_session.h"
+#include "support/headless_engine.h"
 
 namespace croptangle::shell::testing {
 
@@ -28,11 +29,8 @@ inline std::string BuiltInTableText() {
 class HeadlessAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine->Start().ok());
+    engine = engine::testing::StartHeadlessEngine();
+    ASSERT_TRUE(engine);
     session = std::make_unique<GameSession>(store, BuiltInTableText(), design_data::Language::en);
     session->InitOption();
     session->InitLocalizing();
@@ -48,9 +46,7 @@ class HeadlessAppTest : public ::testing::Test {
   // What a test adds to the session before the application is made over it.
   virtual void PrepareSession() {}
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(engine::Engine::kFixedStep);
-  }
+  void Frames(int n) { engine::testing::StepFrames(*engine, n); }
   // Runs frames until the switch to `scene` has finished; false when it has not after 600 frames.
   bool ReachScene(E_SCENE scene) {
     auto& scenes = app->Get().scenes;

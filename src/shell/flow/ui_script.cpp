@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/button.h"
 #include "engine/engine.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr double kMaxWaitSeconds = 3600;
 // wait-network ends after this many frames in a row with no request pending.
 constexpr int kQuietFramesForNetwork = 3;
+constexpr std::chrono::milliseconds kNetworkFramePause{1};
 
 std::vector<std::string> SplitWords(std::string_view line) {
   std::vector<std::string> words;
@@ -104,6 +106,13 @@ UiScriptParse ParseUiScript(std::string_view text) {
         refuse("wait-network needs the most seconds to wait, above 0 and up to 3600");
         return parse;
       }
+    } else if (verb == "wait-for") {
+      c.kind = Kind::WaitFor;
+      if (args != 2 || !ParseNumber(words[2], c.seconds) || c.seconds <= 0 || c.seconds > kMaxWaitSeconds) {
+        refuse("wait-for needs a node name and the most seconds to wait, above 0 and up to 3600");
+        return parse;
+      }
+      c.argument = words[1];
     } else if (verb == "tap" || verb == "tap-text") {
       c.kind = verb == "tap" ? Kind::Tap : Kind::TapText;
       if (args != 1) {
@@ -167,19 +176,18 @@ UiScriptRunner::UiScriptRunner(UiScriptHost host, std::vector<UiScriptCommand> c
 bool UiScriptRunner::AfterFrame() {
   if (finished_) return false;
   if (waitFrames_ > 0 && --waitFrames_ > 0) return true;
-  if (waitingForNetwork_) {
-    // Answers arrive on the wall clock, while headless frames run as fast as they can: keep stepping frames
-    // until nothing has been pending for a few frames in a row (an answer handled may send the next request
-    // of its flow), or give up at the deadline.
-    const int pending = host_.pendingRequests ? host_.pendingRequests() : 0;
-    quietFrames_ = pending == 0 ? quietFrames_ + 1 : 0;
-    if (quietFrames_ < kQuietFramesForNetwork) {
-      if (std::chrono::steady_clock::now() < networkDeadline_) return true;
-      Fail(*waitingForNetwork_, std::to_string(pending) + " requests still unanswered at the end of the wait");
-      waitingForNetwork_ = nullptr;
+  if (waiting_) {
+    // Headless frames run as fast as they can: keep stepping them until the condition holds, or give up at
+    // the wall-clock deadline.
+    if (!ConditionHolds(*waiting_)) {
+      if (std::chrono::steady_clock::now() < deadline_) return true;
+      Fail(*waiting_, waiting_->kind == UiScriptCommand::Kind::WaitNetwork
+                          ? std::to_string(pending_) + " requests still unanswered at the end of the wait"
+                          : "no visible, touchable node named " + waiting_->argument + " by the end of the wait");
+      waiting_ = nullptr;
       return false;
     }
-    waitingForNetwork_ = nullptr;
+    waiting_ = nullptr;
   }
   while (next_ < commands_.size()) {
     const UiScriptCommand& command = commands_[next_++];
@@ -187,6 +195,18 @@ bool UiScriptRunner::AfterFrame() {
   }
   finished_ = true;
   return false;
+}
+
+bool UiScriptRunner::ConditionHolds(const UiScriptCommand& c) {
+  if (c.kind == UiScriptCommand::Kind::WaitFor) return FindTouchable(c.argument) != nullptr;
+  // Answers arrive on the wall clock: the wait ends once nothing has been pending for a few frames in a row
+  // (an answer handled may send the next request of its flow).
+  pending_ = host_.pendingRequests ? host_.pendingRequests() : 0;
+  quietFrames_ = pending_ == 0 ? quietFrames_ + 1 : 0;
+  // While an answer is on its way, each frame leaves the processor a moment to the server that makes it (on
+  // a small machine both share the same cores).
+  if (pending_ > 0) std::this_thread::sleep_for(kNetworkFramePause);
+  return quietFrames_ >= kQuietFramesForNetwork;
 }
 
 void UiScriptRunner::Fail(const UiScriptCommand& command, const std::string& message) {
@@ -209,11 +229,12 @@ bool UiScriptRunner::Run(const UiScriptCommand& c) {
       waitFrames_ = static_cast<std::int64_t>(std::ceil(c.seconds * 60 - 1e-9));
       return waitFrames_ == 0;
     case Kind::WaitNetwork:
-      waitingForNetwork_ = &c;
+    case Kind::WaitFor:
+      // Checked after each frame from the next one on.
+      waiting_ = &c;
       quietFrames_ = 0;
-      networkDeadline_ = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(c.seconds));
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(c.seconds));
       return false;
     case Kind::Tap: {
       engine::Node* node = FindTouchable(c.argument);

@@ -24,12 +24,12 @@ class Node;
 namespace croptangle::shell {
 
 struct UiScriptCommand {
-  enum class Kind { Wait, WaitNetwork, Tap, TapText, TapAt, Back, Shot, Dump, ExpectPopup, Quit, Type };
+  enum class Kind { Wait, WaitNetwork, WaitFor, Tap, TapText, TapAt, Back, Shot, Dump, ExpectPopup, Quit, Type };
   Kind kind = Kind::Quit;
   int line = 0;          // 1-based line of the script
   std::string source;    // the line as written
-  std::string argument;  // tap: node name; tap-text: text key; shot: file; type: the text
-  double seconds = 0;    // wait: game seconds; wait-network: the most wall-clock seconds to wait
+  std::string argument;  // tap, wait-for: node name; tap-text: text key; shot: file; type: the text
+  double seconds = 0;    // wait: game seconds; wait-network, wait-for: the most wall-clock seconds to wait
   engine::Vec2 point;    // tap-at, design units
   E_Popup popup = E_Popup::Null;
 };
@@ -76,6 +76,8 @@ class UiScriptRunner {
 
  private:
   bool Run(const UiScriptCommand& command);
+  // wait-network and wait-for: whether the awaited condition holds after this frame.
+  bool ConditionHolds(const UiScriptCommand& command);
   void Fail(const UiScriptCommand& command, const std::string& message);
   bool Touchable(engine::Node& node) const;
   void Tap(engine::Vec2 point);
@@ -84,10 +86,12 @@ class UiScriptRunner {
   std::vector<UiScriptCommand> commands_;
   std::size_t next_ = 0;
   std::int64_t waitFrames_ = 0;
-  // wait-network: the command waiting, its wall-clock deadline and the frames in a row with nothing pending.
-  const UiScriptCommand* waitingForNetwork_ = nullptr;
-  std::chrono::steady_clock::time_point networkDeadline_;
+  // wait-network, wait-for: the command waiting, its wall-clock deadline, and for wait-network the frames in
+  // a row with nothing pending and the requests pending at the last frame.
+  const UiScriptCommand* waiting_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
   int quietFrames_ = 0;
+  int pending_ = 0;
   std::ostream& out_;
   std::ostream& err_;
   bool finished_ = false;

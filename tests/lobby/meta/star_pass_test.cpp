@@ -11,6 +11,7 @@
 #include "lobby/meta/ui_star_pass_gage.h"
 #include "lobby/reward_views.h"
 #include "meta_fixture.h"
+#include "support/headless_engine.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -97,11 +98,8 @@ TEST_F(StarPassTest, TierWithoutRewardsStillHandsTheSequenceOn) {
 class StarPassGageTest : public StarPassTest {
  protected:
   void SetUp() override {
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine->Start().ok());
+    engine = engine::testing::StartHeadlessEngine();
+    ASSERT_TRUE(engine);
     texts.InitLocalizing({{158, "UI_Lobby_StarPass_ToolTip", "별을 모아서 보상을 받으세요!",
                            "Collect stars to unlock rewards!", "スターを集めてごほうびをもらおう！", "-"}});
     // The gauge sits in a group that slides like the top of the lobby.
@@ -121,9 +119,7 @@ class StarPassGageTest : public StarPassTest {
     Frames(1);
     return *gage;
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(engine::Engine::kFixedStep);
-  }
+  void Frames(int n) { engine::testing::StepFrames(*engine, n); }
   void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
   void TapGage() {
     Frames(6);  // past the click guard of the tap before
