@@ -303,6 +303,27 @@ void CoinMainUI::PlayEffect(int coinCount, Vec2 startViewport, double delay) {
   }
 }
 
+void CoinMainUI::ShowSpendDisplay(long long shown, engine::LifetimeRef during) {
+  countUp_.Kill();
+  spending_ = true;
+  spendDuring_ = std::move(during);
+  SetLayer(true);
+  SetCoinCount(shown);
+}
+
+void CoinMainUI::EndSpendDisplay() {
+  if (!spending_) return;
+  spending_ = false;
+  spendDuring_ = {};
+  SyncText();
+  ResetLayer();
+}
+
+void CoinMainUI::OnUpdate(double) {
+  // The spending screen went away (closed, or the scene changed) without ending the display.
+  if (spending_ && !spendDuring_.Alive()) EndSpendDisplay();
+}
+
 void CoinMainUI::ResetLayer() {
   // Back to what the screen wants: over the popups while one is open, else with the scene.
   const bool overPopups = services_.popups && services_.popups->GetOpendPopupCount() > 0;

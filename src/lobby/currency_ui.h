@@ -105,6 +105,11 @@ class CoinMainUI : public engine::Node {
   void AddCoinOnlyUpdateDisplay(int amount);
   // Flying coins from a viewport point (0-1, y up) into the coin icon, then the count-up to the real coins.
   void PlayEffect(int coinCount, engine::Vec2 startViewport, double delay);
+  // Coins being spent: the counter is drawn over popups and shows `shown` (the real coins are not touched)
+  // while `during` lives or until EndSpendDisplay; it then shows the real coins at the screen's layer.
+  void ShowSpendDisplay(long long shown, engine::LifetimeRef during);
+  void EndSpendDisplay();
+  bool IsShowingSpend() const { return spending_; }
   // Over popups (true) or at the scene's level; ignored while coins fly.
   void SetLayer(bool isOverlap);
   void HideLayer();
@@ -128,6 +133,7 @@ class CoinMainUI : public engine::Node {
 
  protected:
   void OnCreated() override;
+  void OnUpdate(double dt) override;
 
  private:
   void ResetLayer();
@@ -149,6 +155,8 @@ class CoinMainUI : public engine::Node {
   engine::Tween countUp_;
   std::mt19937 random_{20240613u};
   std::vector<engine::Scheduler::Id> timers_;
+  bool spending_ = false;
+  engine::LifetimeRef spendDuring_;
 };
 
 // A counter label that follows the player's stars.

@@ -13,7 +13,9 @@
 #include "engine/engine.h"
 #include "engine/panel.h"
 #include "lobby/betting_rules.h"
+#include "lobby/currency_ui.h"
 #include "lobby/meta/meta_seams.h"
+#include "lobby/reward_views.h"
 #include "lobby/world_map.h"
 #include "lobby/world_map_rules.h"
 
@@ -166,6 +168,14 @@ void PriceViews::SetPrice(int cost, int originPrice) {
   coin->SetBettingCost(cost);
   ticket->SetBettingCost(cost);
   ticketCoin->SetBettingCost(cost, originPrice);
+}
+
+engine::Node& PriceViews::SpendTarget() {
+  for (engine::Node* view : {static_cast<engine::Node*>(coin), static_cast<engine::Node*>(ticketCoin)}) {
+    if (!view->ActiveSelf()) continue;
+    if (engine::Node* icon = view->Find("Coin")) return *icon;
+  }
+  return *this;
 }
 
 // ---- bet controls -----------------------------------------------------------------------------------------
@@ -491,7 +501,8 @@ LevelStartPopupBase::LevelStartPopupBase(std::shared_ptr<const LobbyServices> se
 void LevelStartPopupBase::OnPopupOpen() {
   isPlaying = false;
   useBackBlockClose = true;
-  if (coinSpendEffect) coinSpendEffect->SetActive(false);
+  // A pooled popup closed while its coins flew: they go back to their places.
+  if (coinSpendEffect) coinSpendEffect->Stop();
 }
 
 void LevelStartPopupBase::BuildCommon(shell::PopupFrame& frame) {
@@ -512,9 +523,7 @@ void LevelStartPopupBase::BuildCommon(shell::PopupFrame& frame) {
     star->SetPosition(spots[i]);
     iconStars.push_back(star);
   }
-  coinSpendEffect = body.AddChild<CoinIcon>("CoinSpend");
-  coinSpendEffect->SetSize({90, 90});
-  coinSpendEffect->SetActive(false);
+  coinSpendEffect = body.AddChild<CoinSpendCoinTweenEffect>();
   btnStart = frame.AddButton(design_data::TextKey("Popup_LevelStart_Play"), shell::ButtonTone::Primary,
                              [this] { OnClickLevelStart(); });
 }
@@ -541,6 +550,44 @@ void LevelStartPopupBase::ShowStars() {
 void LevelStartPopupBase::OnClickLevelStart() {
   if (isPlaying) return;
   isPlaying = true;
+  const int cost = StartPrice();
+  // A start that pays sends its coins from the counter to the price first; the price is charged only when
+  // they have landed, by the start itself, so closing the popup meanwhile spends nothing.
+  if (cost > 0 && services_->player->HasEnoughCoin(cost)) {
+    SpendCoinsThenStart(cost);
+    return;
+  }
+  RunLevelStart();
+}
+
+void LevelStartPopupBase::SpendCoinsThenStart(int cost) {
+  CoinMainUI* coins = coinCounter ? coinCounter() : nullptr;
+  CoinSpendCoinTweenEffect& effect = *coinSpendEffect;
+  effect.SetAsLastSibling();
+  engine::Node& target = PriceTarget();
+  const Vec2 to = effect.WorldToLocal(target.LocalToWorld(target.Size() * 0.5f));
+  // Without a counter the coins drop in from above the price.
+  const Vec2 from = coins ? effect.WorldToLocal(coins->GetCoinIconScreenPoint()) : to - Vec2{0, 420};
+  effect.SetPlaces(from, to);
+  const long long before = services_->player->GetCoinAmount();
+  if (coins) coins->ShowSpendDisplay(before, OpeningLifetime());
+  effect.onCoinStart = [this] { services_->PlaySfx(shell::E_SFX::kw_coin_count_loop); };
+  effect.onCoinArrive = [coins, before, cost, this](int arrived) {
+    if (coins == nullptr || !coinCounter || coinCounter() != coins) return;
+    const long long spent = static_cast<long long>(cost) * arrived / CoinSpendCoinTweenEffect::kCoinCount;
+    coins->ShowSpendDisplay(before - spent, OpeningLifetime());
+  };
+  effect.Play(
+      true,
+      [this](bool) {
+        RunLevelStart();
+        CoinMainUI* counter = coinCounter ? coinCounter() : nullptr;
+        if (counter) counter->EndSpendDisplay();
+      },
+      OpeningLifetime());
+}
+
+void LevelStartPopupBase::RunLevelStart() {
   bool started = false;
   try {
     started = LevelStart();
@@ -577,6 +624,10 @@ bool PopupLevelNormalStart::LevelStart() {
   return services_->player->StartStage(level, 1);
 }
 
+engine::Node& PopupLevelNormalStart::PriceTarget() {
+  return priceViews_->SpendTarget();
+}
+
 void PopupLevelBetStart::BuildContent(shell::PopupFrame& frame) {
   BuildCommon(frame);
   auto* desc = frame.Body().AddChild<engine::Label>("BetDesc", "", 42);
@@ -601,6 +652,14 @@ void PopupLevelBetStart::SetLevel(int newLevel, bool isAutoShow) {
 
 bool PopupLevelBetStart::LevelStart() {
   return services_->player->StartStage(level, bettingController->CurrentBetLevel());
+}
+
+int PopupLevelBetStart::StartPrice() const {
+  return bettingController->BetPrice();
+}
+
+engine::Node& PopupLevelBetStart::PriceTarget() {
+  return bettingController->priceViews->SpendTarget();
 }
 
 // ---- buttons ----------------------------------------------------------------------------------------------
@@ -714,11 +773,20 @@ void ButtonPlayGame::SetGID(int newGid) {
 
 // ---- registration -----------------------------------------------------------------------------------------
 
-void RegisterLevelStartPopups(shell::PopupManager& popups, std::shared_ptr<const LobbyServices> services) {
-  popups.SetTemplate(E_Popup::PopupLevelnormalStart,
-                     {[services] { return std::make_unique<PopupLevelNormalStart>(services); }, {900, 1000}});
-  popups.SetTemplate(E_Popup::PopupLevelBetStart,
-                     {[services] { return std::make_unique<PopupLevelBetStart>(services); }, {900, 1420}});
+void RegisterLevelStartPopups(shell::PopupManager& popups, std::shared_ptr<const LobbyServices> services,
+                              std::function<CoinMainUI*()> coinCounter) {
+  popups.SetTemplate(E_Popup::PopupLevelnormalStart, {[services, coinCounter] {
+                                                        auto p = std::make_unique<PopupLevelNormalStart>(services);
+                                                        p->coinCounter = coinCounter;
+                                                        return p;
+                                                      },
+                                                      {900, 1000}});
+  popups.SetTemplate(E_Popup::PopupLevelBetStart, {[services, coinCounter] {
+                                                     auto p = std::make_unique<PopupLevelBetStart>(services);
+                                                     p->coinCounter = coinCounter;
+                                                     return p;
+                                                   },
+                                                   {900, 1420}});
 }
 
 }  // namespace croptangle::lobby

@@ -21,6 +21,8 @@
 namespace croptangle::lobby {
 
 class WorldMap;
+class CoinMainUI;
+class CoinSpendCoinTweenEffect;
 
 // ---- opening ----
 // Opens the start popup of `level` by the choice rule (the bet popup once betting level 2 is open) and fills
@@ -66,6 +68,8 @@ class PriceViews : public engine::Node {
  public:
   explicit PriceViews(const LobbyServices& services);
   void SetPrice(int cost, int originPrice);
+  // The coin picture of the view that shows a price to pay (the views themselves when none does).
+  engine::Node& SpendTarget();
   UIBetCoinCost* coin = nullptr;
   UIBetFreeTicketCost* ticket = nullptr;
   UIBetFreeTicketCoinCost* ticketCoin = nullptr;
@@ -178,17 +182,26 @@ class LevelStartPopupBase : public shell::FramedPopup {
   bool IsPlaying() const { return isPlaying; }
   engine::Button* StartButton() const { return btnStart; }
   void OnPopupOpen() override;
+  // The coins the start would charge now (0 when it is free).
+  virtual int StartPrice() const = 0;
+  CoinSpendCoinTweenEffect& CoinSpendEffect() { return *coinSpendEffect; }
+  // The lobby's coin counter, which the spent coins leave and which counts them down; null: none.
+  std::function<CoinMainUI*()> coinCounter;
 
  protected:
   virtual bool LevelStart() = 0;
+  // Where the price is shown: the spent coins fly there.
+  virtual engine::Node& PriceTarget() = 0;
   void BuildCommon(shell::PopupFrame& frame);
   void ShowStars();
+  void SpendCoinsThenStart(int cost);
+  void RunLevelStart();
 
   std::shared_ptr<const LobbyServices> services_;
   engine::Label* txtLevel = nullptr;
   engine::Button* btnStart = nullptr;
   std::vector<StarIcon*> iconStars;
-  engine::Node* coinSpendEffect = nullptr;
+  CoinSpendCoinTweenEffect* coinSpendEffect = nullptr;
   int level = 0;
   bool isPlaying = false;
   std::optional<puzzle::MapPacketData> currentMapData;
@@ -199,11 +212,13 @@ class PopupLevelNormalStart : public LevelStartPopupBase {
   using LevelStartPopupBase::LevelStartPopupBase;
   void SetLevel(int level, bool isAutoShow) override;
   int Price() const { return price; }
+  int StartPrice() const override { return price; }
   PriceViews& Prices() { return *priceViews_; }
 
  protected:
   void BuildContent(shell::PopupFrame& frame) override;
   bool LevelStart() override;
+  engine::Node& PriceTarget() override;
 
  private:
   PriceViews* priceViews_ = nullptr;
@@ -215,10 +230,12 @@ class PopupLevelBetStart : public LevelStartPopupBase {
   using LevelStartPopupBase::LevelStartPopupBase;
   void SetLevel(int level, bool isAutoShow) override;
   BettingControllerInLevelStartPopUp& BettingController() { return *bettingController; }
+  int StartPrice() const override;
 
  protected:
   void BuildContent(shell::PopupFrame& frame) override;
   bool LevelStart() override;
+  engine::Node& PriceTarget() override;
 
  private:
   BettingControllerInLevelStartPopUp* bettingController = nullptr;
@@ -268,7 +285,9 @@ class ButtonPlayGame : public engine::Button {
 };
 
 // ---- registration ----
-// The popup templates of the two start popups.
-void RegisterLevelStartPopups(shell::PopupManager& popups, std::shared_ptr<const LobbyServices> services);
+// The popup templates of the two start popups; `coinCounter` gives the lobby's coin counter (none: the spent
+// coins fly from above the popup and no counter counts down).
+void RegisterLevelStartPopups(shell::PopupManager& popups, std::shared_ptr<const LobbyServices> services,
+                              std::function<CoinMainUI*()> coinCounter = {});
 
 }  // namespace croptangle::lobby

@@ -1,5 +1,5 @@
-// The small reward views: the player's stars, a reward in a list, the flying currency icon and the flying
-// star.
+// The small reward views: the player's stars, a reward in a list, the flying currency icon, the flying star
+// and the coins flying to where they are spent.
 #include "lobby/reward_views.h"
 
 #include <algorithm>
@@ -180,6 +180,96 @@ void UIFxIconStar::Do(Vec2 start, Vec2 end, std::function<void()> onComplete) {
     if (onComplete) onComplete();
     Destroy();
   });
+}
+
+// ---- the coins spent ---------------------------------------------------------------------------------------
+
+namespace {
+// Where the coins lie around the place they start from: a small heap rather than one stack.
+const Vec2 kSpendHeap[CoinSpendCoinTweenEffect::kCoinCount] = {
+    {0, 0}, {-26, 14}, {24, 18}, {-10, -22}, {16, -16}};
+}  // namespace
+
+CoinSpendCoinTweenEffect::CoinSpendCoinTweenEffect() : Node("CoinSpendCoinTweenEffect") {
+  SetSize({0, 0});
+  for (int i = 0; i < kCoinCount; ++i) {
+    auto* coin = AddChild<CoinIcon>("SpendCoin");
+    coin->SetSize({64, 64});
+    coin->SetPivot({0.5f, 0.5f});
+    coin->SetRaycastTarget(false);
+    coins_.push_back(coin);
+    places_.push_back(kSpendHeap[i]);
+  }
+  Reset();
+  SetActive(false);
+}
+
+void CoinSpendCoinTweenEffect::SetPlaces(Vec2 from, Vec2 target) {
+  for (int i = 0; i < kCoinCount; ++i) places_[static_cast<std::size_t>(i)] = from + kSpendHeap[i];
+  target_ = target;
+  if (!playing_) Reset();
+}
+
+void CoinSpendCoinTweenEffect::Reset() {
+  for (std::size_t i = 0; i < coins_.size(); ++i) {
+    coins_[i]->KillTweens();
+    coins_[i]->SetPosition(places_[i]);
+    coins_[i]->SetScale(1);
+    coins_[i]->SetActive(true);
+  }
+}
+
+void CoinSpendCoinTweenEffect::Stop() {
+  run_.End();
+  playing_ = false;
+  Reset();
+  SetActive(false);
+}
+
+void CoinSpendCoinTweenEffect::Play(bool returnExpectValue, std::function<void(bool)> onComplete,
+                                    engine::LifetimeRef owner) {
+  Stop();
+  run_ = engine::Lifetime();
+  playing_ = true;
+  SetActive(true);
+  engine::Scheduler& scheduler = GetEngine()->GetScheduler();
+  const engine::LifetimeRef run = run_.Ref();
+  auto arrived = std::make_shared<int>(0);
+  scheduler.AfterFrames(
+      1,
+      [this, &scheduler, run, owner, arrived, returnExpectValue, onComplete = std::move(onComplete)] {
+        for (std::size_t i = 0; i < coins_.size(); ++i) {
+          engine::Node* coin = coins_[i];
+          scheduler.After(
+              static_cast<double>(i) * kCoinGapSeconds,
+              [this, coin, run, owner, arrived] {
+                if (!owner.Alive()) return;
+                if (onCoinStart) onCoinStart();
+                coin->MoveTo(target_, kFlightSeconds, engine::Ease::InQuad)
+                    .SetUnscaled()
+                    .SetOwner(run)
+                    .OnComplete([this, coin, owner, arrived] {
+                      coin->SetActive(false);
+                      ++*arrived;
+                      if (owner.Alive() && onCoinArrive) onCoinArrive(*arrived);
+                    });
+              },
+              run, engine::TimeKind::Unscaled);
+        }
+        const double last = static_cast<double>(coins_.size() - 1) * kCoinGapSeconds + kFlightSeconds;
+        scheduler.After(
+            last + kSettleSeconds,
+            [this, owner, returnExpectValue, onComplete] {
+              // Back to their places, hidden, before the result is handed on (it may change the scene).
+              playing_ = false;
+              run_.End();
+              Reset();
+              SetActive(false);
+              if (owner.Alive() && onComplete) onComplete(returnExpectValue);
+            },
+            run, engine::TimeKind::Unscaled);
+      },
+      run);
 }
 
 }  // namespace croptangle::lobby

@@ -1,11 +1,14 @@
 // The small reward views of the lobby: the player's stars (UIUserStar), a reward in a list (RewardUI), a
-// flying currency icon with its three motions (CurrencyObject) and a star flying to a counter (UIFxIconStar).
+// flying currency icon with its three motions (CurrencyObject), a star flying to a counter (UIFxIconStar) and
+// the coins flying to where they are spent (CoinSpendCoinTweenEffect).
 #pragma once
 
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "engine/base/lifetime.h"
 #include "design_data/reward_type.h"
 #include "engine/label.h"
 #include "engine/node.h"
@@ -100,6 +103,43 @@ class UIFxIconStar : public engine::Node {
 
  private:
   std::mt19937 random_;
+};
+
+// A few coins flying from their starting places to a target when coins are spent. Play shows the effect,
+// waits one frame, sends the coins to the target one after the other, waits a moment after the last has
+// arrived and completes; the coins then go back to their starting places and the effect hides. Positions are
+// in this node's units.
+class CoinSpendCoinTweenEffect : public engine::Node {
+ public:
+  static constexpr int kCoinCount = 5;
+  static constexpr double kFlightSeconds = 0.25;
+  static constexpr double kCoinGapSeconds = 0.02;
+  static constexpr double kSettleSeconds = 0.25;
+  // From the start of Play to its completion, the frame it waits aside.
+  static constexpr double kPlaySeconds = (kCoinCount - 1) * kCoinGapSeconds + kFlightSeconds + kSettleSeconds;
+
+  CoinSpendCoinTweenEffect();
+  // The coins start around `from` (a small heap) and fly to `target`.
+  void SetPlaces(engine::Vec2 from, engine::Vec2 target);
+  // Runs the flights; `onComplete` gets `returnExpectValue` unless the effect was stopped first or `owner`
+  // ended. Called at each coin's start and at each arrival (with the number of coins arrived so far).
+  void Play(bool returnExpectValue, std::function<void(bool)> onComplete, engine::LifetimeRef owner = {});
+  // Ends a running play without completing it: the coins go back and the effect hides.
+  void Stop();
+  bool IsPlaying() const { return playing_; }
+  const std::vector<engine::Node*>& Coins() const { return coins_; }
+
+  std::function<void()> onCoinStart;
+  std::function<void(int arrived)> onCoinArrive;
+
+ private:
+  void Reset();
+
+  std::vector<engine::Node*> coins_;
+  std::vector<engine::Vec2> places_;
+  engine::Vec2 target_;
+  engine::Lifetime run_;
+  bool playing_ = false;
 };
 
 }  // namespace croptangle::lobby

@@ -546,7 +546,11 @@ bool AutoplayBot::HandlePopup() {
     Tap(b->LocalToWorld(b->Size() * 0.5f));
     return true;
   };
-  switch (popups_.GetCurrentPopupType()) {
+  const E_Popup type = popups_.GetCurrentPopupType();
+  // The lobby's own autoplay answers its level-start popups; a paid start stays open while its coins fly.
+  if (lobbyStartsLevels_ && (type == E_Popup::PopupLevelBetStart || type == E_Popup::PopupLevelnormalStart))
+    return false;
+  switch (type) {
     case E_Popup::PopupInGameClear: {
       auto* clear = dynamic_cast<PopupInGameClear*>(popup);
       if (!clear || !clear->Paid() || popupAge_ < 2.2) return false;

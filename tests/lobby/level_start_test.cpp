@@ -2,12 +2,15 @@
 // start for a double tap, and the quick-play button.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "design_data/localizing_string_manager.h"
 #include "design_data/spec_data_json.h"
+#include "lobby/currency_ui.h"
 #include "lobby/lobby_fixture.h"
+#include "lobby/reward_views.h"
 
 namespace croptangle::lobby {
 namespace {
@@ -144,6 +147,7 @@ TEST_F(LevelStartTest, ADoubleTapStartsTheLevelOnce) {
   Tap(*start);
   Tap(*start);
   p->OnClickLevelStart();
+  Seconds(1);  // the spent coins land before the level starts
   EXPECT_EQ(CountCalls("select 25 2"), 1);
   EXPECT_EQ(CountCalls("scene"), 1);
   EXPECT_EQ(manager->GetCoinAmount(), 10000 - 200);
@@ -162,7 +166,77 @@ TEST_F(LevelStartTest, ARefusedStartCanBeTriedAgainOnceThePurseAllows) {
   EXPECT_TRUE(out.Saw("shop 7"));  // the shop with destination LevelPlay
   SetCoins(500);
   p->OnClickLevelStart();
+  Seconds(1);
   EXPECT_EQ(CountCalls("select 4 1"), 1);
+}
+
+// The coins of a paid start fly from the lobby's counter to the price, and the counter counts down as they
+// land; the price is charged once, when they have landed. A popup closed while they fly spends nothing and
+// leaves the counter showing the real coins, and a later start charges once.
+TEST_F(LevelStartTest, SpentCoinsFlyFromTheCounterAndAreChargedOnce) {
+  Cleared(30);
+  SetTickets(0);
+  // The counter on its own, where the lobby's HUD has it.
+  auto* counter = sceneRoot->AddChild<CoinMainUI>(*services);
+  counter->SetPosition({-300, -850});
+  RegisterLevelStartPopups(*popups, services, [counter] { return counter; });
+  for (bool closeMidFlight : {false, true}) {
+    SCOPED_TRACE(closeMidFlight ? "closed mid-flight" : "left to land");
+    out.calls.clear();
+    SetCoins(1000);
+    counter->SyncText();
+    PopupLevelBetStart* p = OpenBet(25);
+    ASSERT_NE(p, nullptr);
+    p->BettingController().OnUIBetSelect(2);
+    const int price = p->StartPrice();
+    ASSERT_EQ(price, 200);
+    Tap(*p->StartButton());
+    CoinSpendCoinTweenEffect& effect = p->CoinSpendEffect();
+    EXPECT_TRUE(effect.IsPlaying());
+    // The coins leave from the counter's coin icon.
+    const engine::Vec2 icon = counter->GetCoinIconScreenPoint();
+    const engine::Node* first = effect.Coins().front();
+    const engine::Vec2 at = first->LocalToWorld(first->Size() * 0.5f);
+    EXPECT_LT(std::abs(at.x - icon.x) + std::abs(at.y - icon.y), 80.0f);
+    if (closeMidFlight) {
+      Frames(18);
+      EXPECT_LT(counter->ShownCoins(), 1000);  // some have landed
+      p->OnPopupClose();
+      Seconds(1);
+      EXPECT_EQ(CountCalls("select"), 0);
+      EXPECT_EQ(manager->GetCoinAmount(), 1000);
+      EXPECT_EQ(counter->ShownCoins(), 1000);
+      EXPECT_FALSE(counter->IsShowingSpend());
+      // Started again, the level is charged once.
+      p = OpenBet(25);
+      p->BettingController().OnUIBetSelect(2);
+      Tap(*p->StartButton());
+    }
+    long long lastShown = counter->ShownCoins();
+    EXPECT_EQ(lastShown, 1000);
+    bool countedDown = false;
+    for (int f = 0; f < 90 && CountCalls("select") == 0; ++f) {
+      Frames(1);
+      const long long shown = counter->ShownCoins();
+      EXPECT_LE(shown, lastShown) << "frame " << f;
+      if (CountCalls("select") == 0) {
+        EXPECT_EQ(manager->GetCoinAmount(), 1000) << "charged before the coins landed";
+        countedDown |= shown < 1000 && shown > 800;
+      }
+      lastShown = shown;
+    }
+    EXPECT_TRUE(countedDown);
+    EXPECT_EQ(CountCalls("select 25 2"), 1);
+    EXPECT_EQ(manager->GetCoinAmount(), 1000 - price);
+    Seconds(0.5);
+    EXPECT_EQ(CountCalls("select"), 1);
+    EXPECT_EQ(manager->GetCoinAmount(), 1000 - price);
+    EXPECT_EQ(counter->ShownCoins(), 1000 - price);
+    EXPECT_FALSE(counter->IsShowingSpend());
+    EXPECT_FALSE(effect.IsPlaying());
+    popups->CloseAllPopup(true, false);
+    Frames(2);
+  }
 }
 
 TEST_F(LevelStartTest, StarsOfTheLevel) {

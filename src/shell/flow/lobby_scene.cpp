@@ -59,7 +59,8 @@ LobbyModule::LobbyModule(Application& app, player::PlayerDataManager& player, en
   services_ = s;
   // The lobby starts the autoplay's levels from here on (see SceneLobbyWorldMap::OnCreate).
   play::AutoplayBot::SetLobbyStartsLevels(true);
-  lobby::RegisterLevelStartPopups(app.Get().popups, services_);
+  lobby::RegisterLevelStartPopups(app.Get().popups, services_,
+                                  [this]() -> lobby::CoinMainUI* { return CoinCounterOf(CurrentMap()); });
   lobby::RegisterRewardPopup(app.Get().popups, services_,
                              [this]() -> lobby::CoinMainUI* { return CoinCounterOf(CurrentMap()); });
   lobby::RegisterLevelListPopup(app.Get().popups, services_, [this] {
