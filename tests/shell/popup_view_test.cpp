@@ -11,6 +11,7 @@
 #include "shell/services/popup_ask.h"
 #include "shell/services/popup_lobby_option.h"
 #include "shell/services/popup_notice.h"
+#include "shell/services/popup_shop.h"
 #include "support/headless_app.h"
 
 namespace croptangle::shell {
@@ -228,6 +229,46 @@ TEST_F(PopupViewTest, APlayerWhoClearedALevelGoesToTheLobby) {
   Frames(240);
   EXPECT_FALSE(coins->IsPlayingAnimation());
   EXPECT_EQ(coins->ShownCoins(), before + 50);
+}
+
+// No frame of a scene change shows a popup: the popups of the screen being left close before its picture
+// is taken, and the starter package, which offers itself when the lobby comes, waits until the dissolve
+// from the screen before has ended (it showed through the old screen, its labels still blank). Both ways:
+// from the title to the lobby, and from a level back to the lobby.
+TEST_F(PopupViewTest, NoPopupShowsWhileTheScreenChangesAndTheStarterPackageWaitsForTheLobby) {
+  StartPackageBtn::ResetOfferState();
+  // Past the offer's level, and past the end of a star box (whose reward sequence would come first).
+  session->Player().SetMaxStage(13);
+  auto& scenes = app->Get().scenes;
+  auto& popups = app->Get().popups;
+  // Runs frames through a change to `scene`; false when a popup was up in any frame of it.
+  auto changeWithoutPopups = [&](E_SCENE scene) {
+    bool clean = true;
+    for (int i = 0; i < 600 && !(scenes.CurrentSceneType() == scene && !scenes.IsSwitching()); ++i) {
+      Frames(1);
+      if (clean && scenes.IsSwitching() && popups.GetOpendPopupCount() > 0) {
+        ADD_FAILURE() << "frame " << i << " of the change shows " << PopupName(popups.GetCurrentPopupType());
+        clean = false;
+      }
+    }
+    return clean && scenes.CurrentSceneType() == scene;
+  };
+  auto offerOpens = [&] {
+    for (int i = 0; i < 120 && popups.GetCurrentPopupType() != E_Popup::PopupStartPackage; ++i) Frames(1);
+    return popups.GetCurrentPopupType() == E_Popup::PopupStartPackage;
+  };
+  app->StartFirstLoad(*session);
+  ASSERT_TRUE(changeWithoutPopups(E_SCENE::Lobby));
+  ASSERT_TRUE(offerOpens()) << "the starter package offers itself once the lobby is in";
+  Shot("start_package");
+
+  // To a level with the offer still open, and back with the offer due again.
+  session->StartStage(14, 1);
+  ASSERT_TRUE(changeWithoutPopups(E_SCENE::Game));
+  StartPackageBtn::ResetOfferState();
+  scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve, 0, 0);
+  ASSERT_TRUE(changeWithoutPopups(E_SCENE::Lobby));
+  EXPECT_TRUE(offerOpens());
 }
 
 }  // namespace

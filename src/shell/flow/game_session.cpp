@@ -34,6 +34,8 @@
 #include "engine/url_opener.h"
 #include "shell/services/app_review_manager.h"
 #include "shell/services/cross_promotion.h"
+#include "lobby/currency_ui.h"
+#include "lobby/world_map.h"
 #include "shell/flow/lobby_scene.h"
 #include "shell/flow/map_tool_scene.h"
 #include "shell/flow/server_link.h"
@@ -627,7 +629,19 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
   roundButton("btnSetting", ButtonTone::Secondary, -440, "\u2699", 80, E_Popup::PopupLobbyOption);
   // The tile-art and background lists, above the missions.
   roundButton("btnSkin", ButtonTone::Danger, -760, "\U0001F3A8", 72, E_Popup::PopupSelectTileArt);
-  auto* pack = root.AddChild<StartPackageBtn>(shopServices_);
+  ShopServices packServices = shopServices_;
+  // The offer opens by itself once the lobby has settled: the dissolve from the last screen over, no popup
+  // open, the world map's result sequence and a full star box's reward sequence (the map is locked for it)
+  // played, and no reward coins in the air.
+  packServices.screenSettled = [&app, lobby = lobby_] {
+    if (app.Get().scenes.IsSwitching() || app.Get().popups.GetOpendPopupCount() > 0) return false;
+    auto module = lobby.lock();
+    lobby::WorldMap* map = module ? module->CurrentMap() : nullptr;
+    if (map == nullptr) return true;
+    const auto* coins = dynamic_cast<const lobby::CoinMainUI*>(map->CoinUI().Find("CoinMainUI"));
+    return !map->Busy() && !map->IsLockWorldMapUI() && !(coins && coins->IsPlayingAnimation());
+  };
+  auto* pack = root.AddChild<StartPackageBtn>(packServices);
   pack->SetAlignment({1, 1});
   pack->SetPosition({-30, -440});
 

@@ -411,7 +411,8 @@ void PopupPackage::BuildContent(PopupFrame& frame) {
   engine::PanelStyle badge = ButtonStyle(ButtonTone::Danger);
   badge.radius = 40;
   discountBadge_ = PlaceNode<engine::Panel>(*panel, {width - 220, 24}, {190, 96}, "DiscountBadge", badge);
-  discount_ = PlaceLabel(*discountBadge_, "txtDiscount", {0, 0}, {190, 96}, 44, lang, engine::TextAlign::Center);
+  // Inside the badge's rounded ends: a longer text ("70% 할인") shrinks rather than touching them.
+  discount_ = PlaceLabel(*discountBadge_, "txtDiscount", {18, 8}, {154, 80}, 44, lang, engine::TextAlign::Center);
   discount_->SetColor(Color::White());
   discount_->SetBold(true);
   // The coins, then up to four item places.
@@ -584,11 +585,21 @@ void StartPackageBtn::OnEnabled() {
   if (open) {
     offer.offered = true;
     offer.lastClearCount = clears;
-    OpenOffer();
+    // Not at once: the lobby may still be coming in under the dissolve of the screen before it, or be
+    // playing a level's result; the offer would show through the old screen or over the result.
+    offerDue_ = true;
+    settled_ = 0;
   }
 }
 
 void StartPackageBtn::OnUpdate(double dt) {
+  if (offerDue_) {
+    settled_ = !services_.screenSettled || services_.screenSettled() ? settled_ + dt : 0;
+    if (settled_ >= kSettledSeconds) {
+      offerDue_ = false;
+      if (Offered()) OpenOffer();
+    }
+  }
   sinceTick_ += dt;
   if (sinceTick_ < 0.7) return;
   sinceTick_ = 0;

@@ -39,6 +39,9 @@ struct ShopServices {
   std::function<void(int amount)> coinEffect;
   // The current UTC time in seconds (the countdowns); unset: the player record's clock.
   std::function<long long()> nowUtcSeconds;
+  // Whether the screen is settled: no scene change under way, no popup open, nothing the screen is still
+  // playing. An offer that opens by itself waits for it (unset: always settled).
+  std::function<bool()> screenSettled;
 };
 
 // The place the shop was last opened from (the purchase report's) and whether it was opened for an item
@@ -147,6 +150,8 @@ class PopupPackage final : public FramedPopup {
 class StartPackageBtn final : public engine::Button {
  public:
   static constexpr const char* kProductName = "Starter Package";
+  // How long the screen must have been settled before the offer opens by itself.
+  static constexpr double kSettledSeconds = 0.3;
   explicit StartPackageBtn(ShopServices services, std::string productName = kProductName);
 
   // The process-wide offer state (reset by tests).
@@ -165,6 +170,9 @@ class StartPackageBtn final : public engine::Button {
   std::string productName_;
   engine::Label* countdown_ = nullptr;
   double sinceTick_ = 0;
+  // The offer is due to open by itself once the screen has settled for kSettledSeconds.
+  bool offerDue_ = false;
+  double settled_ = 0;
 };
 
 // Registers the shop, starter-package and coin-package popups.
