@@ -65,7 +65,31 @@ class HudBacking : public engine::Node {
   }
 };
 
+// The bar under the map: a wooden rim along its upper edge and a soft shadow on the map above it.
+class BottomBar : public engine::Node {
+ public:
+  BottomBar() : Node(std::string(WorldMap::kBottomBarName)) {}
+  void Draw(engine::Renderer& r) override {
+    const Vec2 s = Size();
+    r.FillRoundedRectGradient({0, -20, s.x, 26}, 0, Color{0, 0, 0, 0}, Color{0, 0, 0, 0.28f});
+    r.FillRoundedRect({0, 0, s.x, s.y}, 0, Color::Rgb(141, 90, 50));
+    r.FillRoundedRectGradient({0, 12, s.x, s.y - 12}, 0, Color::Rgb(246, 214, 160), Color::Rgb(255, 236, 196));
+    r.FillRoundedRect({0, 8, s.x, 4}, 0, Color::Rgb(188, 128, 70));
+  }
+};
+
 }  // namespace
+
+Vec2 WorldMap::LeftCornerCell(int index) {
+  constexpr float kLeft = 26, kTop = 156, kGapX = 12, kGapY = 10;
+  const int col = index % 2, row = index / 2;
+  return {kLeft + static_cast<float>(col) * (kCornerButtonSize + kGapX),
+          kTop + static_cast<float>(row) * (kCornerButtonSize + kGapY)};
+}
+
+Vec2 WorldMap::RightCornerOrigin() {
+  return {kDesignWidth - 16 - kRightCornerSize, 156};
+}
 
 WorldMap::WorldMap(std::shared_ptr<const LobbyServices> services)
     : Node("WorldMap"), services_(std::move(services)) {
@@ -76,10 +100,11 @@ WorldMap::WorldMap(std::shared_ptr<const LobbyServices> services)
   scroll_ = AddChild<engine::ScrollView>("WorldMapScroller");
   scroll_->SetAnchor({0, 0});
   scroll_->SetPivot({0, 0});
-  // The map shows below the HUD's bar: nothing of it scrolls under the counters, the gauge or the area's
-  // name, and the focused ball is centred in what the player sees of the map.
+  // The map shows between the HUD's bar and the bar of the Play and Harvest buttons: nothing of it scrolls
+  // under the counters, the gauge, the area's name or a button, and the focused ball is centred in what the
+  // player sees of the map.
   scroll_->SetPosition({0, kHudBackingHeight});
-  scroll_->SetSize({kDesignWidth, kDesignHeight - kHudBackingHeight});
+  scroll_->SetSize({kDesignWidth, kDesignHeight - kHudBackingHeight - kBottomBarHeight});
   scroll_->SetDirections(false, true);
   worldMapScroller = std::make_unique<UIWorldMapScroller>(*scroll_);
   worldMapAreaContainer = &scroll_->Content();
@@ -98,6 +123,13 @@ void WorldMap::BuildUI() {
     g->SetSize(Size());
     return g;
   };
+  // The bottom bar stays while its buttons slide away for a harvest.
+  auto* bottomBar = AddChild<BottomBar>();
+  bottomBar->SetAnchor({0, 0});
+  bottomBar->SetPivot({0, 0});
+  bottomBar->SetPosition({0, kDesignHeight - kBottomBarHeight});
+  bottomBar->SetSize({kDesignWidth, kBottomBarHeight});
+  bottomBar->SetRaycastTarget(true);  // taps beside the buttons do not reach the map
   uiTopMoveToInOutOfScreen = group("TopUI");
   uiCoinMoveOutScreen = group("CoinUI");
   uiBottomMoveToInOutOfScreen = group("BottomUI");
@@ -147,11 +179,13 @@ void WorldMap::BuildUI() {
   quick->SetAnchor({0.5f, 1});
   quick->SetPivot({0.5f, 1});
   quick->SetPosition({-150, -56});
-  // The level list's round button sits at the left, just above quick play.
-  auto* list = uiBottomMoveToInOutOfScreen->AddChild<UILevelListButton>(services_);
-  list->SetAnchor({0, 1});
-  list->SetPivot({0, 1});
-  list->SetPosition({40, -56 - quick->Size().y - 30});
+  // The level list's round button sits in the top bar's left corner, with the game's round buttons.
+  auto* list = uiTopMoveToInOutOfScreen->AddChild<UILevelListButton>(services_);
+  list->SetAnchor({0, 0});
+  list->SetPivot({0, 0});
+  list->SetSize({kCornerButtonSize, kCornerButtonSize});
+  list->Style().radius = kCornerButtonSize / 2;
+  list->SetPosition(LeftCornerCell(kLevelListCell));
   topRestY_ = uiTopMoveToInOutOfScreen->Position().y;
   bottomRestY_ = uiBottomMoveToInOutOfScreen->Position().y;
   coinRestY_ = uiCoinMoveOutScreen->Position().y;

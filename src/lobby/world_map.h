@@ -41,6 +41,19 @@ class WorldMap : public engine::Node, public MetaWorldMap {
   // The bar behind the top HUD (the first child of TopUI) and its height.
   static constexpr std::string_view kHudBackingName = "HudBacking";
   static constexpr float kHudBackingHeight = 380;
+  // The bar under the map that holds the Play and Harvest buttons; the map's view ends at its upper edge.
+  static constexpr std::string_view kBottomBarName = "BottomBar";
+  static constexpr float kBottomBarHeight = 280;
+  // The lobby's round buttons sit on the top bar, in its left corner under the coin counter: two rows of
+  // two cells of this size (cells 0 and 1 on the upper row). The level list's button takes cell 2; the game
+  // puts its own buttons in the others.
+  static constexpr float kCornerButtonSize = 100;
+  static constexpr int kLevelListCell = 2;
+  static engine::Vec2 LeftCornerCell(int index);
+  // The top bar's right corner, under the star counter: room for one view of this size (the gift of an
+  // offer), whose top-left corner is RightCornerOrigin().
+  static constexpr float kRightCornerSize = 190;
+  static engine::Vec2 RightCornerOrigin();
 
   explicit WorldMap(std::shared_ptr<const LobbyServices> services);
   ~WorldMap() override;

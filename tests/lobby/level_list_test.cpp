@@ -240,7 +240,7 @@ TEST_F(LevelListTest, TheWorldMapButtonOpensTheListAndBackKeyOrCloseButtonShutIt
   Cleared(10);
   WorldMap& m = OpenMap();
   Seconds(1);
-  auto* button = dynamic_cast<UILevelListButton*>(m.BottomUI().Find("UILevelListButton"));
+  auto* button = dynamic_cast<UILevelListButton*>(m.TopUI().Find("UILevelListButton"));
   ASSERT_NE(button, nullptr);
   Tap(*button);
   Frames(20);
@@ -295,7 +295,7 @@ TEST_F(LevelListOnScreenTest, RowsLieInsideTheFrameAndTheListButtonClearsTheBott
   WorldMap& m = OpenMap();
   Seconds(1);
   Shot("lobby_list_button");
-  auto* button = m.BottomUI().Find("UILevelListButton");
+  auto* button = m.TopUI().Find("UILevelListButton");
   ASSERT_NE(button, nullptr);
   Tap(*button);
   Seconds(1);

@@ -176,12 +176,14 @@ TEST_F(WorldMapTest, BallTapsOpenTheRightPopupExceptOnLockedOrFinishedBallsOrALo
   Tap(*m.GetLevelBall(14));  // locked
   Tap(*m.GetLevelBall(5));   // three stars
   EXPECT_EQ(popups->GetOpendPopupCount(), 0);
-  m.Scroller().SetPosTo(*m.GetLevelBall(9));  // ball 9 lies under the Play button from the focus on 13
+  m.Scroller().SetPosTo(*m.GetLevelBall(9));  // ball 9 lies under the bottom bar from the focus on 13
   Frames(1);
   Tap(*m.GetLevelBall(9));
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupLevelnormalStart);
   popups->CloseAllPopup(true, false);
   Frames(10);
+  m.Scroller().SetPosTo(*m.GetLevelBall(13));  // back from 9: the map's view between the bars holds a few balls
+  Frames(1);
   Tap(*m.GetLevelBall(13));
   EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupLevelBetStart);
   popups->CloseAllPopup(true, false);

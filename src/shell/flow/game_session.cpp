@@ -606,19 +606,21 @@ void GameSession::OpenCloudSave() {
 }
 
 void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
-  // The settings button stands at the left above the level list's button; the starter package at the right.
+  // The round buttons sit on the lobby's top bar, in its left corner beside the level list's button; the
+  // starter package's gift in the bar's right corner. Nothing of the map lies under them.
   PopupManager* popups = &app.Get().popups;
   SoundManager* sound = &app.Get().sound;
-  // A round button of the lobby's left column that opens a popup.
-  auto roundButton = [&root, popups, sound](const char* name, ButtonTone tone, float y, const char* picture,
+  // A round button of the bar's left corner that opens a popup.
+  auto roundButton = [&root, popups, sound](const char* name, ButtonTone tone, int cell, const char* picture,
                                             float pictureSize, E_Popup kind) {
+    constexpr float kSize = lobby::WorldMap::kCornerButtonSize;
     auto* b = root.AddChild<engine::Button>(name, ButtonStyle(tone));
-    b->SetAlignment({0, 1});
-    b->SetSize({136, 136});
-    b->SetPosition({40, y});
-    b->Style().radius = 68;
+    b->SetAlignment({0, 0});
+    b->SetSize({kSize, kSize});
+    b->SetPosition(lobby::WorldMap::LeftCornerCell(cell));
+    b->Style().radius = kSize / 2;
     b->Style().border = engine::Color::Rgb(255, 255, 255);
-    b->Style().borderWidth = 6;
+    b->Style().borderWidth = 5;
     b->SetLabel(picture, pictureSize);
     b->SetOnClick([popups, sound, kind] {
       sound->PlaySFX(E_SFX::kw_ui_click);
@@ -626,9 +628,9 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
     });
     return b;
   };
-  roundButton("btnSetting", ButtonTone::Secondary, -440, "\u2699", 80, E_Popup::PopupLobbyOption);
-  // The tile-art and background lists, above the missions.
-  roundButton("btnSkin", ButtonTone::Danger, -760, "\U0001F3A8", 72, E_Popup::PopupSelectTileArt);
+  roundButton("btnSetting", ButtonTone::Secondary, 0, "\u2699", 60, E_Popup::PopupLobbyOption);
+  // The tile-art and background lists.
+  roundButton("btnSkin", ButtonTone::Danger, 1, "\U0001F3A8", 54, E_Popup::PopupSelectTileArt);
   ShopServices packServices = shopServices_;
   // The offer opens by itself once the lobby has settled: the dissolve from the last screen over, no popup
   // open, the world map's result sequence and a full star box's reward sequence (the map is locked for it)
@@ -642,10 +644,12 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
     return !map->Busy() && !map->IsLockWorldMapUI() && !(coins && coins->IsPlayingAnimation());
   };
   auto* pack = root.AddChild<StartPackageBtn>(packServices);
-  pack->SetAlignment({1, 1});
-  pack->SetPosition({-30, -440});
+  pack->SetAlignment({0, 0});
+  pack->SetPivot({0, 0});
+  pack->SetScale(lobby::WorldMap::kRightCornerSize / pack->Size().x);
+  pack->SetPosition(lobby::WorldMap::RightCornerOrigin());
 
-  // The daily missions above the settings, with the badge of finished missions (only while the module is on).
+  // The daily missions beside the level list's button, with the badge of finished missions (only while the module is on).
   auto lobby = lobby_.lock();
   if (missions_ && missions_->IsActive() && lobby) {
     if (!popups->HasTemplate(E_Popup::PopupMission)) {
@@ -658,7 +662,7 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
       }
       lobby::RegisterMissionPopup(*popups, lobby->Services(), *missions_, std::move(outlets));
     }
-    auto* mission = roundButton("btnMission", ButtonTone::Primary, -600, "\U0001F4CB", 72, E_Popup::PopupMission);
+    auto* mission = roundButton("btnMission", ButtonTone::Primary, 3, "\U0001F4CB", 54, E_Popup::PopupMission);
     auto* badge = mission->AddChild<lobby::MissionNotice>(*missions_);
     badge->SetAlignment({1, 0});
     badge->SetPosition({10, -10});
@@ -666,9 +670,10 @@ void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
   // One of the maker's other games, when the server promoted any (hidden otherwise).
   if (crossPromotion_) {
     auto* promo = root.AddChild<CrossPromotionButton>("btnCrossPromotion", *crossPromotion_, XPMSource::Icon);
-    promo->SetAlignment({1, 1});
-    promo->SetSize({150, 150});
-    promo->SetPosition({-30, -640});
+    // On the top bar between the coin and star counters.
+    promo->SetAlignment({0.5f, 0});
+    promo->SetSize({110, 110});
+    promo->SetPosition({0, 30});
     promo->Style().radius = 34;
     promo->Style().border = engine::Color::Rgb(255, 255, 255);
     promo->Style().borderWidth = 6;
