@@ -35,6 +35,7 @@ class Label : public Node {
   void SetOutline(float width, const Color& color);
   // Scales the text down (never up) when it is wider or taller than the node.
   void SetShrinkToFit(bool on) { shrinkToFit_ = on; }
+  bool ShrinkToFit() const { return shrinkToFit_; }
   // The rendered text's size in design units (0 before the first draw or for empty text).
   Vec2 TextSize() const { return textSize_; }
   int LineCount() const { return lines_; }

@@ -31,7 +31,7 @@ class HeadlessAppTest : public ::testing::Test {
   void SetUp() override {
     engine = engine::testing::StartHeadlessEngine();
     ASSERT_TRUE(engine);
-    session = std::make_unique<GameSession>(store, BuiltInTableText(), design_data::Language::en);
+    session = std::make_unique<GameSession>(store, TableText(), StartLanguage());
     session->InitOption();
     session->InitLocalizing();
     PrepareSession();
@@ -45,6 +45,9 @@ class HeadlessAppTest : public ::testing::Test {
   }
   // What a test adds to the session before the application is made over it.
   virtual void PrepareSession() {}
+  // The language and the table file the session starts with.
+  virtual design_data::Language StartLanguage() const { return design_data::Language::en; }
+  virtual std::string TableText() const { return BuiltInTableText(); }
 
   void Frames(int n) { engine::testing::StepFrames(*engine, n); }
   // Runs frames until the switch to `scene` has finished; false when it has not after 600 frames.
