@@ -379,6 +379,20 @@ void WorldMap::CheckAutoNextLevelPopUp() {
   const LobbyServices& s = *services_;
   if (s.tutorials && s.tutorials->CurrentTutorialType() != LobbyTutorialType::NONE) return;
   if (!s.player->NeedNextLevelAutoPopUp) return;
+  // One thing at a time: reward coins still flying into the counter land before the next level's popup
+  // opens (they had crossed it); the map stays busy meanwhile.
+  const auto* coins = dynamic_cast<const CoinMainUI*>(uiCoinMoveOutScreen->Find("CoinMainUI"));
+  if (coins && GetEngine() && (coins->IsPlayingAnimation() || coins->FlyingCoinCount() > 0)) {
+    ++busy_;
+    GetEngine()->GetScheduler().AfterFrames(
+        1,
+        [this] {
+          --busy_;
+          CheckAutoNextLevelPopUp();
+        },
+        Owner());
+    return;
+  }
   s.player->NeedNextLevelAutoPopUp = false;
   const int next = s.player->GetNextLevel();
   if (s.player->CanPlayStage(next)) OpenLevelStartPopup(s, next, true, true);

@@ -3,6 +3,8 @@
 // done) and the HUD's star counter counting each star that has come through the star pass gauge.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -112,27 +114,50 @@ TEST_F(ResultSequenceTest, TheStarCounterCountsEachStarAsItArrives) {
 }
 
 // One thing at a time: a new-crop notice asked for while reward coins still fly waits until they landed.
-TEST_F(ResultSequenceTest, TheNewCropPopupWaitsForTheFlyingCoins) {
+// The popups that follow a reward open once its coins have landed: the new crop, and the next level's start
+// popup that a clear's next-level button asked for.
+TEST_F(ResultSequenceTest, TheNextPopupWaitsForTheFlyingCoins) {
   Cleared(30);
   WorldMap& m = OpenMap();
   Seconds(1);
   auto* coins = dynamic_cast<CoinMainUI*>(m.CoinUI().Find("CoinMainUI"));
   ASSERT_NE(coins, nullptr);
-  // Asked for in the same frame as the coins set off (the rewards popup's Collect pressed at once).
-  coins->PlayEffect(50, {0.5f, 0.5f}, 0);
+  struct Case {
+    const char* name;
+    std::function<bool()> ask;
+    shell::E_Popup opens;
+  };
   bool closed = false;
-  ASSERT_TRUE(hooks->OpenNewCropPopup(1, [&closed] { closed = true; }));
-  Frames(1);
-  ASSERT_GT(coins->FlyingCoinCount(), 0);
-  int framesWhileFlying = 0;
-  while ((coins->FlyingCoinCount() > 0 || coins->IsPlayingAnimation()) && framesWhileFlying < 600) {
-    EXPECT_EQ(popups->GetOpendPopupCount(), 0) << "frame " << framesWhileFlying;
+  const Case cases[] = {
+      {"new crop", [&] { return hooks->OpenNewCropPopup(1, [&closed] { closed = true; }); },
+       shell::E_Popup::PopupNewCrop},
+      {"next level",
+       [&] {
+         manager->NeedNextLevelAutoPopUp = true;
+         m.CheckAutoNextLevelPopUp();
+         return true;
+       },
+       shell::E_Popup::PopupLevelBetStart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Asked for in the same frame as the coins set off (the rewards popup's Collect pressed at once).
+    coins->PlayEffect(50, {0.5f, 0.5f}, 0);
+    ASSERT_TRUE(c.ask());
     Frames(1);
-    ++framesWhileFlying;
+    ASSERT_GT(coins->FlyingCoinCount(), 0);
+    int framesWhileFlying = 0;
+    while ((coins->FlyingCoinCount() > 0 || coins->IsPlayingAnimation()) && framesWhileFlying < 600) {
+      EXPECT_EQ(popups->GetOpendPopupCount(), 0) << "frame " << framesWhileFlying;
+      Frames(1);
+      ++framesWhileFlying;
+    }
+    Frames(2);
+    EXPECT_EQ(popups->GetCurrentPopupType(), c.opens);
+    EXPECT_FALSE(closed);
+    popups->CloseAllPopup(true, false);
+    Frames(2);
   }
-  Frames(2);
-  EXPECT_EQ(popups->GetCurrentPopupType(), shell::E_Popup::PopupNewCrop);
-  EXPECT_FALSE(closed);
 }
 
 }  // namespace

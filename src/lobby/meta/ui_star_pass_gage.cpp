@@ -303,8 +303,23 @@ void StarPassRewardAnimation::OnUpdate(double) {
   CoverScreen();
 }
 
+void StarPassRewardAnimation::FadeOut() {
+  if (!ActiveSelf()) return;
+  const int id = ++playID_;  // the steps of the running play end here
+  if (GetEngine() == nullptr) {
+    SetActive(false);
+    return;
+  }
+  KillTweens();
+  FadeTo(0, kFadeOutSeconds).OnComplete([this, id] {
+    if (playID_ == id) SetActive(false);
+  });
+}
+
 void StarPassRewardAnimation::Play(Vec2 iconFromWorld) {
   const int id = ++playID_;
+  KillTweens();
+  SetAlpha(1);
   SetActive(true);
   CoverScreen();
   static_cast<StarPassRewardMovingIcon*>(moveIconAnimation)->SetFrom(iconFromWorld);
@@ -601,6 +616,8 @@ void UIStarPassGageLobbyTop::CheckSuccess() {
     starPassRewardAnimation->Play(StarIconDestWorld());
     later(kRewardAnimationToCollect, [this, tierID] {
       if (services_.playSfx) services_.playSfx(shell::E_SFX::sk_crt_roulette_get_star);
+      // The reward popup opens now with its own dimming: one dim layer at a time.
+      starPassRewardAnimation->FadeOut();
       const SpecStarPass* t = nullptr;
       for (const auto& candidate : services_.tiers)
         if (candidate.id == tierID) t = &candidate;

@@ -45,8 +45,13 @@ class StarPassRewardAnimation : public engine::Canvas {
   static constexpr double kBoxOpenSeconds = 1.8;
 
   StarPassRewardAnimation();
+  static constexpr double kFadeOutSeconds = 0.25;
+
   // Plays from the start; the flying star leaves from `iconFromWorld` (design units). Hides itself when done.
   void Play(engine::Vec2 iconFromWorld);
+  // Fades the whole animation out and hides it: a popup opening over it brings its own dimming, and the
+  // bursting box must not go on at the popup's edges.
+  void FadeOut();
 
   engine::Node& BG() const { return *BGAnimator; }
   engine::Node& MoveIcon() const { return *moveIconAnimation; }

@@ -241,7 +241,11 @@ TEST_F(StarPassGageTest, RewardAnimationRunsItsTimeAndHandsOverToTheRewardPopupO
   EXPECT_EQ(CountSfx(shell::E_SFX::sk_crt_roulette_get_star), 1);
   EXPECT_TRUE(anim.ActiveSelf());
   EXPECT_EQ(done, 0);  // the sequence waits for the popup
-  Seconds(0.7);        // 2.46 s and a frame: the animation has hidden itself
+  // The popup brings its own dimming: the animation's backdrop and bursting box fade out at once (they had
+  // stacked a second dim under the popup, and the box's lid flew out at the popup's edge).
+  Seconds(0.1);
+  EXPECT_LT(anim.GetColor().a, 1.0f);
+  Seconds(StarPassRewardAnimation::kFadeOutSeconds);
   EXPECT_FALSE(anim.ActiveSelf());
   Seconds(3);
   EXPECT_EQ(screens.popups.size(), 1u);
