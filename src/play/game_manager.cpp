@@ -17,6 +17,7 @@
 #include "engine/renderer.h"
 #include "play/game_item_button.h"
 #include "play/play_popups.h"
+#include "shell/services/popup.h"
 #include "shell/services/popup_frame.h"
 #include "puzzle/game_item_factory.h"
 #include "puzzle/game_settings.h"
@@ -969,8 +970,14 @@ void GameManager_Normal::CheckTutorial(int playCountBefore) {
   if (!popups) return;
   const int level = LevelNumber();
   if (level == 1) {
-    auto* guided = popups->Open<PopupResponsiveTutorial>(
-        E_Popup::PopupResponsiveTutorial, [popups] { popups->Open(E_Popup::PopupTutorialMatch); });
+    // The explanation follows once the guided step's closing (its dimming and message shrinking away) has
+    // played: one thing at a time.
+    auto* guided =
+        popups->Open<PopupResponsiveTutorial>(E_Popup::PopupResponsiveTutorial, [popups, alive = alive_.Ref()] {
+          popups->Services().scheduler.After(
+              shell::Popup::kCloseTweenSeconds, [popups] { popups->Open(E_Popup::PopupTutorialMatch); }, alive,
+              engine::TimeKind::Unscaled);
+        });
     if (guided) guided->SetTutorial(Tutorial_FirstGame_1(ScreenRef()));
   } else if (level == 2 && playCountBefore == 0) {
     popups->Open(E_Popup::PopupTutorialGameOver);

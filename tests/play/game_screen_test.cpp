@@ -399,6 +399,7 @@ TEST_F(PlayFixture, FirstGameTutorialGuidesTapsThenExplainsTheMatch) {
   }
   EXPECT_EQ(analytics_.Funnel("Tap_Tile"), 1);
   EXPECT_EQ(game_->Core().GetStockedTileCount(), 3) << "the three guided taps took the tiles";
+  EXPECT_EQ(Top(), E_Popup::Null) << "the explanation waits until the guided step has closed";
   Seconds(0.5);
   EXPECT_EQ(Top(), E_Popup::PopupTutorialMatch);
 
