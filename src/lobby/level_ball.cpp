@@ -2,6 +2,7 @@
 #include "lobby/level_ball.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/renderer.h"
@@ -183,17 +184,67 @@ void LevelBall::OnLevelSuccess(int gainStar) {
   }));
 }
 
+std::size_t LevelBall::ClearOfBalls(const std::vector<engine::Rect>& boxes,
+                                    const std::vector<engine::Rect>& taken) const {
+  auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+  };
+  std::vector<engine::Rect> rooms = taken;
+  for (const auto& c : Parent()->Children()) {
+    const auto* ball = dynamic_cast<const LevelBall*>(c.get());
+    if (ball == nullptr || ball == this || !ball->ActiveSelf()) continue;  // the effects sit at this ball
+    const Vec2 p = ball->Position();
+    rooms.push_back({p.x - kDiameter * 0.65f, p.y - kDiameter * 0.85f, kDiameter * 1.3f, kDiameter * 1.6f});
+  }
+  const float width = Parent()->Size().x;
+  // The first box clear of them all; where the road is crowded, the one covering the least.
+  std::size_t best = 0;
+  float bestCovered = -1;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const engine::Rect& b = boxes[i];
+    if (b.x < 0 || b.Right() > width) continue;
+    float covered = 0;
+    for (const engine::Rect& r : rooms) {
+      if (!overlap(b, r)) continue;
+      covered += (std::min(b.Right(), r.Right()) - std::max(b.x, r.x)) *
+                 (std::min(b.Bottom(), r.Bottom()) - std::max(b.y, r.y));
+    }
+    if (covered == 0) return i;
+    if (bestCovered < 0 || covered < bestCovered) {
+      best = i;
+      bestCovered = covered;
+    }
+  }
+  return best;
+}
+
 UILevelBallStarBoxGage* LevelBall::ShowStarBoxGage(int gainStar) {
   if (!services_.meta || Parent() == nullptr) return nullptr;
   const auto numbers = services_.meta->CurrentStarBoxNumbers();
   if (!numbers) return nullptr;
   auto* gage = Parent()->AddChild<UILevelBallStarBoxGage>(*numbers, gainStar);
   gage->SetAnchor({0, 0});
-  // Beside the ball and a little up, on the side with room: it opens outwards from the ball.
-  const bool right = Position().x < kEffectSideSplit;
+  // Beside the ball and a little up, opening outwards from it: towards the map's middle first, else on the
+  // other side or lower, wherever it covers no other ball (the road winds close by).
+  const float w = UILevelBallStarBoxGage::kWidth * UILevelBallStarBoxGage::kScale;
+  const float h = UILevelBallStarBoxGage::kHeight * UILevelBallStarBoxGage::kScale;
   const float side = kDiameter / 2 + 14;
-  gage->SetPivot({right ? 0.0f : 1.0f, 0.5f});
-  gage->SetPosition(Position() + Vec2{right ? side : -side, -kDiameter * 0.3f});
+  const bool rightFirst = Position().x < kEffectSideSplit;
+  struct Spot {
+    bool right;
+    float dy;
+  };
+  std::vector<Spot> spots;
+  for (float dy : {-kDiameter * 0.3f, kDiameter * 0.3f, -kDiameter * 0.75f})
+    for (bool right : {rightFirst, !rightFirst}) spots.push_back({right, dy});
+  std::vector<engine::Rect> boxes;
+  for (const Spot& sp : spots) {
+    const float y = Position().y + sp.dy - h / 2;
+    boxes.push_back({sp.right ? Position().x + side : Position().x - side - w, y, w, h});
+  }
+  const Spot& at = spots[ClearOfBalls(boxes, {})];
+  gage->SetPivot({at.right ? 0.0f : 1.0f, 0.5f});
+  gage->SetPosition(Position() + Vec2{at.right ? side : -side, at.dy});
   return gage;
 }
 
@@ -203,12 +254,27 @@ UIStarRecieveBasket* LevelBall::PlayStarIntoBasket(int star) {
   if (!numbers) return nullptr;
   auto* basket = Parent()->AddChild<UIStarRecieveBasket>();
   basket->SetAnchor({0, 0});
-  // Below the gauge, on the side towards the middle of the map (the screen's edges hold HUD buttons).
-  const bool right = Position().x < kEffectSideSplit;
-  const float half = UIStarRecieveBasket::kWidth / 2;
-  const float x = std::clamp(Position().x + (right ? kDiameter * 0.95f : -kDiameter * 0.95f), half + 8,
-                             Parent()->Size().x - half - 8);
-  basket->SetPosition({x, Position().y + kDiameter * 0.25f});
+  // Below the gauge, towards the middle of the map first; else on the other side, beside the ball or
+  // farther out: the basket hides no other ball, nor the gauge beside this one.
+  const float w = UIStarRecieveBasket::kWidth, h = UIStarRecieveBasket::kHeight;
+  const float toMiddle = Position().x < kEffectSideSplit ? 1.0f : -1.0f;
+  std::vector<Vec2> tops;  // the basket's top middle
+  for (float dx : {0.95f, -0.95f, 1.45f, -1.45f, 2.0f, -2.0f, 2.6f, -2.6f})
+    for (float dy : {0.25f, -0.6f, 0.9f, -1.3f})
+      tops.push_back(Position() + Vec2{toMiddle * dx * kDiameter, dy * kDiameter});
+  std::vector<engine::Rect> boxes;
+  for (const Vec2& t : tops) boxes.push_back({t.x - w / 2, t.y, w, h});
+  std::vector<engine::Rect> taken;
+  for (const auto& c : Parent()->Children()) {
+    if (const auto* gage = dynamic_cast<const UILevelBallStarBoxGage*>(c.get())) {
+      const float gw = UILevelBallStarBoxGage::kWidth * UILevelBallStarBoxGage::kScale;
+      const float gh = UILevelBallStarBoxGage::kHeight * UILevelBallStarBoxGage::kScale;
+      const Vec2 p = gage->Position();
+      taken.push_back({p.x - gage->Pivot().x * gw, p.y - gh / 2, gw, gh});
+    }
+  }
+  const Vec2 at = tops[ClearOfBalls(boxes, taken)];
+  basket->SetPosition(at);
   basket->SetLevelBall(Position(), *numbers, star);
   return basket;
 }

@@ -78,6 +78,9 @@ class LevelBall : public engine::Node {
   void OnCreated() override;
 
  private:
+  // The first of `boxes` (rectangles in the parent) that keeps clear of every other ball's room (the ball,
+  // its stars above and its badge below) and of `taken`, inside the map's width; the one covering the least when none does.
+  std::size_t ClearOfBalls(const std::vector<engine::Rect>& boxes, const std::vector<engine::Rect>& taken) const;
   void ApplyState(LevelBallState state);
   void StopStarAnimation();
 

@@ -3,8 +3,8 @@
 // done) and the HUD's star counter counting each star that has come through the star pass gauge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -77,6 +77,48 @@ TEST_F(ResultSequenceTest, TheGainedStarsCountIntoTheBoxBesideAndUnderTheBall) {
       EXPECT_EQ(Find<UILevelBallStarBoxGage>(), nullptr);  // 1.7 s after it opened
       Seconds(2.0);
       EXPECT_EQ(Find<UIStarRecieveBasket>(), nullptr);
+    }
+    map->Destroy();
+    Frames(1);
+    map = nullptr;
+  }
+}
+
+// Wherever the road winds, the gauge and the basket of a clear hide no other ball, its number or its stars,
+// and not each other.
+TEST_F(ResultSequenceTest, TheStarBoxEffectsCoverNoOtherBall) {
+  struct Rect {
+    std::string name;
+    engine::Vec2 a, b;
+  };
+  auto rectOf = [](const engine::Node& n, std::string name) {
+    const engine::Vec2 p = n.LocalToWorld({0, 0}), q = n.LocalToWorld(n.Size());
+    return Rect{std::move(name), {std::min(p.x, q.x), std::min(p.y, q.y)}, {std::max(p.x, q.x), std::max(p.y, q.y)}};
+  };
+  auto overlap = [](const Rect& r, const Rect& s) {
+    return r.a.x < s.b.x && s.a.x < r.b.x && r.a.y < s.b.y && s.a.y < r.b.y;
+  };
+  for (int level = 5; level <= 12; ++level) {
+    SCOPED_TRACE(level);
+    Cleared(level - 1);
+    manager->SetMaxStage(level);
+    manager->SetClearStar(level, 3);
+    WorldMap& m = OpenMap();
+    Seconds(0.5);  // the gauge has opened to its full width
+    auto* gage = Find<UILevelBallStarBoxGage>();
+    auto* basket = Find<UIStarRecieveBasket>();
+    ASSERT_NE(gage, nullptr);
+    ASSERT_NE(basket, nullptr);
+    const Rect effects[] = {rectOf(*gage, "the gauge"), rectOf(*basket, "the basket")};
+    EXPECT_FALSE(overlap(effects[0], effects[1]));
+    for (int other = level - 4; other <= level + 4; ++other) {
+      const LevelBall* ball = m.GetLevelBall(other);
+      if (ball == nullptr || other == level) continue;
+      std::vector<Rect> parts = {rectOf(*ball, "ball"), rectOf(*ball->txtLevel, "number")};
+      for (const StarIcon* star : ball->goStarIcons)
+        if (star->ActiveInHierarchy()) parts.push_back(rectOf(*star, "a star"));
+      for (const Rect& e : effects)
+        for (const Rect& p : parts) EXPECT_FALSE(overlap(e, p)) << e.name << " covers " << p.name << " of " << other;
     }
     map->Destroy();
     Frames(1);
