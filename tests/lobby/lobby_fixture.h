@@ -18,6 +18,7 @@
 #include "player/player_fixture.h"
 #include "shell/services/canvas_popup_layer.h"
 #include "shell/services/popup_notice.h"
+#include "support/headless_engine.h"
 
 namespace croptangle::lobby::testing {
 
@@ -53,11 +54,8 @@ class LobbyTest : public player::testing::PlayerFixture {
  protected:
   void SetUp() override {
     design_data::OptionDataManager::Reset();
-    engine::EngineConfig config;
-    config.headless = true;
-    config.audio = false;
-    engine = std::make_unique<engine::Engine>(config);
-    ASSERT_TRUE(engine->Start().ok());
+    engine = engine::testing::StartHeadlessEngine(engine::testing::TestDrawing::LastFrameOfEachStep);
+    ASSERT_TRUE(engine);
     sceneRoot = engine->Root().AddChild<engine::Canvas>("Scene", 0);
     sceneRoot->StretchToParent();
     popupRoot = engine->Root().AddChild<engine::Node>("Popups");
@@ -100,9 +98,7 @@ class LobbyTest : public player::testing::PlayerFixture {
     Frames(1);
     return *map;
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(engine::Engine::kFixedStep);
-  }
+  void Frames(int n) { engine::testing::StepFrames(*engine, n); }
   void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
   // A tap at the centre of a node, as a player would make it.
   void Tap(const engine::Node& node) {

@@ -29,7 +29,7 @@ inline std::string BuiltInTableText() {
 class HeadlessAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = engine::testing::StartHeadlessEngine();
+    engine = engine::testing::StartHeadlessEngine(engine::testing::TestDrawing::LastFrameOfEachStep);
     ASSERT_TRUE(engine);
     session = std::make_unique<GameSession>(store, TableText(), StartLanguage());
     session->InitOption();
@@ -50,12 +50,13 @@ class HeadlessAppTest : public ::testing::Test {
   virtual std::string TableText() const { return BuiltInTableText(); }
 
   void Frames(int n) { engine::testing::StepFrames(*engine, n); }
-  // Runs frames until the switch to `scene` has finished; false when it has not after 600 frames.
+  // Runs frames until the switch to `scene` has finished; false when it has not after 600 frames. They are
+  // not drawn (the frames a test then steps are, and a frame read is drawn as it stands).
   bool ReachScene(E_SCENE scene) {
     auto& scenes = app->Get().scenes;
     for (int i = 0; i < 600; ++i) {
       if (scenes.CurrentSceneType() == scene && !scenes.IsSwitching()) return true;
-      Frames(1);
+      engine->Step(engine::Engine::kFixedStep);
     }
     return scenes.CurrentSceneType() == scene && !scenes.IsSwitching();
   }

@@ -98,7 +98,7 @@ TEST_F(StarPassTest, TierWithoutRewardsStillHandsTheSequenceOn) {
 class StarPassGageTest : public StarPassTest {
  protected:
   void SetUp() override {
-    engine = engine::testing::StartHeadlessEngine();
+    engine = engine::testing::StartHeadlessEngine(engine::testing::TestDrawing::LastFrameOfEachStep);
     ASSERT_TRUE(engine);
     texts.InitLocalizing({{158, "UI_Lobby_StarPass_ToolTip", "별을 모아서 보상을 받으세요!",
                            "Collect stars to unlock rewards!", "スターを集めてごほうびをもらおう！", "-"}});
