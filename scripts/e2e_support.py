@@ -1,14 +1,18 @@
 # Shared by the end-to-end scripts: croptangle-server on a free loopback port, its request log collected.
 """The local game server for the end-to-end scripts (scripts/e2e-server, scripts/e2e-starbox)."""
 
+import itertools
 import json
 import os
 import sqlite3
 import subprocess
 import threading
 import time
+import urllib.request
 
 SERVER_START_SECONDS = 15
+# The request id of the scripts' own probes, whose log lines are not the game's.
+SYNC_ID_PREFIX = "e2e-sync-"
 
 
 class CheckFailed(Exception):
@@ -35,6 +39,8 @@ class Server:
         self.lines = []
         self._lock = threading.Lock()
         self._first = threading.Event()
+        self._synced = set()
+        self._sync_ids = itertools.count(1)
         self.port = None
         threading.Thread(target=self._read, daemon=True).start()
         if not self._first.wait(SERVER_START_SECONDS) or self.port is None:
@@ -56,7 +62,10 @@ class Server:
                 self._first.set()
                 continue
             with self._lock:
-                self.lines.append(record)
+                if str(record.get("requestId", "")).startswith(SYNC_ID_PREFIX):
+                    self._synced.add(record["requestId"])
+                else:
+                    self.lines.append(record)
         self._first.set()
 
     def requests(self):
@@ -68,17 +77,32 @@ class Server:
             text = "\n".join(self.raw)
         return text + "\n" + self.stderr_path.read_text()
 
-    def wait_quiet(self, seconds=1.0):
-        """Waits until no request line has arrived for `seconds` (at most 10 s)."""
+    def wait_quiet(self, settle=0.25):
+        """Waits until the request lines of everything answered so far are in: a probe of our own is answered
+        and logged after them (the server logs a request once it has answered it), then `settle` seconds pass
+        with no new line, for a line whose thread was held up between its answer and its log (at most 10 s in
+        all). The probe's line is not among requests()."""
         deadline = time.monotonic() + 10
+        sync_id = f"{SYNC_ID_PREFIX}{next(self._sync_ids)}"
+        probe = urllib.request.Request(self.url + "/healthz", headers={"X-Request-Id": sync_id})
+        try:
+            with urllib.request.urlopen(probe, timeout=10) as answer:
+                answer.read()
+        except OSError:
+            pass  # no probe line to wait for: the quiet wait below still holds
+        while time.monotonic() < deadline:
+            with self._lock:
+                if sync_id in self._synced:
+                    break
+            time.sleep(0.01)
         count = len(self.requests())
         last = time.monotonic()
         while time.monotonic() < deadline:
-            time.sleep(0.1)
+            time.sleep(0.05)
             now = len(self.requests())
             if now != count:
                 count, last = now, time.monotonic()
-            elif time.monotonic() - last >= seconds:
+            elif time.monotonic() - last >= settle:
                 return
 
     def stop(self):
