@@ -3,11 +3,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace croptangle::design_data::testing {
@@ -61,22 +64,49 @@ inline std::string StripComments(const std::string& src) {
 // TextKey("k"), the popup frame's Text("k"), AddButton("k", ...), SetTitleKey("k") and titleKey = "k", and
 // the label forms SetLangValue(label, "k"), SetLangValueRich(label, "k"), SetLangValueParam(label, "k", ...),
 // FillLabel(label, "k"), BindText(label, "k").
+// The places in `source` where one of `words` starts a word, in order.
+inline std::vector<std::size_t> WordStarts(const std::string& source, std::initializer_list<const char*> words) {
+  auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::vector<std::size_t> starts;
+  for (const char* word : words) {
+    for (std::size_t at = source.find(word); at != std::string::npos; at = source.find(word, at + 1)) {
+      if (at == 0 || !wordChar(source[at - 1])) starts.push_back(at);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
 inline std::vector<TextKeyUse> FindTextKeys(const std::string& source, const std::string& file) {
   static const std::regex direct(
       R"re(\b(?:GetLangValue|GetLangValueParam|TextKey|Text|AddButton|SetTitleKey)\s*\(\s*"((?:[^"\\\n]|\\.)*)")re");
   static const std::regex assigned(R"re(\btitleKey\s*=\s*"((?:[^"\\\n]|\\.)*)")re");
   static const std::regex label(
       R"re(\b(?:SetLangValue|SetLangValueRich|SetLangValueParam|FillLabel|BindText)\s*\((?:[^;"]|"(?:[^"\\\n]|\\.)*")*?,\s*"((?:[^"\\\n]|\\.)*)")re");
+  // Each form starts with one of these names: the regexes are only tried where a name starts a word, as the
+  // search through the whole text would find them, which keeps the scan of the source tree quick.
+  const std::pair<const std::regex*, std::vector<std::size_t>> forms[] = {
+      {&direct, WordStarts(source, {"GetLangValue", "Text", "AddButton", "SetTitleKey"})},
+      {&assigned, WordStarts(source, {"titleKey"})},
+      {&label, WordStarts(source, {"SetLangValue", "FillLabel", "BindText"})},
+  };
   std::vector<TextKeyUse> uses;
-  for (const auto* re : {&direct, &assigned, &label}) {
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), *re); it != std::sregex_iterator();
-         ++it) {
+  for (const auto& [re, starts] : forms) {
+    std::size_t resume = 0;  // matches do not overlap: the next one starts after the last
+    for (std::size_t at : starts) {
+      if (at < resume) continue;
+      std::smatch m;
+      const auto flags = std::regex_constants::match_continuous |
+                         (at > 0 ? std::regex_constants::match_prev_avail : std::regex_constants::match_default);
+      if (!std::regex_search(source.cbegin() + static_cast<std::ptrdiff_t>(at), source.cend(), m, *re, flags))
+        continue;
+      resume = at + static_cast<std::size_t>(m.length(0));
       // A literal followed by "+" is the prefix of a key composed at run time ("Reward_" + name), not a key.
-      auto after =
-          source.find_first_not_of(" \t\n", static_cast<std::size_t>(it->position(0) + it->length(0)));
+      auto after = source.find_first_not_of(" \t\n", resume);
       if (after != std::string::npos && source[after] == '+') continue;
-      auto line = 1 + std::count(source.begin(), source.begin() + it->position(0), '\n');
-      uses.push_back({(*it)[1].str(), file + ":" + std::to_string(line)});
+      auto line = 1 + std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      uses.push_back({m[1].str(), file + ":" + std::to_string(line)});
     }
   }
   return uses;
