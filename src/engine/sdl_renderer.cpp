@@ -54,6 +54,18 @@ constexpr float kPaintBudgetPixels = 160'000;
 constexpr float kPaintOverheadPixels = 3'000;
 constexpr int kPhaseSteps = 16;
 
+// The box of `points` (at least one).
+void BoxOf(const std::vector<Vec2>& points, float* x0, float* y0, float* x1, float* y1) {
+  *x0 = *x1 = points[0].x;
+  *y0 = *y1 = points[0].y;
+  for (const Vec2& p : points) {
+    *x0 = std::min(*x0, p.x), *x1 = std::max(*x1, p.x), *y0 = std::min(*y0, p.y), *y1 = std::max(*y1, p.y);
+  }
+}
+
+// How far (pixels) a mesh's rim may reach past its path: half a pixel, mitred at most 4 times.
+constexpr float kRimReach = 2.5f;
+
 // Blending into a transparent surface leaves colours multiplied by their alpha; pictures are kept straight.
 void Unpremultiply(SDL_Surface* s) {
   for (int y = 0; y < s->h; ++y) {
@@ -100,6 +112,38 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
 
 void SdlRenderer::SetView(float pixelsPerUnit, Vec2 origin) {
   view_ = Affine::Translate(origin) * Affine::Scale({pixelsPerUnit, pixelsPerUnit});
+  reachKnown_ = false;  // called when the output may have changed size
+}
+
+const SdlRenderer::PixelRect& SdlRenderer::Reach() {
+  if (reachKnown_) return reach_;
+  int w = 0, h = 0;
+  if (!targets_.empty() && targets_.back().target) {
+    w = targets_.back().target->Width();
+    h = targets_.back().target->Height();
+  } else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+    w = h = 1 << 20;  // unknown: nothing is left out
+  }
+  reach_ = {0, 0, w, h};
+  if (!clips_.empty() && clips_.back().on) {
+    const PixelClip& c = clips_.back();
+    reach_ = {std::max(0, c.x), std::max(0, c.y), std::min(w, c.x + c.w), std::min(h, c.y + c.h)};
+  }
+  reachKnown_ = true;
+  return reach_;
+}
+
+bool SdlRenderer::OutOfReach(float x0, float y0, float x1, float y1, float margin) {
+  if (!leaveOutOfReach_) return false;
+  const PixelRect& r = Reach();
+  // Written so that a NaN box is never left out.
+  return !(x1 + margin > static_cast<float>(r.x0) && x0 - margin < static_cast<float>(r.x1) &&
+           y1 + margin > static_cast<float>(r.y0) && y0 - margin < static_cast<float>(r.y1));
+}
+
+bool SdlRenderer::OutOfReach(const Rect& local, float margin) {
+  const Rect px = TransformBounds(Full(), local);
+  return OutOfReach(px.x, px.y, px.Right(), px.Bottom(), margin);
 }
 
 void SdlRenderer::Clear(const Color& c) {
@@ -167,6 +211,9 @@ void SdlRenderer::FillPath(const std::vector<Vec2>& local, const Color& c, const
   ToPixelPath(Full(), local, pixels_, kept_);
   const std::size_t n = pixels_.size();
   if (n < 3) return;
+  float x0, y0, x1, y1;
+  BoxOf(pixels_, &x0, &y0, &x1, &y1);
+  if (OutOfReach(x0, y0, x1, y1, kRimReach)) return;
   // Signed area tells the winding, so that the rim is pushed outwards for either.
   float area = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -244,6 +291,10 @@ void SdlRenderer::StrokePath(const std::vector<Vec2>& local, float width, const 
     alphaScale = std::max(w, 0.0f);
     w = 1;
   }
+  float x0, y0, x1, y1;
+  BoxOf(pixels_, &x0, &y0, &x1, &y1);
+  // The outer rings lie w / 2 + 0.5 pixels off the path, mitred at most 4 times.
+  if (OutOfReach(x0, y0, x1, y1, 4 * (w / 2 + 0.5f) + 1)) return;
   normals_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     Vec2 prev = pixels_[(i + n - 1) % n], cur = pixels_[i], next = pixels_[(i + 1) % n];
@@ -347,6 +398,7 @@ void SdlRenderer::FillRadialGradient(Vec2 center, float radius, const Color& inn
                       {center.x - radius, center.y - radius, 2 * radius, 2 * radius},
                       [&](Renderer& o) { o.FillRadialGradient(center, radius, inner, outer); }, tint_))
     return;
+  if (OutOfReach({center.x - radius, center.y - radius, 2 * radius, 2 * radius}, 1)) return;
   CirclePath(center, radius, path_);
   const Affine m = Full();
   const std::size_t n = path_.size();
@@ -408,6 +460,9 @@ void SdlRenderer::DrawTexture(const Texture& texture, const Rect& src, const Rec
   if (flipX) flip ^= SDL_FLIP_HORIZONTAL;
   w = std::fabs(w);
   const float d[4] = {centerPx.x - w / 2, centerPx.y - h / 2, w, h};
+  // Turned about its centre, the quad stays inside the circle through its corners.
+  const float reach = std::fabs(angle) < 1e-3f ? 0 : (std::hypot(w, h) - std::min(w, h)) / 2;
+  if (OutOfReach(d[0], d[1], d[0] + w, d[1] + h, reach + 1)) return;
   // The list keeps the texture alive until the frame is drawn and compared; a texture that is not shared
   // cannot be kept, so it is drawn at once.
   TexturePtr held = std::const_pointer_cast<Texture>(texture.weak_from_this().lock());
@@ -438,6 +493,7 @@ void SdlRenderer::Copy(const TexturePtr& texture, const int (&src)[4], const flo
 }
 
 void SdlRenderer::ApplyClip() {
+  reachKnown_ = false;  // every change of clip or target comes here
   Op op;
   op.kind = Op::Kind::Clip;
   if (!clips_.empty() && clips_.back().on) {
@@ -618,6 +674,7 @@ void SdlRenderer::ReleaseTextures() {
 
 void SdlRenderer::Rebind(SDL_Renderer* renderer) {
   renderer_ = renderer;
+  reachKnown_ = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   DeviceReset();
 }
@@ -715,6 +772,8 @@ void SdlRenderer::SimulateDeviceReset() {
 // --- cached pictures ---
 
 void SdlRenderer::DrawCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint) {
+  // All of it lies inside `bounds`: a group out of reach is neither looked up nor drawn.
+  if (OutOfReach(bounds, kPicturePad)) return;
   if (caching_ && tint_.a >= 1 && TryCached(key, bounds, paint, tint_)) return;
   // A see-through group looks as if drawn layer by layer (each layer showing the ones beneath): its picture
   // is painted with the tint on every layer, and is a picture of its own for each tint.
@@ -729,6 +788,8 @@ void SdlRenderer::DrawCached(const PaintKey& key, const Rect& bounds, FunctionRe
 bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef<void(Renderer&)> paint,
                             const Color& modulate, const Color& paintTint) {
   if (bounds.w <= 0 || bounds.h <= 0) return false;
+  // Out of reach as a picture or as a mesh (whose rim may lie a little further out): nothing to draw.
+  if (OutOfReach(bounds, std::max<float>(kPicturePad, kRimReach))) return true;
   // Only an upright, unmirrored, evenly scaled transform keeps a picture true to the mesh.
   const Affine m = Full();
   const float scale = m.a;
@@ -1046,6 +1107,7 @@ void SdlRenderer::DrawDamage(bool skipClear) {
 
 void SdlRenderer::BeginFrame() {
   ++frame_;
+  reachKnown_ = false;
   paintedThisFrame_ = 0;
   ops_.clear();
   frameVertices_.clear();

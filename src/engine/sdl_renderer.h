@@ -77,6 +77,10 @@ class SdlRenderer : public Renderer {
   void SetPartialRedraw(bool on) { partialRedraw_ = on; }
   // Pixels the last drawn frame drew over (the whole target when drawn whole).
   std::int64_t LastRedrawnPixels() const { return lastRedrawnPixels_; }
+  // Leaves out of the frame whatever lies wholly outside the target or the clip (the default): an
+  // off-screen part of a long map costs no picture lookup, mesh or list entry. Off, everything is recorded
+  // (a reference to compare with).
+  void SetLeaveOutOfReach(bool on) { leaveOutOfReach_ = on; }
   // Pictures of shapes on (the default) or off (every shape drawn as a mesh, as a reference to compare with).
   void SetCaching(bool on) { caching_ = on; }
   bool Caching() const { return caching_; }
@@ -133,6 +137,13 @@ class SdlRenderer : public Renderer {
   };
   // The pixels an op may touch (a geometry op's from its vertices in `vertices`).
   static PixelRect Bounds(const Op& op, const SDL_Vertex* vertices);
+  // The pixels a draw can reach now: the current target met with the current clip.
+  const PixelRect& Reach();
+  // True when a drawing that lies within `margin` pixels of the pixel box [x0, x1] x [y0, y1] cannot reach a
+  // pixel of the target (and SetLeaveOutOfReach is on): it is left out.
+  bool OutOfReach(float x0, float y0, float x1, float y1, float margin);
+  // The same for `local` (local units, under the current transform).
+  bool OutOfReach(const Rect& local, float margin);
   // The rectangles where this frame's list differs from the last one's, merged; false when the lists differ
   // in layout (or too much) for anything but a whole redraw.
   bool FindDamage(int width, int height);
@@ -194,6 +205,9 @@ class SdlRenderer : public Renderer {
   Color tint_ = Color::White();
   std::vector<PixelClip> clips_;
   std::vector<TargetState> targets_;
+  PixelRect reach_;
+  bool reachKnown_ = false;  // reach_ holds for the current target and clip
+  bool leaveOutOfReach_ = true;
   int drawCalls_ = 0;
   bool caching_ = true;
   PictureCache cache_;

@@ -1,5 +1,6 @@
 // Cheap frames: pictures kept for shapes, panels and tiles look like the meshes they replace; a frame equal
-// to the last one is not drawn, and any change (even one no setter reports) is; scaled shapes do not paint a
+// to the last one is not drawn, and any change (even one no setter reports) is; what cannot reach the
+// screen is left out, and nothing else; scaled shapes do not paint a
 // new picture every frame; the cache keeps to its budget; a device reset makes lost textures again.
 #include <SDL.h>
 
@@ -183,6 +184,56 @@ TEST_F(FrameCacheTest, AFrameRedrawnWhereItChangedIsTheFrameDrawnWhole) {
     const std::vector<int> d = Differences(partial.get(), whole.get());
     EXPECT_EQ(std::count_if(d.begin(), d.end(), [](int v) { return v > 0; }), 0);
   }
+}
+
+// Whatever lies wholly off the screen or outside a clip is left out of the frame, and nothing else: shapes,
+// pictures, meshes and tiles that reach the screen or the clip by as little as their rim are drawn as they
+// are with nothing left out, pixel for pixel.
+TEST_F(FrameCacheTest, OnlyWhatCannotReachAPixelIsLeftOut) {
+  BuildScene();
+  Sdl().SetDeferFrames(false);
+  Canvas& root = engine->Root();
+  const Vec2 design = engine->DesignSize();
+  const struct Case {
+    const char* name;
+    Vec2 position;  // of a 500 x 600 group of shapes and of a tile
+    float rotation;
+  } cases[] = {
+      {"across the left edge", {-420, 300}, 0},
+      {"across the right edge", {design.x - 60, 500}, 0},
+      {"across the top edge, turned", {300, -560}, 33},
+      {"across the bottom edge, turned", {200, design.y - 30}, -12},
+      {"off the bottom-right corner, turned so that a corner reaches in", {design.x - 10, design.y - 10}, 45},
+      {"all but its glow off the left edge", {-304, 900}, 0},
+      {"wholly off to the left", {-2000, 600}, 0},
+      {"wholly below", {100, design.y + 400}, 5},
+  };
+  for (const Case& c : cases) {
+    auto* shapes = Place<Shapes>(root, c.position, {500, 600});
+    shapes->SetRotation(c.rotation);
+    auto* tile = Place<Tile>(root, c.position + Vec2{250, 0}, {120, 132}, atlas, 3, true);
+    tile->SetRotation(c.rotation);
+  }
+  auto* clip = Place<Panel>(root, {300, 1250}, {400, 300});
+  clip->SetClipChildren(true);
+  Place<Shapes>(*clip, {-250, -200}, {500, 600});  // across the clip's edge
+  Place<Shapes>(*clip, {600, 100}, {500, 600});    // wholly outside it, on the screen
+  auto drawWhole = [&] {
+    engine->RequestRedraw();
+    Sdl().ResetStats();
+    Frames(1);
+    return std::pair{engine->ReadFrame(), Sdl().DrawCalls()};
+  };
+  Sdl().SetLeaveOutOfReach(false);
+  Frames(10);  // every picture painted
+  auto [everything, everythingCalls] = drawWhole();
+  Sdl().SetLeaveOutOfReach(true);
+  Frames(3);
+  auto [leftOut, leftOutCalls] = drawWhole();
+  const std::vector<int> d = Differences(everything.get(), leftOut.get());
+  EXPECT_EQ(std::count_if(d.begin(), d.end(), [](int v) { return v > 0; }), 0);
+  // Two groups of six shapes and a tile wholly off the screen, and one group outside the clip.
+  EXPECT_LE(leftOutCalls, everythingCalls - 3 * 6 - 2);
 }
 
 TEST_F(FrameCacheTest, ATextureRedrawnInPlaceIsShownAgain) {
