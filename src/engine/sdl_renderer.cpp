@@ -63,6 +63,34 @@ void BoxOf(const std::vector<Vec2>& points, float* x0, float* y0, float* x1, flo
   }
 }
 
+// A large rectangle of fully opaque pixels about the middle of an RGBA32 picture (empty when its middle is
+// not opaque): the longest opaque run of the middle row, grown up and down while the rows stay opaque
+// across it. A panel's face gives all of it but the rounded corners' rows.
+TextureArea OpaqueInterior(const SDL_Surface* s) {
+  auto opaque = [s](int x, int y) {
+    return static_cast<const std::uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3] == 255;
+  };
+  const int mid = s->h / 2;
+  int runX = 0, runW = 0;
+  for (int x = 0; x < s->w;) {
+    int end = x;
+    while (end < s->w && opaque(end, mid)) ++end;
+    if (end - x > runW) runX = x, runW = end - x;
+    x = end + 1;
+  }
+  if (runW == 0) return {};
+  auto rowOpaque = [&](int y) {
+    for (int x = runX; x < runX + runW; ++x) {
+      if (!opaque(x, y)) return false;
+    }
+    return true;
+  };
+  int y0 = mid, y1 = mid + 1;
+  while (y0 > 0 && rowOpaque(y0 - 1)) --y0;
+  while (y1 < s->h && rowOpaque(y1)) ++y1;
+  return {runX, y0, runW, y1 - y0};
+}
+
 // How far (pixels) a mesh's rim may reach past its path: half a pixel, mitred at most 4 times.
 constexpr float kRimReach = 2.5f;
 
@@ -489,6 +517,24 @@ void SdlRenderer::Copy(const TexturePtr& texture, const int (&src)[4], const flo
   op.angle = angle;
   op.flip = flip;
   op.opaque = !texture->Blending() && op.color[3] == 255;
+  // Where the copy paints every pixel over: its opaque part, upright, unmirrored and at full alpha, kept a
+  // pixel or two off the edges for the rounding and filtering of a scaled copy.
+  const TextureArea whole{0, 0, texture->Width(), texture->Height()};
+  const TextureArea& area = texture->Blending() ? texture->OpaqueArea() : whole;
+  if (angle == 0 && flip == SDL_FLIP_NONE && op.color[3] == 255 && !area.Empty() && src[2] > 0 &&
+      src[3] > 0) {
+    const float kx = dst[2] / static_cast<float>(src[2]), ky = dst[3] / static_cast<float>(src[3]);
+    const int ax0 = std::max(area.x, src[0]), ay0 = std::max(area.y, src[1]);
+    const int ax1 = std::min(area.x + area.w, src[0] + src[2]),
+              ay1 = std::min(area.y + area.h, src[1] + src[3]);
+    const float margin = 1 + std::ceil(std::max(kx, ky));
+    if (ax1 > ax0 && ay1 > ay0 && kx > 0 && ky > 0) {
+      op.cover[0] = static_cast<int>(std::ceil(dst[0] + (ax0 - src[0]) * kx + margin));
+      op.cover[1] = static_cast<int>(std::ceil(dst[1] + (ay0 - src[1]) * ky + margin));
+      op.cover[2] = static_cast<int>(std::floor(dst[0] + (ax1 - src[0]) * kx - margin));
+      op.cover[3] = static_cast<int>(std::floor(dst[1] + (ay1 - src[1]) * ky - margin));
+    }
+  }
   Emit(std::move(op));
 }
 
@@ -871,7 +917,9 @@ TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, flo
   SDL_DestroyRenderer(software);
   Unpremultiply(surface.get());
   // Kept pictures are dropped and painted again after a device reset.
-  return CreateVolatileTexture(surface.get());
+  TexturePtr texture = CreateVolatileTexture(surface.get());
+  if (texture) texture->SetOpaqueArea(OpaqueInterior(surface.get()));
+  return texture;
 }
 
 // --- the frame list ---
@@ -1068,6 +1116,20 @@ void SdlRenderer::DrawDamage(bool skipClear) {
   SDL_Rect clip{};
   for (const PixelRect& d : damage_) {
     lastRedrawnPixels_ += d.Area();
+    // Nothing drawn before the last copy that paints over all of the rectangle shows there (a popup's face
+    // over the lobby): drawing starts with it, under no clip but the rectangle.
+    std::size_t start = 0;
+    bool clipCutsIn = false;
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      const Op& op = ops_[i];
+      if (op.kind == Op::Kind::Clip) {
+        clipCutsIn = op.clipOn && (op.rect[0] > d.x0 || op.rect[1] > d.y0 || op.rect[0] + op.rect[2] < d.x1 ||
+                                   op.rect[1] + op.rect[3] < d.y1);
+      } else if (op.kind == Op::Kind::Copy && !clipCutsIn && op.cover[0] <= d.x0 && op.cover[1] <= d.y0 &&
+                 op.cover[2] >= d.x1 && op.cover[3] >= d.y1) {
+        start = i;
+      }
+    }
     PixelRect opClip{d};  // the list's own clip where it is on, met with the damaged rectangle
     bool visible = true;
     auto setClip = [&](const PixelRect& c) {
@@ -1076,7 +1138,7 @@ void SdlRenderer::DrawDamage(bool skipClear) {
       if (visible) SDL_RenderSetClipRect(renderer_, &clip);
     };
     setClip(d);
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
+    for (std::size_t i = start; i < ops_.size(); ++i) {
       const Op& op = ops_[i];
       switch (op.kind) {
         case Op::Kind::Clear:

@@ -119,6 +119,7 @@ class SdlRenderer : public Renderer {
     Kind kind = Kind::Clear;
     bool clipOn = false;
     bool opaque = false;  // a copy that covers what is under it (no blending, full alpha)
+    int cover[4] = {0, 0, 0, 0};  // pixels a copy paints over entirely, [x0, x1) x [y0, y1) (see Copy)
     int flip = 0;
     std::uint8_t color[4] = {0, 0, 0, 0};  // the clear colour, or a copy's colour and alpha modulation
     std::uint32_t vertexStart = 0, vertexCount = 0, indexStart = 0, indexCount = 0;

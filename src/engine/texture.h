@@ -17,6 +17,12 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
+// A rectangle of texture pixels.
+struct TextureArea {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
 class Texture : public std::enable_shared_from_this<Texture> {
  public:
   // How a texture comes back after a device reset (see SdlRenderer::DeviceReset).
@@ -47,7 +53,14 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // Counts changes of the pixels in place (drawn into as a target): a frame that shows this texture again
   // after a change is not the same frame.
   std::uint64_t Version() const { return version_; }
-  void MarkChanged() { ++version_; }
+  void MarkChanged() {
+    ++version_;
+    opaqueArea_ = {};
+  }
+  // Where a blended texture is known to be fully opaque (empty: nowhere known), so that a copy of it at full
+  // alpha hides what lies beneath there. Any change of the pixels forgets it.
+  void SetOpaqueArea(const TextureArea& area) { opaqueArea_ = area; }
+  const TextureArea& OpaqueArea() const { return opaqueArea_; }
   // Takes `texture` in place of the current one (which is destroyed), keeping this texture's id, blending
   // and filtering; counts as a change. For a texture made again after the device lost it.
   void Replace(SDL_Texture* texture);
@@ -76,6 +89,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   bool linear_ = true;
   bool contentsLost_ = false;
   Restore restore_ = Restore::kByOwner;
+  TextureArea opaqueArea_;
   SurfacePtr kept_;
   std::function<SurfacePtr()> remake_;
 };

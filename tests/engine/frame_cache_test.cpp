@@ -1,7 +1,7 @@
 // Cheap frames: pictures kept for shapes, panels and tiles look like the meshes they replace; a frame equal
-// to the last one is not drawn, and any change (even one no setter reports) is; what cannot reach the
-// screen is left out, and nothing else; scaled shapes do not paint a
-// new picture every frame; the cache keeps to its budget; a device reset makes lost textures again.
+// to the last one is not drawn, and any change (even one no setter reports) is, from the picture that hides
+// it on; what cannot reach the screen is left out, and nothing else; scaled shapes do not paint a new
+// picture every frame; the cache keeps to its budget; a device reset makes lost textures again.
 #include <SDL.h>
 
 #include <algorithm>
@@ -183,6 +183,57 @@ TEST_F(FrameCacheTest, AFrameRedrawnWhereItChangedIsTheFrameDrawnWhole) {
     SurfacePtr whole = engine->ReadFrame();
     const std::vector<int> d = Differences(partial.get(), whole.get());
     EXPECT_EQ(std::count_if(d.begin(), d.end(), [](int v) { return v > 0; }), 0);
+  }
+}
+
+// A changed rectangle that a picture's opaque face hides (a popup over the lobby) is redrawn from that
+// picture on; where the face is see-through or clipped away, from beneath it. Either way the frame is the
+// one drawn whole.
+TEST_F(FrameCacheTest, ARedrawStartsWithThePictureThatHidesAllOfTheChange) {
+  Sdl().SetDeferFrames(false);
+  Canvas& root = engine->Root();
+  for (int i = 0; i < 4; ++i) Place<Shapes>(root, {60.0f + 40 * i, 80.0f + 30 * i}, {500, 600});
+  auto* holder = Place<Node>(root, {0, 0}, {1080, 1920});
+  auto* face = Place<Panel>(*holder, {40, 60}, {800, 900});
+  face->Style().gloss = 0;  // (blended over the face, a gloss leaves its alpha a shade under opaque)
+  auto* badge = Place<Panel>(*face, {300, 300}, {120, 90});
+  Frames(10);  // every picture painted
+  int w = 0, h = 0;
+  engine->OutputSize(&w, &h);
+  const struct Case {
+    const char* name;
+    std::function<void()> look;
+    bool hidden;  // the face hides the shapes beneath the badge
+  } cases[] = {
+      {"an opaque face", [] {}, true},
+      {"a see-through face", [&] { face->SetAlpha(0.8f); }, false},
+      {"a face whose clip cuts through the badge",
+       [&] { holder->SetSize({380, 1920}), holder->SetClipChildren(true); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.look();
+    Frames(4);
+    badge->SetPosition(badge->Position() + Vec2{16, 10});
+    Sdl().ResetStats();
+    Frames(1);
+    ASSERT_GT(Sdl().LastRedrawnPixels(), 0);
+    ASSERT_LT(Sdl().LastRedrawnPixels(), std::int64_t{w} * h / 8);
+    // The face and the badge (with the clip's collapsed changes); the six shapes of each group beneath too.
+    if (c.hidden) {
+      EXPECT_LE(Sdl().DrawCalls(), 2);
+    } else {
+      EXPECT_GE(Sdl().DrawCalls(), 2 + 6);
+    }
+    SurfacePtr partial = engine->ReadFrame();
+    engine->RequestRedraw();
+    Frames(1);
+    SurfacePtr whole = engine->ReadFrame();
+    const std::vector<int> d = Differences(partial.get(), whole.get());
+    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](int v) { return v > 0; }), 0);
+    face->SetAlpha(1);
+    holder->SetClipChildren(false);
+    holder->SetSize({1080, 1920});
   }
 }
 
