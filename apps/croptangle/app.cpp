@@ -56,11 +56,13 @@ Status App::Start() {
   if (Status s = atlas_.LoadDefinitions(art / "tile_arts.json"); !s) {
     LogWarn("tile art sets: {}; using the built-in fruits", s.error());
   }
-  // The atlas is built after the first frame (BuildDeferredArt): the title needs no tiles.
+  // The atlas is drawn (or loaded) on a worker thread from here on: the title needs no tiles, and the
+  // first tile drawn before it is there waits for it.
   if (Status s = LoadBackgroundRecipes(art / "backgrounds.json", &backgrounds_); !s) {
     LogWarn("backgrounds: {}; using a plain meadow", s.error());
   }
   if (backgrounds_.empty()) backgrounds_.push_back(BackgroundRecipe::Fallback());
+  BuildDeferredArt();
   // The sounds are loaded by the shell's sound manager from the sound list.
   return Status::Ok();
 }
@@ -82,7 +84,7 @@ double App::MsSinceStart() const {
 void App::BuildDeferredArt() {
   if (atlasBuilt_) return;
   atlasBuilt_ = true;
-  if (Status s = atlas_.Build(engine_->Fonts(), &engine_->GetRenderer(), pictureFiles_.get()); !s) {
+  if (Status s = atlas_.BeginBuild(engine_->Fonts(), &engine_->GetRenderer(), pictureFiles_.get()); !s) {
     LogWarn("tile atlas: {}", s.error());
   }
 }
@@ -135,7 +137,9 @@ Status App::Run() {
     e.Step(dt);
     if (!firstFrameMs_) {
       firstFrameMs_ = MsSinceStart();
-      BuildDeferredArt();
+    } else if (!atlasFinished_) {
+      // The atlas's texture is made on the frame after it is drawn (or at its first use).
+      atlasFinished_ = atlas_.BuildReady();
     } else if (preparingFaces_) {
       // The title's frames have time to spare: the text faces the next screen draws with open one a frame.
       preparingFaces_ = e.Fonts().PrepareSharedFace();

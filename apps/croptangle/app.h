@@ -71,7 +71,7 @@ class App {
 
   engine::Engine& Engine() { return *engine_; }
   const AppOptions& Options() const { return options_; }
-  // Built after the first frame; a caller that needs it sooner builds it with BuildDeferredArt.
+  // Drawn aside from the start on; its first use waits for it when it is not there yet.
   engine::TileAtlas& Atlas() { return atlas_; }
   void BuildDeferredArt();
   const std::vector<engine::BackgroundRecipe>& Backgrounds() const { return backgrounds_; }
@@ -98,6 +98,7 @@ class App {
   std::unique_ptr<engine::Scene> pending_;
   std::optional<double> firstFrameMs_;
   bool atlasBuilt_ = false;
+  bool atlasFinished_ = false;
   bool preparingFaces_ = true;
 };
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "design_data/language.h"
 #include "design_data/spec_data_json.h"
+#include "engine/background_painter.h"
 #include "engine/base/config.h"
 #include "engine/base/curl_http_client.h"
 #include "engine/base/data_store.h"
@@ -169,6 +171,15 @@ int RunGame(const AppOptions& options) {
   shell::Application shellApp(app.Engine(), session, &session.Texts());
   shellApp.SetArt(&app.Atlas(),
                   [&app, &session] { return app.Background(session.SelectedBackgroundName()); });
+  {
+    // The title's background (the screen's size) is painted on a worker thread from here on, while the
+    // start-up goes on, so that the first frame finds it painted or nearly.
+    const float ppu = app.Engine().PixelsPerUnit();
+    const engine::Vec2 screen = app.Engine().Root().Size();
+    engine::BackgroundPictures::Shared().Prefetch(app.Background(session.SelectedBackgroundName()),
+                                                  std::max(1, static_cast<int>(std::lround(screen.x * ppu))),
+                                                  std::max(1, static_cast<int>(std::lround(screen.y * ppu))));
+  }
   shellApp.LoadSounds(options.assetsDir / "sounds" / "sounds.json");
   session.Attach(shellApp);
   if (auto target = shell::SceneFromName(options.scene); target && !options.scene.empty()) {

@@ -308,7 +308,8 @@ SurfacePtr BackgroundPictures::LoadOrPaint(const std::shared_ptr<const PictureFi
   }
   SurfacePtr painted = PaintBackground(recipe, width, height);
   // A cache that cannot be written only costs the next start a painting.
-  if (painted && files) (void)files->Store(name, key, *painted);
+  // Written aside: the disk is not the frame's business (a copy goes, the painting is used at once).
+  if (painted && files) files->StoreAside(name, key, SurfacePtr(SDL_DuplicateSurface(painted.get())));
   return painted;
 }
 
@@ -317,7 +318,7 @@ std::shared_ptr<SDL_Surface> BackgroundPictures::Get(const BackgroundRecipe& rec
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->fingerprint != recipe.fingerprint || it->width != width || it->height != height) continue;
     if (!it->picture && it->job.valid()) {
-      if (it->job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+      if (aside_ && it->job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
       it->picture = std::shared_ptr<SDL_Surface>(it->job.get().release(), SurfaceDeleter{});
     }
     entries_.splice(entries_.begin(), entries_, it);  // most recently used first
@@ -344,6 +345,19 @@ std::shared_ptr<SDL_Surface> BackgroundPictures::Get(const BackgroundRecipe& rec
     if (!it->job.valid()) it = entries_.erase(it);
   }
   return entries_.front().picture;
+}
+
+void BackgroundPictures::Prefetch(const BackgroundRecipe& recipe, int width, int height) {
+  if (recipe.fingerprint == 0 || width <= 0 || height <= 0) return;
+  std::lock_guard lock(mutex_);
+  for (const Entry& e : entries_) {
+    if (e.fingerprint == recipe.fingerprint && e.width == width && e.height == height) return;
+  }
+  Entry entry{recipe.fingerprint, width, height, nullptr, {}};
+  entry.job = std::async(std::launch::async, [files = files_, recipe, width, height] {
+    return LoadOrPaint(files, recipe, width, height);
+  });
+  entries_.push_front(std::move(entry));
 }
 
 BackgroundImage::BackgroundImage(BackgroundRecipe recipe) : Node("Background"), recipe_(std::move(recipe)) {}

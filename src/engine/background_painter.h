@@ -103,7 +103,11 @@ class BackgroundPictures {
   void SetFileCache(std::shared_ptr<const PictureFileCache> cache);
   void SetPaintAside(bool aside);
   // The picture of a recipe with a fingerprint at that size, or null while it is being painted aside.
+  // Without painting aside, a picture being painted ahead (Prefetch) is waited for.
   std::shared_ptr<SDL_Surface> Get(const BackgroundRecipe& recipe, int width, int height);
+  // Starts loading or painting a picture that a screen will show soon on a worker thread, whether or not
+  // pictures are painted aside, so that its first frame finds it done (or nearly).
+  void Prefetch(const BackgroundRecipe& recipe, int width, int height);
 
  private:
   struct Entry {

@@ -124,9 +124,15 @@ Status FontLibrary::Load(std::string textFontFile, std::string emojiFontFile) {
     }
     return Status::Error("could not open the text font " + textFontFile + ": " + why);
   }
-  TTF_CloseFont(probe);
+  {
+    std::lock_guard lock(faceMutex_);
+    TTF_CloseFont(probe);
+  }
   if (!emojiFontFile.empty()) {
-    emoji_ = TTF_OpenFont(emojiFontFile.c_str(), kEmojiPixelSize);
+    {
+      std::lock_guard lock(faceMutex_);
+      emoji_ = TTF_OpenFont(emojiFontFile.c_str(), kEmojiPixelSize);
+    }
     if (!emoji_) {
       LogWarn("could not open the emoji font {}: {}", emojiFontFile, TTF_GetError());
     } else {
@@ -196,6 +202,7 @@ TTF_Font* FontLibrary::OpenStyledFace(int pixelSize, int index, FontStyle style)
 }
 
 TTF_Font* FontLibrary::OpenTextFace(int pixelSize, int index) {
+  std::lock_guard lock(faceMutex_);
   if (textMapping_.data && textMapping_.path == textFile_) {
     // The memory stream is closed with the face; the mapping outlives every face.
     if (SDL_RWops* rw = SDL_RWFromConstMem(textMapping_.data, static_cast<int>(textMapping_.size)))
@@ -206,6 +213,23 @@ TTF_Font* FontLibrary::OpenTextFace(int pixelSize, int index) {
 
 TTF_Font* FontLibrary::Emoji() {
   return emoji_;
+}
+
+FontLibrary::PrivateFaces FontLibrary::OpenPrivateFaces(TextLanguage language, int pixelSize) {
+  PrivateFaces faces;
+  if (!emojiFile_.empty()) {
+    std::lock_guard lock(faceMutex_);
+    faces.emoji = TTF_OpenFont(emojiFile_.c_str(), kEmojiPixelSize);
+  }
+  // The same face Face() would draw `language` with, plain.
+  if (!textFile_.empty()) faces.text = OpenStyledFace(std::clamp(pixelSize, 4, 512), language == TextLanguage::Korean ? 1 : 0, {});
+  return faces;
+}
+
+void FontLibrary::ClosePrivateFaces(PrivateFaces faces) {
+  std::lock_guard lock(faceMutex_);
+  if (faces.emoji) TTF_CloseFont(faces.emoji);
+  if (faces.text) TTF_CloseFont(faces.text);
 }
 
 }  // namespace croptangle::engine

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,16 @@ class FontLibrary {
   // Asked for this many times, a size gets a face of its own.
   static constexpr int kOwnFaceAfter = 3;
   TTF_Font* Emoji();
+  // Faces of their own for another thread (the tile atlas drawn aside): the emoji font at its size and the
+  // text face for `language` at `pixelSize`, either null when missing. Opening and closing faces is
+  // serialised with the library's own (FreeType's library object is shared by all faces); drawing with
+  // them needs no lock. Closed with ClosePrivateFaces, before the library goes.
+  struct PrivateFaces {
+    TTF_Font* emoji = nullptr;
+    TTF_Font* text = nullptr;
+  };
+  PrivateFaces OpenPrivateFaces(TextLanguage language, int pixelSize);
+  void ClosePrivateFaces(PrivateFaces faces);
 
   const std::string& TextFontFile() const { return textFile_; }
   const std::string& EmojiFontFile() const { return emojiFile_; }
@@ -82,6 +93,8 @@ class FontLibrary {
   std::map<std::tuple<int, bool>, TTF_Font*> resizable_;  // per language face, plain and outlined
   TTF_Font* emoji_ = nullptr;
   bool ttfStarted_ = false;
+  // Held while a face opens or closes: private faces open on other threads.
+  std::mutex faceMutex_;
 };
 
 }  // namespace croptangle::engine

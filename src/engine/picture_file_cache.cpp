@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "engine/base/logging.h"
 
 namespace croptangle::engine {
 namespace {
@@ -129,10 +133,11 @@ Status PictureFileCache::Store(std::string_view name, std::uint64_t fingerprint,
   PutU64(bytes.data() + 20, fingerprint);
   PutU64(bytes.data() + 28, PixelChecksum(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize));
   const std::filesystem::path file = FileFor(name);
-  // Written beside the file under a name of this process and moved over it: two games starting at once
-  // each write their own and the last move wins, whole.
+  // Written beside the file under a name of this process and this write, and moved over it: two games starting
+  // at once (or two writes aside) each write their own and the last move wins, whole.
   std::filesystem::path temporary = file;
-  temporary += ".tmp" + std::to_string(getpid());
+  static std::atomic<std::uint32_t> writes{0};
+  temporary += ".tmp" + std::to_string(getpid()) + "-" + std::to_string(writes++);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
@@ -148,6 +153,32 @@ Status PictureFileCache::Store(std::string_view name, std::uint64_t fingerprint,
     return Status::Error("cannot replace " + file.string());
   }
   return Status::Ok();
+}
+
+PictureFileCache::~PictureFileCache() {
+  WaitForWrites();
+}
+
+void PictureFileCache::StoreAside(std::string name, std::uint64_t fingerprint, SurfacePtr picture) const {
+  if (!picture) return;
+  std::lock_guard lock(writesMutex_);
+  // Writes that have ended are let go of here, so that the list holds only the running ones.
+  std::erase_if(writes_, [](const std::future<void>& w) {
+    return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  writes_.push_back(std::async(std::launch::async, [this, name = std::move(name), fingerprint,
+                                                    picture = std::move(picture)] {
+    if (Status s = Store(name, fingerprint, *picture); !s) LogWarn("picture cache: {}", s.error());
+  }));
+}
+
+void PictureFileCache::WaitForWrites() const {
+  std::vector<std::future<void>> running;
+  {
+    std::lock_guard lock(writesMutex_);
+    running.swap(writes_);
+  }
+  for (std::future<void>& w : running) w.wait();
 }
 
 }  // namespace croptangle::engine

@@ -8,7 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/status.h"
 #include "engine/texture.h"
@@ -32,6 +36,10 @@ class PictureFileCache {
   static constexpr std::uint32_t kFormatVersion = 1;
 
   explicit PictureFileCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // Waits for the writes still running aside.
+  ~PictureFileCache();
+  PictureFileCache(const PictureFileCache&) = delete;
+  PictureFileCache& operator=(const PictureFileCache&) = delete;
   const std::filesystem::path& Folder() const { return folder_; }
 
   // The picture kept under `name` when it was painted from `fingerprint` and, when `width` and `height`
@@ -40,11 +48,19 @@ class PictureFileCache {
   // Keeps an RGBA32 picture under `name` (a new file replaces the old one whole, so that a reader never
   // sees half a file). The folder is made when missing.
   Status Store(std::string_view name, std::uint64_t fingerprint, SDL_Surface& picture) const;
+  // Store on a worker thread, so that a frame does not wait for the disk: the picture is handed over. A
+  // write that fails only costs the next start a painting (it is logged). Load does not see the file
+  // until it is whole.
+  void StoreAside(std::string name, std::uint64_t fingerprint, SurfacePtr picture) const;
+  // Waits until every write handed to StoreAside has ended.
+  void WaitForWrites() const;
   // The file that holds `name`.
   std::filesystem::path FileFor(std::string_view name) const;
 
  private:
   std::filesystem::path folder_;
+  mutable std::mutex writesMutex_;
+  mutable std::vector<std::future<void>> writes_;
 };
 
 }  // namespace croptangle::engine

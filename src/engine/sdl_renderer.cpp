@@ -38,7 +38,11 @@ enum ShapeTag : std::uint32_t {
   kTagCircle,
   kTagStrokeCircle,
   kTagRadial,
+  kTagStrip,
 };
+// Rectangles without corners at least this wide (pixels) are drawn from a strip of rows (see TryStrip).
+constexpr float kStripMinWidth = 256;
+constexpr int kStripWidth = 4;
 
 // Transparent pixels around a picture, for the feathered rim and rounding.
 constexpr int kPicturePad = 2;
@@ -362,6 +366,7 @@ void SdlRenderer::StrokePath(const std::vector<Vec2>& local, float width, const 
 void SdlRenderer::FillRoundedRect(const Rect& r, float radius, const Color& c) {
   if (r.w <= 0 || r.h <= 0) return;
   radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+  if (radius <= 0 && TryStrip(r, c, c)) return;
   if (caching_ && TryCached(
                       PaintKey(kTagFill).Add(r.w).Add(r.h).Add(radius).Add(c), r,
                       [&](Renderer& o) { o.FillRoundedRect(r, radius, c); }, tint_))
@@ -374,6 +379,7 @@ void SdlRenderer::FillRoundedRectGradient(const Rect& r, float radius, const Col
                                           const Color& bottom) {
   if (r.w <= 0 || r.h <= 0) return;
   radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
+  if (radius <= 0 && TryStrip(r, top, bottom)) return;
   if (caching_ && TryCached(
                       PaintKey(kTagGradient).Add(r.w).Add(r.h).Add(radius).Add(top).Add(bottom), r,
                       [&](Renderer& o) { o.FillRoundedRectGradient(r, radius, top, bottom); }, tint_))
@@ -889,6 +895,53 @@ bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef
     return true;
   }
   return false;
+}
+
+bool SdlRenderer::TryStrip(const Rect& r, const Color& top, const Color& bottom) {
+  if (!caching_ || tint_.a < 1) return false;
+  const Affine m = Full();
+  const float scale = m.a;
+  if (scale <= 1e-4f || std::fabs(m.b) > 1e-4f * scale || std::fabs(m.c) > 1e-4f * scale ||
+      std::fabs(m.d - scale) > 1e-4f * scale) {
+    return false;
+  }
+  if (r.w * scale < kStripMinWidth || r.h * scale > kMaxPictureSide) return false;
+  const Vec2 corner = m.Apply({r.x, r.y});
+  const auto qy = static_cast<std::int64_t>(std::lround(corner.y * kPhaseSteps));
+  const std::int64_t pixelY = qy >= 0 ? qy / kPhaseSteps : -((-qy + kPhaseSteps - 1) / kPhaseSteps);
+  const int phaseY = static_cast<int>(qy - pixelY * kPhaseSteps);
+  const auto scaleStep = static_cast<std::int32_t>(std::lround(scale * kScaleSteps));
+  PaintKey look(kTagStrip);
+  look.Add(r.h).Add(top).Add(bottom);
+  const PictureCache::Key full = PictureCache::Make(look, scaleStep, 0, phaseY);
+  const PictureCache::Picture* picture = cache_.Find(full, frame_);
+  if (!picture) {
+    // Each row's colour is the shading at its middle, its alpha how much of it the rectangle covers.
+    const float fy = static_cast<float>(phaseY) / kPhaseSteps;
+    const float height = r.h * static_cast<float>(scaleStep) / kScaleSteps;
+    const int rows = static_cast<int>(std::ceil(height + fy)) + 2 * kPicturePad;
+    SurfacePtr surface = MakeRgbaSurface(kStripWidth, rows);
+    if (!surface) return false;
+    for (int y = 0; y < rows; ++y) {
+      const float from = static_cast<float>(y - kPicturePad) - fy;  // the row's top, from the rectangle's top
+      const float cover = std::clamp(std::min(from + 1, height) - std::max(from, 0.0f), 0.0f, 1.0f);
+      const Color c = Mix(top, bottom, std::clamp((from + 0.5f) / height, 0.0f, 1.0f));
+      const std::uint8_t pixel[4] = {c.R8(), c.G8(), c.B8(),
+                                     static_cast<std::uint8_t>(std::lround(std::clamp(c.a * cover, 0.0f, 1.0f) * 255))};
+      auto* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+      for (int x = 0; x < kStripWidth; ++x) std::memcpy(row + 4 * x, pixel, 4);
+    }
+    TexturePtr texture = CreateVolatileTexture(surface.get());
+    if (!texture) return false;
+    cache_.Insert(full, look, {texture, scale, 0, kPicturePad + fy, frame_});
+    picture = cache_.Find(full, frame_);
+  }
+  // The middle columns, stretched across: a strip's ends would be filtered against its transparent outside.
+  const int src[4] = {1, 0, kStripWidth - 2, picture->texture->Height()};
+  const float dst[4] = {corner.x, static_cast<float>(pixelY - kPicturePad), r.w * scale,
+                        static_cast<float>(src[3])};
+  Copy(picture->texture, src, dst, tint_, 0, SDL_FLIP_NONE);
+  return true;
 }
 
 TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, float phaseY, const Color& tint,

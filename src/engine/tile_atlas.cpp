@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -151,6 +152,7 @@ Status TileAtlas::ParseDefinitions(std::string_view text) {
   }
   sets_ = std::move(sets);
   body_ = body;
+  pending_.reset();
   surface_.reset();
   pixels_.reset();
   texture_.reset();
@@ -200,76 +202,152 @@ std::uint64_t TileAtlas::PaintFingerprint(const FontLibrary& fonts) const {
   return f.Value();
 }
 
-Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files) {
-  int cells = static_cast<int>(sets_.size()) * kSlotsPerSet;
-  int rows = (cells + kColumns - 1) / kColumns;
-  const std::uint64_t fingerprint = files ? PaintFingerprint(fonts) : 0;
-  if (files) {
-    if (SurfacePtr kept = files->Load(kFileName, fingerprint, kColumns * kCellSize, rows * kCellSize))
-      return Finish(std::move(kept), renderer);
-  }
-  SurfacePtr atlas = MakeRgbaSurface(kColumns * kCellSize, rows * kCellSize);
-  if (!atlas) return Status::Error(std::string("could not allocate the tile atlas: ") + SDL_GetError());
-  TTF_Font* emoji = fonts.Emoji();
-  TTF_Font* fallback = fonts.Face(TextLanguage::English, 96);
+// The atlas's pictures, drawn with faces of their own so that this may run on a worker thread.
+struct DrawnAtlas {
+  SurfacePtr atlas;
   int missing = 0;
-  auto drawPicture = [&](const TilePicture& p, const Rect& cell) {
-    TTF_Font* font = emoji;
-    char32_t first = DecodeUtf8(p.emoji).empty() ? 0 : DecodeUtf8(p.emoji)[0];
-    if (!font || !TTF_GlyphIsProvided32(font, first)) font = fallback;
-    if (!font) {
-      ++missing;
-      return;
-    }
-    SDL_Surface* raw = TTF_RenderUTF8_Blended(font, p.emoji.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!raw) {
-      ++missing;
-      return;
-    }
-    SurfacePtr glyph(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(raw);
-    if (!glyph) return;
-    constexpr int kPad = 4;
-    float s = std::min(static_cast<float>(kCellSize - 2 * kPad) / glyph->w,
-                       static_cast<float>(kCellSize - 2 * kPad) / glyph->h);
-    int w = std::max(1, static_cast<int>(std::lround(glyph->w * s)));
-    int h = std::max(1, static_cast<int>(std::lround(glyph->h * s)));
-    SurfacePtr scaled = MakeRgbaSurface(w, h);
-    if (!scaled) return;
-    // Each emoji is rendered once at the font's own size and scaled down with linear filtering.
-    SDL_SoftStretchLinear(glyph.get(), nullptr, scaled.get(), nullptr);
-    BlendOver(atlas.get(), scaled.get(), static_cast<int>(cell.x) + (kCellSize - w) / 2,
-              static_cast<int>(cell.y) + (kCellSize - h) / 2);
-  };
-  for (int si = 0; si < static_cast<int>(sets_.size()); ++si) {
-    const TileArtSet& set = sets_[si];
-    for (int a = 0; a < kArtCount; ++a) drawPicture(set.arts[a], CellRect(si, a));
-    drawPicture(set.gold, CellRect(si, kGoldSlot));
-    // The back: the set's back colour with its edge colour as rim and a small emblem of four dots.
-    RasterCanvas back(kCellSize, kCellSize);
-    float k = kCellSize;
-    back.FillRoundedRect(2, 2, k - 4, k - 4, k * body_.cornerRadius, set.backEdgeColor);
-    back.FillRoundedRect(2 + k * 0.05f, 2 + k * 0.05f, k - 4 - k * 0.1f, k - 4 - k * 0.1f,
-                         k * (body_.cornerRadius - 0.04f), set.backColor);
-    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-      back.FillCircle(k / 2 + dx * k * 0.12f, k / 2 + dy * k * 0.12f, k * 0.07f,
-                      set.backEdgeColor.WithAlpha(0.55f));
-    }
-    SurfacePtr backSurface = back.ToSurface();
-    Rect cell = CellRect(si, kBackSlot);
-    if (backSurface)
-      BlendOver(atlas.get(), backSurface.get(), static_cast<int>(cell.x), static_cast<int>(cell.y));
+};
+
+namespace {
+
+void DrawPicture(SDL_Surface* atlas, const TilePicture& p, const Rect& cell, TTF_Font* emoji, TTF_Font* fallback,
+                 int& missing) {
+  constexpr int kCellSize = TileAtlas::kCellSize;
+  TTF_Font* font = emoji;
+  const std::vector<char32_t> codepoints = DecodeUtf8(p.emoji);
+  const char32_t first = codepoints.empty() ? 0 : codepoints[0];
+  if (!font || !TTF_GlyphIsProvided32(font, first)) font = fallback;
+  if (!font) {
+    ++missing;
+    return;
   }
-  if (missing > 0) {
-    LogWarn("{} tile pictures could not be drawn (no emoji or text font)", missing);
-  } else if (files) {
-    // Kept for the next start; an atlas with holes is not, so that it is drawn again once the font is there.
-    if (Status kept = files->Store(kFileName, fingerprint, *atlas); !kept) LogWarn("tile atlas cache: {}", kept.error());
+  SDL_Surface* raw = TTF_RenderUTF8_Blended(font, p.emoji.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!raw) {
+    ++missing;
+    return;
   }
-  return Finish(std::move(atlas), renderer);
+  SurfacePtr glyph(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0));
+  SDL_FreeSurface(raw);
+  if (!glyph) return;
+  constexpr int kPad = 4;
+  float s = std::min(static_cast<float>(kCellSize - 2 * kPad) / glyph->w,
+                     static_cast<float>(kCellSize - 2 * kPad) / glyph->h);
+  int w = std::max(1, static_cast<int>(std::lround(glyph->w * s)));
+  int h = std::max(1, static_cast<int>(std::lround(glyph->h * s)));
+  SurfacePtr scaled = MakeRgbaSurface(w, h);
+  if (!scaled) return;
+  // Each emoji is rendered once at the font's own size and scaled down with linear filtering.
+  SDL_SoftStretchLinear(glyph.get(), nullptr, scaled.get(), nullptr);
+  BlendOver(atlas, scaled.get(), static_cast<int>(cell.x) + (kCellSize - w) / 2,
+            static_cast<int>(cell.y) + (kCellSize - h) / 2);
 }
 
-Status TileAtlas::Finish(SurfacePtr atlas, Renderer* renderer) {
+}  // namespace
+
+struct TileAtlas::Pending {
+  Renderer* renderer = nullptr;
+  std::future<DrawnAtlas> job;
+};
+
+TileAtlas::~TileAtlas() = default;
+TileAtlas::TileAtlas(TileAtlas&&) noexcept = default;
+TileAtlas& TileAtlas::operator=(TileAtlas&&) noexcept = default;
+
+Status TileAtlas::Build(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files) {
+  if (Status s = Begin(fonts, renderer, files, false); !s) return s;
+  return FinishPending();
+}
+
+Status TileAtlas::BeginBuild(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files) {
+  return Begin(fonts, renderer, files, true);
+}
+
+Status TileAtlas::Begin(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files, bool aside) {
+  pending_.reset();
+  const int cells = static_cast<int>(sets_.size()) * kSlotsPerSet;
+  const int rows = (cells + kColumns - 1) / kColumns;
+  const std::uint64_t fingerprint = files ? PaintFingerprint(fonts) : 0;
+  // Everything the drawing needs is copied in: the atlas may change its sets while it runs.
+  auto draw = [sets = sets_, body = body_, fonts = &fonts, files, fingerprint, rows]() -> DrawnAtlas {
+    auto cellRect = [](int setIndex, int slot) {
+      const int cell = setIndex * kSlotsPerSet + slot;
+      return Rect{static_cast<float>((cell % kColumns) * kCellSize), static_cast<float>((cell / kColumns) * kCellSize),
+                  kCellSize, kCellSize};
+    };
+    DrawnAtlas out;
+    if (files) {
+      out.atlas = files->Load(kFileName, fingerprint, kColumns * kCellSize, rows * kCellSize);
+      if (out.atlas) return out;
+    }
+    out.atlas = MakeRgbaSurface(kColumns * kCellSize, rows * kCellSize);
+    if (!out.atlas) return out;
+    const FontLibrary::PrivateFaces faces = fonts->OpenPrivateFaces(TextLanguage::English, 96);
+    for (int si = 0; si < static_cast<int>(sets.size()); ++si) {
+      const TileArtSet& set = sets[static_cast<std::size_t>(si)];
+      for (int a = 0; a < kArtCount; ++a)
+        DrawPicture(out.atlas.get(), set.arts[static_cast<std::size_t>(a)], cellRect(si, a), faces.emoji, faces.text,
+                    out.missing);
+      DrawPicture(out.atlas.get(), set.gold, cellRect(si, kGoldSlot), faces.emoji, faces.text, out.missing);
+      // The back: the set's back colour with its edge colour as rim and a small emblem of four dots.
+      RasterCanvas back(kCellSize, kCellSize);
+      float k = kCellSize;
+      back.FillRoundedRect(2, 2, k - 4, k - 4, k * body.cornerRadius, set.backEdgeColor);
+      back.FillRoundedRect(2 + k * 0.05f, 2 + k * 0.05f, k - 4 - k * 0.1f, k - 4 - k * 0.1f,
+                           k * (body.cornerRadius - 0.04f), set.backColor);
+      for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        back.FillCircle(k / 2 + dx * k * 0.12f, k / 2 + dy * k * 0.12f, k * 0.07f,
+                        set.backEdgeColor.WithAlpha(0.55f));
+      }
+      SurfacePtr backSurface = back.ToSurface();
+      Rect cell = cellRect(si, kBackSlot);
+      if (backSurface)
+        BlendOver(out.atlas.get(), backSurface.get(), static_cast<int>(cell.x), static_cast<int>(cell.y));
+    }
+    fonts->ClosePrivateFaces(faces);
+    if (out.missing > 0) {
+      LogWarn("{} tile pictures could not be drawn (no emoji or text font)", out.missing);
+    } else if (files) {
+      // Kept for the next start; an atlas with holes is not, so that it is drawn again once the font is there.
+      if (Status kept = files->Store(kFileName, fingerprint, *out.atlas); !kept)
+        LogWarn("tile atlas cache: {}", kept.error());
+    }
+    return out;
+  };
+  auto p = std::make_unique<Pending>();
+  p->renderer = renderer;
+  if (aside) {
+    p->job = std::async(std::launch::async, std::move(draw));
+  } else {
+    std::promise<DrawnAtlas> done;
+    done.set_value(draw());
+    p->job = done.get_future();
+  }
+  pending_ = std::move(p);
+  return Status::Ok();
+}
+
+bool TileAtlas::BuildReady() {
+  if (!pending_) return true;
+  if (pending_->job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  if (Status s = FinishPending(); !s) LogWarn("tile atlas: {}", s.error());
+  return true;
+}
+
+void TileAtlas::Complete() const {
+  if (!pending_) return;
+  if (Status s = FinishPending(); !s) LogWarn("tile atlas: {}", s.error());
+}
+
+Status TileAtlas::FinishPending() const {
+  if (!pending_) return Status::Ok();
+  // Taken out first: a use of the atlas while it finishes finds it finished, not pending.
+  std::unique_ptr<Pending> p = std::move(pending_);
+  DrawnAtlas drawn = p->job.get();
+  if (!drawn.atlas) return Status::Error(std::string("could not allocate the tile atlas: ") + SDL_GetError());
+  return Finish(std::move(drawn.atlas), p->renderer);
+}
+
+Status TileAtlas::Finish(SurfacePtr atlas, Renderer* renderer) const {
   surface_ = std::move(atlas);
   pixels_ = std::make_shared<SDL_Surface*>(surface_.get());
   auto remake = [pixels = std::weak_ptr<SDL_Surface*>(pixels_)]() -> SurfacePtr {
@@ -282,6 +360,7 @@ Status TileAtlas::Finish(SurfacePtr atlas, Renderer* renderer) {
 }
 
 Sprite TileAtlas::Cell(int setIndex, int slot) const {
+  Complete();
   if (!texture_) return {};
   return {texture_, CellRect(setIndex, slot)};
 }
@@ -301,6 +380,7 @@ Sprite TileAtlas::Back(std::string_view set) const {
 
 void TileAtlas::DrawTile(Renderer& r, const Rect& rect, std::string_view setName, int art,
                          bool faceUp) const {
+  Complete();
   const TileArtSet& set = Set(setName);
   const int setIndex = SetIndex(setName);
   float size = std::min(rect.w, rect.h);

@@ -51,6 +51,9 @@ class TileAtlas {
   static constexpr int kColumns = 16;
 
   TileAtlas();
+  ~TileAtlas();
+  TileAtlas(TileAtlas&&) noexcept;
+  TileAtlas& operator=(TileAtlas&&) noexcept;
 
   // Reads the art-set definitions. On any error the sets already held (the built-in fruits at first) stay.
   Status LoadDefinitions(const std::filesystem::path& file);
@@ -68,13 +71,23 @@ class TileAtlas {
   // With `files`, an atlas kept from an earlier start with the same sets, body and fonts is loaded
   // instead, and a newly drawn one is kept.
   Status Build(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files = nullptr);
+  // The same on a worker thread: BeginBuild loads a kept atlas or draws it aside (with faces of its own),
+  // BuildReady takes it once it is there (true then), and the first use that needs the pictures before
+  // that waits for them, so that nothing is ever drawn without them. The fonts and the file cache must
+  // outlive the building; this atlas's destruction waits for it.
+  Status BeginBuild(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files = nullptr);
+  bool BuildReady();
   // What the atlas is drawn from: the sets, the body style, the fonts' files and the drawing's version.
   std::uint64_t PaintFingerprint(const FontLibrary& fonts) const;
   static constexpr const char* kFileName = "tile-atlas";
   // Bumped whenever Build draws differently, so that atlases kept on disk are drawn again.
   static constexpr std::uint64_t kPainterVersion = 1;
-  bool Built() const { return surface_ != nullptr; }
-  const SurfacePtr& AtlasSurface() const { return surface_; }
+  // True once building has begun (the pictures are there whenever they are asked for).
+  bool Built() const { return surface_ != nullptr || pending_ != nullptr; }
+  const SurfacePtr& AtlasSurface() const {
+    Complete();
+    return surface_;
+  }
 
   // art in 0..kArtCount-1; an art number out of range gives an empty sprite.
   Sprite Picture(std::string_view set, int art) const;
@@ -90,15 +103,23 @@ class TileAtlas {
  private:
   Sprite Cell(int setIndex, int slot) const;
   // Takes the finished atlas and makes its texture.
-  Status Finish(SurfacePtr atlas, Renderer* renderer);
+  Status Finish(SurfacePtr atlas, Renderer* renderer) const;
+  // An atlas being drawn: what it is drawn with and how far it has come.
+  struct Pending;
+  Status Begin(FontLibrary& fonts, Renderer* renderer, const PictureFileCache* files, bool aside);
+  // Waits for the atlas being built (when one is) and makes its texture.
+  void Complete() const;
+  Status FinishPending() const;
 
   std::vector<TileArtSet> sets_;
   TileBodyStyle body_;
-  SurfacePtr surface_;
+  // Building is finished by const uses (the first draw that needs the pictures), hence mutable.
+  mutable std::unique_ptr<Pending> pending_;
+  mutable SurfacePtr surface_;
   // The atlas pixels for as long as this atlas holds them, for making the texture again after the device
   // lost it (sprites handed out keep the texture, not the atlas).
-  std::shared_ptr<SDL_Surface*> pixels_;
-  TexturePtr texture_;
+  mutable std::shared_ptr<SDL_Surface*> pixels_;
+  mutable TexturePtr texture_;
 };
 
 }  // namespace croptangle::engine

@@ -114,6 +114,7 @@ TEST(PictureFileCacheTest, ADamagedKeptBackgroundIsPaintedAgainAndReplaced) {
     return got ? PixelsOf(*got) : std::vector<std::uint8_t>{};
   };
   EXPECT_EQ(get(true), painted) << "painted aside and kept";
+  files->WaitForWrites();  // the file is written aside too
   std::vector<std::filesystem::path> kept;
   for (const auto& e : std::filesystem::directory_iterator(dir / "cache")) kept.push_back(e.path());
   ASSERT_EQ(kept.size(), 1u) << "one file, no temporary left behind";
@@ -121,6 +122,7 @@ TEST(PictureFileCacheTest, ADamagedKeptBackgroundIsPaintedAgainAndReplaced) {
 
   Damage(kept.front());
   EXPECT_EQ(get(false), painted) << "the damaged file is not shown";
+  files->WaitForWrites();
   EXPECT_TRUE(files->Load(kept.front().stem().string(),
                           Fingerprint().Add(recipe.fingerprint).Add(BackgroundPictures::kPainterVersion).Value(), 54,
                           96))
@@ -140,6 +142,7 @@ TEST_F(KeptAtlasTest, AKeptTileAtlasLoadsTheSamePicturesAndADamagedOneIsDrawnAga
     TileAtlas atlas;
     EXPECT_TRUE(atlas.Build(engine->Fonts(), &engine->GetRenderer(), &files).ok());
     EXPECT_TRUE(atlas.Picture(atlas.Sets().front().sourceName, 0).Valid()) << "the texture is made either way";
+    files.WaitForWrites();
     return PixelsOf(*atlas.AtlasSurface());
   };
   EXPECT_EQ(build(), expected);
@@ -153,6 +156,20 @@ TEST_F(KeptAtlasTest, AKeptTileAtlasLoadsTheSamePicturesAndADamagedOneIsDrawnAga
   TileAtlas other;
   ASSERT_TRUE(other.LoadDefinitions(std::string(CROPTANGLE_ASSETS_DIR) + "/art/tile_arts.json").ok());
   EXPECT_NE(other.PaintFingerprint(engine->Fonts()), drawn.PaintFingerprint(engine->Fonts()));
+}
+
+TEST_F(KeptAtlasTest, AnAtlasDrawnAsideIsWaitedForByItsFirstUseAndIsTheAtlasDrawnAtOnce) {
+  TileAtlas drawn;
+  ASSERT_TRUE(drawn.Build(engine->Fonts(), nullptr).ok());
+  const std::vector<std::uint8_t> expected = PixelsOf(*drawn.AtlasSurface());
+
+  TileAtlas aside;
+  ASSERT_TRUE(aside.BeginBuild(engine->Fonts(), &engine->GetRenderer()).ok());
+  EXPECT_TRUE(aside.Built()) << "its pictures are there whenever they are asked for";
+  // Asked for at once, before the worker can have finished: the use waits and gets the whole atlas.
+  EXPECT_TRUE(aside.Picture(aside.Sets().front().sourceName, 0).Valid());
+  EXPECT_TRUE(aside.BuildReady());
+  EXPECT_EQ(PixelsOf(*aside.AtlasSurface()), expected);
 }
 
 }  // namespace
