@@ -67,7 +67,10 @@ bool PictureCache::NoteMiss(const Key& key, std::int64_t frame) {
   ++stats_.misses;
   auto [it, added] = misses_.try_emplace(key, frame);
   if (added) return false;
-  return it->second < frame;
+  // At rest when asked for on the frame before too.
+  const bool atRest = it->second == frame - 1;
+  it->second = std::max(it->second, frame);
+  return atRest;
 }
 
 void PictureCache::Insert(const Key& key, const PaintKey& look, Picture picture) {

@@ -1,8 +1,8 @@
 // PictureCache: the renderer's finished pictures of shapes and shape groups, keyed by what they look like
 // (a PaintKey, the pixel scale and the sub-pixel phase they were painted at), dropped least recently used
-// first past a memory budget. A key is painted only once it is asked for on two frames, so that a shape whose
-// size changes every frame (a scale tween) is not painted again every frame; it may borrow the picture of the
-// same key at another scale instead.
+// first past a memory budget. A key is painted only once it is asked for on two frames in a row, so that
+// a shape whose size changes every frame (a scale tween, or a popup closing through the sizes it opened
+// with) is not painted again every frame; it may borrow the picture of the same key at another scale instead.
 #pragma once
 
 #include <array>
@@ -47,7 +47,7 @@ class PictureCache {
   const Picture* Find(const Key& key, std::int64_t frame);
   // The picture most recently painted of the same look at another scale or phase; null when none.
   const Picture* FindAnyScale(const PaintKey& key, std::int64_t frame);
-  // True when `key` was missed on an earlier frame (it is worth painting now); notes the miss otherwise.
+  // Notes the miss; true when `key` was missed on the frame before too (a shape at rest, worth painting).
   bool NoteMiss(const Key& key, std::int64_t frame);
   void Insert(const Key& key, const PaintKey& look, Picture picture);
 

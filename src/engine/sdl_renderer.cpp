@@ -868,8 +868,9 @@ bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef
   // as below, so that a screen full of new shapes does not stall one frame.
   const float paintCost = (bounds.w * scale + 2 * kPicturePad + 1) * (bounds.h * scale + 2 * kPicturePad + 1) +
                           kPaintOverheadPixels;
-  if (!picture && (paintedThisFrame_ == 0 || paintedThisFrame_ + paintCost <= kPaintBudgetPixels) &&
-      cache_.NoteMiss(full, frame_)) {
+  // (Every miss is noted, within the budget or not, so that a shape at rest stays due until it is painted.)
+  if (!picture && cache_.NoteMiss(full, frame_) &&
+      (paintedThisFrame_ == 0 || paintedThisFrame_ + paintCost <= kPaintBudgetPixels)) {
     paintedThisFrame_ += paintCost;
     const float exact = static_cast<float>(scaleStep) / kScaleSteps;
     const float fx = static_cast<float>(phaseX) / kPhaseSteps, fy = static_cast<float>(phaseY) / kPhaseSteps;

@@ -371,7 +371,7 @@ TEST_F(FrameCacheTest, AfterADeviceResetTheAtlasLabelsAndBackgroundsAreMadeAgain
   EXPECT_EQ(*std::max_element(d.begin(), d.end()), 0) << "the screen looks as before the reset";
 }
 
-TEST(PictureCacheTest, AKeyIsWorthPaintingOnlyWhenAskedForOnTwoFrames) {
+TEST(PictureCacheTest, AKeyIsWorthPaintingOnlyWhenAskedForOnTwoFramesInARow) {
   PictureCache cache;
   PaintKey look(7);
   look.Add(1.5f).Add(Color::Rgb(1, 2, 3));
@@ -380,6 +380,12 @@ TEST(PictureCacheTest, AKeyIsWorthPaintingOnlyWhenAskedForOnTwoFrames) {
   EXPECT_FALSE(cache.NoteMiss(key, 10)) << "twice in one frame is one sighting";
   EXPECT_TRUE(cache.NoteMiss(key, 11));
   EXPECT_FALSE(cache.NoteMiss(PictureCache::Make(look, 2048, 2, 3), 11)) << "another phase is another key";
+  // Two frames in a row: a size passed through again later (a popup closing through the scales it opened
+  // with) is not a shape at rest.
+  PictureCache::Key passing = PictureCache::Make(look, 3000, 0, 0);
+  EXPECT_FALSE(cache.NoteMiss(passing, 12));
+  EXPECT_FALSE(cache.NoteMiss(passing, 14)) << "seen again two frames later";
+  EXPECT_TRUE(cache.NoteMiss(passing, 15));
   PaintKey other(7);
   other.Add(1.5f).Add(Color::Rgb(1, 2, 4));
   EXPECT_FALSE(PictureCache::Make(other, 2048, 1, 3) == key) << "colours are part of the look";
