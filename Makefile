@@ -6,7 +6,7 @@ BIN := build/bin
 FUZZ_SECONDS ?= 15
 RUN_ARGS ?=
 
-.PHONY: all setup configure build check release asan fuzz run test test-dev test-check test-asan test-fuzz bench server format clean
+.PHONY: all setup configure build check compile-each release asan fuzz run test test-dev test-check test-asan test-fuzz bench server format clean
 
 all: build
 
@@ -28,6 +28,13 @@ release: setup
 check: setup
 	@test -f build/check/CMakeCache.txt || cmake --preset check
 	cmake --build --preset check -j $(JOBS)
+
+# Every source compiled on its own, as a build without unity batches compiles it, with warnings as errors, but
+# syntax only (scripts/compile-each): a file that compiles only inside a batch fails here, at half the cost of
+# the `check` build. The configure step runs each time, so that new files are in the list.
+compile-each: setup
+	cmake --preset check >/dev/null
+	scripts/compile-each --build-dir build/check -j $(JOBS)
 
 asan: setup
 	@test -f build/asan/CMakeCache.txt || cmake --preset asan
@@ -52,15 +59,11 @@ test-asan: asan
 	ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS)
 
 test-fuzz: fuzz
-	@for f in build/fuzz/bin/fuzz_*; do \
-	  echo "fuzz: $$f for $(FUZZ_SECONDS) s"; \
-	  mkdir -p build/fuzz/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz/corpus/$$(basename $$f) fuzz/corpus/$$(basename $$f) || exit 1; \
-	done
+	scripts/run-fuzzers --build-dir build/fuzz --seconds $(FUZZ_SECONDS) -j $(JOBS)
 
-# The unit tests run in the check build (file by file, optimised, assertions on); the end-to-end scripts
-# (label e2e) run once, in the sanitizer build, where they check more in the same run.
-test: test-check test-asan test-fuzz
+# What CI runs: every source compiled on its own (syntax only), then the sanitizer build with every test,
+# unit and end-to-end, then the fuzzers. `make test-check` still runs the unit tests in the optimised build.
+test: compile-each test-asan test-fuzz
 
 bench: setup
 	cmake --preset release

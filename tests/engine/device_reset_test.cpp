@@ -5,6 +5,9 @@
 // engine.
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <unistd.h>
 #include <cstdint>
@@ -245,8 +248,9 @@ TEST_F(DeviceResetTest, ATextureHeldPastTheEngineHoldsNoSdlTextureOfTheGoneRende
 TEST(WindowBackendTest, AWindowsDeviceResetAndFocusEventsReachTheRendererAndTheEngine) {
 #if defined(__SANITIZE_ADDRESS__)
   // The video driver's libraries keep allocations for the life of the process, some from modules unloaded
-  // before the leak report; the same code runs here in the plain build.
-  GTEST_SKIP() << "no window under the address sanitizer";
+  // before the leak report can name them: what this thread allocates while the window lives is not counted
+  // as a leak. Memory errors are still caught; the leak check of this code is in the other engine tests.
+  __lsan::ScopedDisabler driver_allocations_kept;
 #endif
   EngineConfig config;
   config.audio = false;
