@@ -77,6 +77,13 @@ LevelBall::LevelBall(const LobbyServices& services) : Node("LevelBall"), service
   iconCrops.push_back(crop);
 }
 
+void LevelBall::SetCropBadgeSide(bool left) {
+  const float side = left ? -1.0f : 1.0f;
+  for (auto* icon : iconCrops) icon->SetPosition({side * kDiameter * 0.44f, kDiameter * 0.34f});
+  // The padlock of a locked ball takes the other lower side.
+  goLock->SetPosition({-side * kDiameter * 0.36f, kDiameter * 0.3f});
+}
+
 void LevelBall::OnCreated() {
   goActive->ScaleTo({1.08f, 1.08f}, 0.7, engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
 }

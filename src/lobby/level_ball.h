@@ -42,6 +42,9 @@ class LevelBall : public engine::Node {
   // else the stars at once.
   void OnLevelSuccess(int gainStar);
   void ShowStarsWithoutAnimation(int stars);
+  // The crop badge sits at the ball's lower right, or its lower left (`left`), away from the ball below; the
+  // padlock of a locked ball on the other side.
+  void SetCropBadgeSide(bool left);
   // The star-box gauge popping out beside the ball with the box's stars; null without a current star box.
   UILevelBallStarBoxGage* ShowStarBoxGage(int gainStar);
   // The gained stars jumping into a basket under the ball; only while a current star box exists (else null).

@@ -426,7 +426,10 @@ WorldMapArea::WorldMapArea(int areaId, const LobbyServices& services)
     for (int i = 0; i < kBallsPerStage; ++i) {
       auto* ball = track_->AddChild<LevelBall>(services_);
       ball->SetAnchor({0, 0});
-      ball->SetPosition(BallSpot(areaId, s * kBallsPerStage + i));
+      const int index = s * kBallsPerStage + i;
+      ball->SetPosition(BallSpot(areaId, index));
+      // The crop badge at the lower side away from the ball below, whose stars reach up towards this one.
+      if (index > 0) ball->SetCropBadgeSide(BallSpot(areaId, index - 1).x > BallSpot(areaId, index).x);
       stage.levelBalls.push_back(ball);
     }
     stages.push_back(std::move(stage));
