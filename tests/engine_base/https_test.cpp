@@ -22,8 +22,6 @@ TEST(HttpsTest, SelfSignedCertificateIsRefusedByDefault) {
 
   httplib::SSLServer server(cert.c_str(), key.c_str());
   ASSERT_TRUE(server.is_valid());
-  // A refused handshake otherwise keeps a server thread reading until the default 5 s time-out.
-  server.set_read_timeout(0, 200000);
   server.Get("/secret",
              [](const httplib::Request&, httplib::Response& rs) { rs.set_content("s3cret", "text/plain"); });
   const int port = server.bind_to_any_port("127.0.0.1");
