@@ -130,17 +130,18 @@ void WorldMap::BuildUI() {
   bottomBar->SetPosition({0, kDesignHeight - kBottomBarHeight});
   bottomBar->SetSize({kDesignWidth, kBottomBarHeight});
   bottomBar->SetRaycastTarget(true);  // taps beside the buttons do not reach the map
+  // The top bar stays too: only the counters, the gauge and the buttons on it slide away.
+  auto* backing = AddChild<HudBacking>();
+  backing->SetAnchor({0, 0});
+  backing->SetPivot({0, 0});
+  backing->SetSize({kDesignWidth, kHudBackingHeight});
+  backing->SetRaycastTarget(true);  // taps on the bar do not reach the balls under it
   uiTopMoveToInOutOfScreen = group("TopUI");
   uiCoinMoveOutScreen = group("CoinUI");
   uiBottomMoveToInOutOfScreen = group("BottomUI");
 
   // Top, in three rows that never overlap, on a bar above the map: the coin counter (left) and the star
   // counter (right), the star pass gauge the meta game adds, then the area's name on a ribbon.
-  auto* backing = uiTopMoveToInOutOfScreen->AddChild<HudBacking>();
-  backing->SetAnchor({0, 0});
-  backing->SetPivot({0, 0});
-  backing->SetSize({kDesignWidth, kHudBackingHeight});
-  backing->SetRaycastTarget(true);  // taps on the bar do not reach the balls under it
   auto* ribbon = uiTopMoveToInOutOfScreen->AddChild<engine::Panel>(
       "AreaRibbon", engine::PanelStyle{Color::Rgb(255, 167, 38),
                                        Color::Rgb(245, 124, 0),

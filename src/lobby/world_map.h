@@ -38,7 +38,7 @@ class WorldMap : public engine::Node, public MetaWorldMap {
  public:
   static constexpr float kDesignWidth = 1080;
   static constexpr float kDesignHeight = 1920;
-  // The bar behind the top HUD (the first child of TopUI) and its height.
+  // The bar behind the top HUD (it stays while the HUD slides away) and its height.
   static constexpr std::string_view kHudBackingName = "HudBacking";
   static constexpr float kHudBackingHeight = 380;
   // The bar under the map that holds the Play and Harvest buttons; the map's view ends at its upper edge.

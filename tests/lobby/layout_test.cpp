@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design_data/spec_data.h"
@@ -35,8 +36,6 @@ bool Overlap(const ScreenRect& a, const ScreenRect& b) {
 std::vector<ScreenRect> Views(const engine::Node& group) {
   std::vector<ScreenRect> out;
   for (const auto& c : group.Children()) {
-    // The HUD's bar holds the top views.
-    if (c->Name() == WorldMap::kHudBackingName) continue;
     if (c->Size().x > 0 && c->Size().y > 0) out.push_back(RectOf(*c));
   }
   return out;
@@ -74,6 +73,25 @@ TEST_F(LobbyLayoutTest, TopAndBottomViewsDoNotOverlap) {
   // The two groups keep apart too.
   for (const auto& a : top)
     for (const auto& b : bottom) EXPECT_FALSE(Overlap(a, b)) << a.name << " overlaps " << b.name;
+}
+
+// The HUD slides away (a harvest tutorial, a first clear) while the bars above and below the map stay: no
+// empty band opens where the map's view does not reach.
+TEST_F(LobbyLayoutTest, TheBarsStayWhileTheHudSlidesAway) {
+  Cleared(2);
+  WorldMap& m = OpenMap();
+  Seconds(1);
+  m.UIMoveOut();
+  Seconds(1);
+  ASSERT_LT(m.TopUI().Position().y, -WorldMap::kHudBackingHeight) << "the HUD slid up";
+  ASSERT_GT(m.BottomUI().Position().y, WorldMap::kBottomBarHeight) << "the buttons slid down";
+  for (const auto& [name, top] : {std::pair{WorldMap::kHudBackingName, 0.0f},
+                                  std::pair{WorldMap::kBottomBarName, WorldMap::kDesignHeight - WorldMap::kBottomBarHeight}}) {
+    const engine::Node* bar = m.Find(std::string(name));
+    ASSERT_NE(bar, nullptr) << name;
+    EXPECT_TRUE(bar->ActiveInHierarchy()) << name;
+    EXPECT_FLOAT_EQ(RectOf(*bar).y0, top) << name;
+  }
 }
 
 TEST_F(LobbyLayoutTest, FirstBallIsNotCoveredAtTheStartOfTheMap) {

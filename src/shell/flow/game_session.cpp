@@ -605,9 +605,13 @@ void GameSession::OpenCloudSave() {
   if (cloudButton_) cloudButton_->OnClick();
 }
 
-void GameSession::AddLobbyButtons(Application& app, engine::Node& root) {
+void GameSession::AddLobbyButtons(Application& app, engine::Node& sceneRoot) {
   // The round buttons sit on the lobby's top bar, in its left corner beside the level list's button; the
-  // starter package's gift in the bar's right corner. Nothing of the map lies under them.
+  // starter package's gift in the bar's right corner. Nothing of the map lies under them. They belong to
+  // the map's top group, so that they slide away with the counters (a harvest tutorial, a first clear).
+  auto shown = lobby_.lock();
+  lobby::WorldMap* shownMap = shown ? shown->CurrentMap() : nullptr;
+  engine::Node& root = shownMap ? shownMap->TopUI() : sceneRoot;
   PopupManager* popups = &app.Get().popups;
   SoundManager* sound = &app.Get().sound;
   // A round button of the bar's left corner that opens a popup.

@@ -214,7 +214,7 @@ class GameSession : public FirstLoadSteps, public SoundSwitches {
   std::unique_ptr<lobby::MissionManager> missions_;
   std::unique_ptr<player::PlayerDataManager> player_;
   std::unique_ptr<StartupHooks> hooks_;
-  void AddLobbyButtons(Application& app, engine::Node& root);
+  void AddLobbyButtons(Application& app, engine::Node& sceneRoot);
   // The editor's level and store; after the player data (its store may hold transfers of its own).
   std::unique_ptr<MapToolModule> mapTool_;
   // The options' cloud save row: the save button's flow (sign in, open the slot, then the game-data popup).
