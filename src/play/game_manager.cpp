@@ -531,7 +531,18 @@ void GameManager::GameExit(bool isFullBlock) {
 
 void GameManager::ReleaseStartPopups() {
   startPopupsHeld_ = false;
+  std::vector<std::function<void()>> waiting = std::move(afterStartHold_);
+  afterStartHold_.clear();
+  for (auto& run : waiting) run();
   OpenNextStartPopup();
+}
+
+void GameManager::WhenStartPopupsMayOpen(std::function<void()> run) {
+  if (!startPopupsHeld_) {
+    run();
+    return;
+  }
+  afterStartHold_.push_back(std::move(run));
 }
 
 void GameManager::OpenStartPopup(StartPopup open) {
@@ -957,7 +968,11 @@ void GameManager_Normal::Start() {
 
 void GameManager_Normal::OnGameStart() {
   const int level = LevelNumber();
-  CheckTutorial(services_.player->GetStagePlayCount(level));
+  // The tutorials open once the dissolve from the last screen has ended: through it they would show over
+  // the old screen's picture.
+  WhenStartPopupsMayOpen([this, playCountBefore = services_.player->GetStagePlayCount(level)] {
+    CheckTutorial(playCountBefore);
+  });
   services_.analytics->GameStart(level, CurrentBettingLevel());
   services_.analytics->StageEnter(level);
   services_.player->AddPlayCount(level);

@@ -132,6 +132,9 @@ class GameManager : public PlayScreen, private puzzle::PlayWallet {
   void HoldStartPopups() { startPopupsHeld_ = true; }
   void ReleaseStartPopups();
   void OpenStartPopup(StartPopup open);
+  // Runs `run` now, or, while the start popups are held, once they are released: a tutorial that opens
+  // with the level waits for the old scene's picture to have gone.
+  void WhenStartPopupsMayOpen(std::function<void()> run);
 
   // ---- items ----
   int GetItemCost(GameItemType itemType) const override { return session_.ItemCost(itemType); }
@@ -165,6 +168,7 @@ class GameManager : public PlayScreen, private puzzle::PlayWallet {
   bool startPopupsHeld_ = false;
   bool startPopupShown_ = false;
   std::deque<StartPopup> heldStartPopups_;
+  std::vector<std::function<void()>> afterStartHold_;
   // The start sequence (also run by RestartGame).
   void StartGame();
   void SetNextPhase(int phase);

@@ -269,6 +269,13 @@ TEST_F(PopupViewTest, NoPopupShowsWhileTheScreenChangesAndTheStarterPackageWaits
   scenes.LoadSceneAsync(E_SCENE::Lobby, LoadingType::Dissolve, 0, 0);
   ASSERT_TRUE(changeWithoutPopups(E_SCENE::Lobby));
   EXPECT_TRUE(offerOpens());
+
+  // A level that opens with a tutorial (level 2's first play): the tutorial waits for the dissolve to end.
+  ASSERT_EQ(session->Player().GetStagePlayCount(2), 0);
+  session->StartStage(2, 1);
+  ASSERT_TRUE(changeWithoutPopups(E_SCENE::Game));
+  for (int i = 0; i < 120 && popups.GetCurrentPopupType() != E_Popup::PopupTutorialGameOver; ++i) Frames(1);
+  EXPECT_EQ(popups.GetCurrentPopupType(), E_Popup::PopupTutorialGameOver) << "the level's tutorial opens";
 }
 
 }  // namespace
