@@ -1,7 +1,8 @@
 // SdlRenderer: shapes become triangle meshes (SDL_RenderGeometry) with a one-pixel feathered rim for smooth
-// edges, painted once into cached pictures where the transform allows; textures go through SDL_RenderCopyEx
-// so that scaled pictures are filtered on every backend; a frame is kept as a list of pixel operations and
-// drawn only when it differs from the last one.
+// edges, painted once into cached pictures where the transform allows (there filled straight into the
+// picture's pixels, as SDL's software renderer fills them: see BlendTriangles); textures go through
+// SDL_RenderCopyEx so that scaled pictures are filtered on every backend; a frame is kept as a list of pixel
+// operations and drawn only when it differs from the last one.
 //
 // Sections: shape paths and meshes; cached pictures; shapes; textures and clips; targets; the frame list.
 #include "engine/sdl_renderer.h"
@@ -14,6 +15,7 @@
 #include <numbers>
 
 #include "engine/base/logging.h"
+#include "engine/triangle_fill.h"
 
 namespace croptangle::engine {
 namespace {
@@ -223,6 +225,20 @@ void SdlRenderer::CirclePath(Vec2 center, float radius, std::vector<Vec2>& out) 
 
 void SdlRenderer::Submit(const SDL_Vertex* v, int count, const int* indices, int indexCount) {
   if (count == 0) return;
+  if (paintSurface_ && targets_.empty()) {
+    // Painting a picture: the same pixels as SDL's software fill, straight into the picture (see
+    // BlendTriangles), after whatever SDL holds queued for it.
+    SDL_RenderFlush(renderer_);
+    FillArea area{0, 0, paintSurface_->w, paintSurface_->h};
+    if (!clips_.empty() && clips_.back().on) {
+      const PixelClip& c = clips_.back();
+      if (c.w <= 0 || c.h <= 0) return;  // (SDL draws nothing there either, see ApplyClip)
+      area = {c.x, c.y, c.x + c.w, c.y + c.h};
+    }
+    BlendTriangles(paintSurface_, area, v, indices, indexCount);
+    ++drawCalls_;
+    return;
+  }
   if (!Recording()) {
     SDL_RenderGeometry(renderer_, nullptr, v, count, indices, indexCount);
     ++drawCalls_;
@@ -961,6 +977,7 @@ TexturePtr SdlRenderer::Paint(const Rect& bounds, float scale, float phaseX, flo
     SdlRenderer painter(software);
     painter.caching_ = false;
     painter.keepsPixels_ = false;
+    painter.paintSurface_ = surface.get();
     painter.SetView(1, {0, 0});
     painter.SetTransform(Affine::Translate({kPicturePad + phaseX, kPicturePad + phaseY}) *
                          Affine::Scale({scale, scale}) * Affine::Translate({-bounds.x, -bounds.y}));

@@ -239,6 +239,9 @@ class SdlRenderer : public Renderer {
   std::size_t sweepAt_ = 64;
   // Off for a painter on a surface of its own, which no device reset reaches: no copies of pixels.
   bool keepsPixels_ = true;
+  // The picture a painter paints into (see Paint): meshes are filled straight into its pixels, as SDL's
+  // software renderer would fill them but without a temporary surface per triangle.
+  SDL_Surface* paintSurface_ = nullptr;
   std::vector<std::size_t> kept_;  // the path point of each pixel point (repeated points left out)
   std::vector<Color> colors_;
   std::vector<SDL_Vertex> verts_;
