@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <initializer_list>
 #include <utility>
@@ -44,8 +45,9 @@ void FontLibrary::MappedFile::Unmap() {
 }
 
 FontLibrary::~FontLibrary() {
+  FinishOpening();
   for (auto& [key, face] : faces_) TTF_CloseFont(face);
-  for (auto& [key, face] : resizable_) TTF_CloseFont(face);
+  for (auto& [key, shared] : resizable_) TTF_CloseFont(shared.face);
   if (emoji_) TTF_CloseFont(emoji_);
   if (ttfStarted_) TTF_Quit();
   // Frees fontconfig's configuration loaded by the lookups; the next lookup loads it again.
@@ -79,6 +81,8 @@ std::optional<std::string> FontLibrary::FindFontFile(std::string_view family) {
 }
 
 Status FontLibrary::Load(std::string textFontFile, std::string emojiFontFile) {
+  // Faces opening aside read the file's name and mapping.
+  FinishOpening();
   if (!ttfStarted_) {
     if (TTF_Init() != 0) return Status::Error(std::string("could not start SDL_ttf: ") + TTF_GetError());
     ttfStarted_ = true;
@@ -154,26 +158,54 @@ TTF_Font* FontLibrary::Face(TextLanguage language, int pixelSize, FontStyle styl
   if (auto it = faces_.find(key); it != faces_.end()) return it->second;
   // Opening a face costs several times what a text costs to draw (the collection's tables, the shaper's
   // set-up), so a size asked for once or twice (a screen's many labels, each drawn once) is drawn by the
-  // style's one resizable face; a size asked for again and again (a counter) gets a face of its own.
-  int& asked = asked_[key];
-  ++asked;
-  // Two shared faces per language face, one plain and one outlined, since a text draws through both.
-  const auto shared = std::make_tuple(index, style.outline > 0);
-  if (asked < kOwnFaceAfter) {
-    if (auto it = resizable_.find(shared); it != resizable_.end()) {
-      TTF_Font* face = it->second;
-      const int wanted = style.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
-      if (TTF_GetFontStyle(face) != wanted) TTF_SetFontStyle(face, wanted);
-      if (TTF_GetFontOutline(face) != style.outline) TTF_SetFontOutline(face, style.outline);
-      if (TTF_SetFontSize(face, pixelSize) == 0) return face;
-    } else if (TTF_Font* face = OpenStyledFace(pixelSize, index, style)) {
-      resizable_.emplace(shared, face);
-      return face;
+  // style's one resizable face; a size asked for again and again (a counter) gets a face of its own, opened
+  // aside while the shared face goes on drawing it.
+  if (auto it = opening_.find(key); it != opening_.end()) {
+    if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      TTF_Font* face = it->second.get();
+      opening_.erase(it);
+      if (face) {
+        faces_.emplace(key, face);
+        return face;
+      }
+      // It could not be opened aside; the next ask tries again here.
+      asked_[key] = kOwnFaceAfter - 1;
     }
+  } else if (++asked_[key] >= kOwnFaceAfter) {
+    opening_.emplace(key, std::async(std::launch::async,
+                                     [this, pixelSize, index, style] { return OpenStyledFace(pixelSize, index, style); }));
   }
+  // Two shared faces per language face, one plain and one outlined, since a text draws through both.
+  const auto sharedKey = std::make_tuple(index, style.outline > 0);
+  if (auto it = resizable_.find(sharedKey); it != resizable_.end()) {
+    SharedFace& shared = it->second;
+    const int wanted = style.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
+    if (TTF_GetFontStyle(shared.face) != wanted) TTF_SetFontStyle(shared.face, wanted);
+    if (TTF_GetFontOutline(shared.face) != style.outline) TTF_SetFontOutline(shared.face, style.outline);
+    // Setting a size empties the face's glyph cache: texts of one size in a row keep it.
+    if (shared.pixelSize == pixelSize) return shared.face;
+    if (TTF_SetFontSize(shared.face, pixelSize) == 0) {
+      shared.pixelSize = pixelSize;
+      return shared.face;
+    }
+    shared.pixelSize = 0;
+  } else if (TTF_Font* face = OpenStyledFace(pixelSize, index, style)) {
+    resizable_.emplace(sharedKey, SharedFace{face, pixelSize});
+    return face;
+  }
+  // No shared face: this size waits for a face of its own.
+  FinishOpening();
+  if (auto it = faces_.find(key); it != faces_.end()) return it->second;
   TTF_Font* face = OpenStyledFace(pixelSize, index, style);
   if (face) faces_.emplace(key, face);
   return face;
+}
+
+void FontLibrary::FinishOpening() {
+  for (auto& [key, opening] : opening_) {
+    if (TTF_Font* face = opening.get()) faces_.emplace(key, face);
+  }
+  opening_.clear();
 }
 
 bool FontLibrary::PrepareSharedFace() {
@@ -182,7 +214,8 @@ bool FontLibrary::PrepareSharedFace() {
     for (bool outlined : {false, true}) {
       const auto shared = std::make_tuple(index, outlined);
       if (resizable_.contains(shared)) continue;
-      if (TTF_Font* face = OpenStyledFace(32, index, {false, outlined ? 1 : 0})) resizable_.emplace(shared, face);
+      if (TTF_Font* face = OpenStyledFace(32, index, {false, outlined ? 1 : 0}))
+        resizable_.emplace(shared, SharedFace{face, 32});
       return true;
     }
   }

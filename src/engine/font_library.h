@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,7 +46,11 @@ class FontLibrary {
 
   // The face for `language` at `pixelSize`; null when not loaded. The face is good for drawing until the
   // next call: a size asked for only now and then shares the style's resizable face, set to that size.
+  // A size asked for often gets a face of its own, opened on a worker thread (opening one costs a
+  // millisecond or two of the frame); until it is open the shared face draws that size too.
   TTF_Font* Face(TextLanguage language, int pixelSize, FontStyle style = {});
+  // Waits for the faces of their own still opening, so that the next Face() call hands out each of them.
+  void FinishOpening();
   // Opens one of the shared faces ahead of its first text (false once all are open), so that a screen's
   // first labels do not wait for them; a caller spreads the calls over idle frames.
   bool PrepareSharedFace();
@@ -90,7 +95,12 @@ class FontLibrary {
   std::string emojiFile_;
   std::map<std::tuple<int, int, FontStyle>, TTF_Font*> faces_;       // sizes with a face of their own
   std::map<std::tuple<int, int, FontStyle>, int> asked_;             // how often each size was asked for
-  std::map<std::tuple<int, bool>, TTF_Font*> resizable_;  // per language face, plain and outlined
+  std::map<std::tuple<int, int, FontStyle>, std::future<TTF_Font*>> opening_;  // faces of their own on the way
+  struct SharedFace {
+    TTF_Font* face = nullptr;
+    int pixelSize = 0;  // the size it is set to
+  };
+  std::map<std::tuple<int, bool>, SharedFace> resizable_;  // per language face, plain and outlined
   TTF_Font* emoji_ = nullptr;
   bool ttfStarted_ = false;
   // Held while a face opens or closes: private faces open on other threads.

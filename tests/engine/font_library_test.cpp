@@ -1,5 +1,5 @@
 // Text faces: a size drawn through the style's shared, resized face looks exactly as through a face of
-// its own, whatever size the shared face was set to before.
+// its own, whatever size the shared face was set to before, and a size asked for often gets its own.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -52,13 +52,16 @@ TEST_F(FontLibraryTest, ASharedFaceDrawsEachSizeAsAFaceOfItsOwn) {
   for (const Case& c : cases) shared.push_back(Drawn(fonts.Face(c.language, c.size, c.style), text));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    // The case was asked for once above; asked for again up to the limit it still shares the face.
+    // The case was asked for once above; asked for again up to the limit it is still drawn by the shared
+    // face, the last of those asks opening a face of its own aside.
     TTF_Font* viaShared = nullptr;
-    for (int ask = 2; ask < FontLibrary::kOwnFaceAfter; ++ask) viaShared = fonts.Face(c.language, c.size, c.style);
-    TTF_Font* own = fonts.Face(c.language, c.size, c.style);
-    if (viaShared) {
-      EXPECT_NE(own, viaShared) << "case " << i;
+    for (int ask = 2; ask <= FontLibrary::kOwnFaceAfter; ++ask) {
+      viaShared = fonts.Face(c.language, c.size, c.style);
+      EXPECT_EQ(Drawn(viaShared, text), shared[i]) << "case " << i << ", ask " << ask;
     }
+    fonts.FinishOpening();
+    TTF_Font* own = fonts.Face(c.language, c.size, c.style);
+    EXPECT_NE(own, viaShared) << "case " << i;
     EXPECT_EQ(fonts.Face(c.language, c.size, c.style), own) << "a size asked for often keeps its face";
     ASSERT_FALSE(shared[i].empty()) << "case " << i;
     EXPECT_EQ(Drawn(own, text), shared[i]) << "case " << i;
