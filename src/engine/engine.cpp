@@ -400,7 +400,9 @@ TexturePtr Engine::CaptureScreen() {
   SdlRenderer& r = backend_->GetRenderer();
   TexturePtr target = r.CreateTarget(w, h);
   if (!target) return nullptr;
-  r.PushTarget(target, pixelsPerUnit_);
+  // Recorded now, drawn into the picture only when a frame that shows it is drawn: a headless run that
+  // reads no frame never rasterises it.
+  r.PushKeptTarget(target, pixelsPerUnit_);
   r.SetView(pixelsPerUnit_, viewOrigin_);
   r.Clear(config_.clearColor);
   for (Canvas* c : DrawOrder()) {

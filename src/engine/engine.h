@@ -132,7 +132,8 @@ class Engine {
 
   // Textures from image files (SDL_image), cached by path; null (logged) when unreadable.
   TexturePtr LoadTexture(const std::filesystem::path& file);
-  // The current stage drawn into a new texture of screen size (the dissolve transition's picture).
+  // The current stage drawn into a new texture of screen size (the dissolve transition's picture). Its pixels
+  // are those of the stage now, drawn into it when a drawn frame first shows it (see PushKeptTarget).
   TexturePtr CaptureScreen();
   // Writes the last drawn frame as PNG.
   Status SaveScreenshot(const std::filesystem::path& file);

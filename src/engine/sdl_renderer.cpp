@@ -645,14 +645,42 @@ bool SdlRenderer::Referenced(const TexturePtr& texture) const {
 }
 
 void SdlRenderer::PushTarget(const TexturePtr& target, float pixelsPerUnit) {
+  PushTargetAs(target, pixelsPerUnit, false);
+}
+
+void SdlRenderer::PushKeptTarget(const TexturePtr& target, float pixelsPerUnit) {
+  if (!target || !targets_.empty()) return PushTargetAs(target, pixelsPerUnit, false);
+  // A fresh target only: a list that shows the target's old picture (this frame's, the one waiting to be
+  // drawn, a kept one) must not see the new one.
+  const std::uint64_t id = target->Id();
+  auto shows = [id](const std::vector<Op>& ops) {
+    return std::any_of(ops.begin(), ops.end(), [id](const Op& op) { return op.textureId == id; });
+  };
+  const bool shown = shows(ops_) || (pending_ && shows(lastOps_)) ||
+                     std::any_of(unpainted_.begin(), unpainted_.end(),
+                                 [&](const KeptList& k) { return k.id == id || shows(k.ops); });
+  PushTargetAs(target, pixelsPerUnit, !shown);
+}
+
+void SdlRenderer::PushTargetAs(const TexturePtr& target, float pixelsPerUnit, bool keep) {
   // A target is drawn into at once. The frame list so far goes first, in order; with deferred frames the
-  // list goes on being recorded around the target unless it already shows the target's old picture.
-  if (Recording() && (!deferFrames_ || Referenced(target))) StopRecording();
+  // list goes on being recorded around the target unless it already shows the target's old picture. A kept
+  // target's list so far is drawn into it first, and what it holds is drawn at once from here on.
+  if (Recording() && (!targets_.empty() || !deferFrames_ || Referenced(target))) StopRecording();
+  // Kept lists that show the target's old picture are drawn before it changes.
+  if (target && !unpainted_.empty()) DrawKeptOf(target->Id());
   if (target) {
     target->MarkChanged();
     target->SetContentsLost(false);
   }
   targets_.push_back({target, view_, clips_});
+  if (keep) {
+    TargetState& state = targets_.back();
+    state.ownList = state.keeps = true;
+    std::swap(ops_, state.outerOps);
+    std::swap(frameVertices_, state.outerVertices);
+    std::swap(frameIndices_, state.outerIndices);
+  }
   SDL_SetRenderTarget(renderer_, target ? target->Raw() : nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   view_ = Affine::Scale({pixelsPerUnit, pixelsPerUnit});
@@ -671,7 +699,50 @@ void SdlRenderer::PopTarget() {
                       targets_.empty() || !targets_.back().target ? nullptr : targets_.back().target->Raw());
   view_ = state.view;
   clips_ = std::move(state.clips);
+  if (state.ownList) {
+    std::erase_if(unpainted_, [](const KeptList& k) { return k.target.expired(); });
+    if (state.keeps && !ops_.empty())
+      unpainted_.push_back({state.target, state.target->Id(), std::move(ops_), std::move(frameVertices_),
+                            std::move(frameIndices_)});
+    ops_ = std::move(state.outerOps);
+    frameVertices_ = std::move(state.outerVertices);
+    frameIndices_ = std::move(state.outerIndices);
+  }
   ApplyClip();
+}
+
+void SdlRenderer::DrawKept(std::size_t index) {
+  KeptList kept = std::move(unpainted_[index]);
+  unpainted_.erase(unpainted_.begin() + static_cast<std::ptrdiff_t>(index));
+  TexturePtr target = kept.target.lock();
+  if (!target || !target->Raw()) return;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+  SDL_BlendMode blend;
+  SDL_GetRenderDrawBlendMode(renderer_, &blend);
+  SDL_SetRenderTarget(renderer_, target->Raw());
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  // (A picture the list shows that is itself kept is drawn first, by Execute.)
+  for (const Op& op : kept.ops) Execute(op, kept.vertices.data(), kept.indices.data());
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, blend);
+}
+
+void SdlRenderer::DrawKeptOf(std::uint64_t id) {
+  for (std::size_t i = 0; i < unpainted_.size();) {
+    const KeptList& k = unpainted_[i];
+    if (k.id == id ||
+        std::any_of(k.ops.begin(), k.ops.end(), [&](const Op& op) { return op.textureId == id; })) {
+      DrawKept(i);
+      i = 0;  // drawing it may have drawn others
+    } else {
+      ++i;
+    }
+  }
 }
 
 TexturePtr SdlRenderer::MakeTexture(SDL_Surface* surface, Texture::Restore kind,
@@ -729,6 +800,7 @@ std::size_t SdlRenderer::LiveTextures() {
 
 void SdlRenderer::ReleaseTextures() {
   cache_.Clear();
+  unpainted_.clear();
   ops_.clear();
   lastOps_.clear();
   lastValid_ = false;
@@ -767,8 +839,10 @@ void SdlRenderer::DrawExternal(FunctionRef<void(SDL_Renderer*)> draw) {
 void SdlRenderer::DeviceReset() {
   ++deviceGeneration_;
   cache_.Clear();
-  // The last frame's list names textures that are gone: the next frame is drawn in full.
+  // The last frame's list names textures that are gone: the next frame is drawn in full. Kept targets not
+  // drawn yet are cleared like every target.
   lastValid_ = false;
+  unpainted_.clear();
   lastOps_.clear();
   pending_ = false;
   SweepLive();
@@ -809,6 +883,7 @@ void SdlRenderer::DeviceReset() {
 
 void SdlRenderer::TargetsReset() {
   lastValid_ = false;
+  unpainted_.clear();
   lastOps_.clear();
   pending_ = false;
   pending_ = false;
@@ -1023,6 +1098,14 @@ void SdlRenderer::Execute(const Op& op, const SDL_Vertex* vertices, const int* i
                          indices + op.indexStart, static_cast<int>(op.indexCount));
       break;
     case Op::Kind::Copy: {
+      if (!unpainted_.empty()) {
+        for (std::size_t i = 0; i < unpainted_.size(); ++i) {
+          if (unpainted_[i].id == op.textureId) {
+            DrawKept(i);
+            break;
+          }
+        }
+      }
       SDL_Texture* t = op.texture->Raw();
       SDL_SetTextureColorMod(t, op.color[0], op.color[1], op.color[2]);
       SDL_SetTextureAlphaMod(t, op.color[3]);
@@ -1041,6 +1124,17 @@ void SdlRenderer::Execute(const Op& op, const SDL_Vertex* vertices, const int* i
 }
 
 void SdlRenderer::StopRecording() {
+  if (!targets_.empty()) {
+    // A kept target: its list so far goes into it (the SDL target is already set to it).
+    TargetState& state = targets_.back();
+    if (!state.keeps) return;
+    state.keeps = false;
+    for (const Op& op : ops_) Execute(op, frameVertices_.data(), frameIndices_.data());
+    ops_.clear();
+    frameVertices_.clear();
+    frameIndices_.clear();
+    return;
+  }
   if (!recording_) return;
   recording_ = false;
   pending_ = false;  // this frame is drawn over the surface from its clear on
@@ -1240,6 +1334,7 @@ void SdlRenderer::DrawDamage(bool skipClear) {
 
 void SdlRenderer::BeginFrame() {
   ++frame_;
+  std::erase_if(unpainted_, [](const KeptList& k) { return k.target.expired(); });
   reachKnown_ = false;
   paintedThisFrame_ = 0;
   ops_.clear();

@@ -47,6 +47,12 @@ class SdlRenderer : public Renderer {
   TexturePtr CreateTarget(int width, int height) override;
   void PushTarget(const TexturePtr& target, float pixelsPerUnit) override;
   void PopTarget() override;
+  // The same as PushTarget, except that what is drawn until PopTarget is kept as the target's own list of
+  // operations and drawn into it only when its pixels are first needed: when a frame that shows the target is
+  // drawn, or before anything the list shows is drawn into. A picture of the screen that headless runs never
+  // read costs its recording, not its raster. Drawn at once instead when a list already shows the target,
+  // or under another target.
+  void PushKeptTarget(const TexturePtr& target, float pixelsPerUnit);
   TexturePtr CreateTexture(SDL_Surface* surface) override;
   TexturePtr CreateVolatileTexture(SDL_Surface* surface) override;
   TexturePtr CreateLastingTexture(SDL_Surface* surface, std::function<SurfacePtr()> remake) override;
@@ -170,7 +176,25 @@ class SdlRenderer : public Renderer {
     TexturePtr target;
     Affine view;
     std::vector<PixelClip> clips;
+    bool ownList = false;  // a kept target: the list around it waits below, its own is the current one
+    bool keeps = false;    // ... and it is still being recorded (not drawn at once since)
+    std::vector<Op> outerOps;
+    std::vector<SDL_Vertex> outerVertices;
+    std::vector<int> outerIndices;
   };
+  // What a kept target holds and has not drawn yet (see PushKeptTarget).
+  struct KeptList {
+    std::weak_ptr<Texture> target;
+    std::uint64_t id = 0;  // the target's Texture::Id
+    std::vector<Op> ops;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+  };
+  void PushTargetAs(const TexturePtr& target, float pixelsPerUnit, bool keep);
+  // Draws the kept list `index` into its target now, wherever the renderer is drawing meanwhile.
+  void DrawKept(std::size_t index);
+  // Draws every kept list that is the texture's own or shows it (by Texture::Id).
+  void DrawKeptOf(std::uint64_t id);
 
   Affine Full() const { return view_ * transform_; }
   // Points of a rounded rectangle outline in local units, clockwise from the top-left corner's arc.
@@ -186,8 +210,8 @@ class SdlRenderer : public Renderer {
   void Execute(const Op& op, const SDL_Vertex* vertices, const int* indices);
   // Draws what the frame's list holds so far and draws at once from here on.
   void StopRecording();
-  // Draws go to the frame list (not at once): recording, and no target pushed.
-  bool Recording() const { return recording_ && targets_.empty(); }
+  // Draws go to a list (not at once): the frame's, recording with no target pushed, or a kept target's.
+  bool Recording() const { return targets_.empty() ? recording_ : targets_.back().keeps; }
   // Some op of the frame list so far draws this texture.
   bool Referenced(const TexturePtr& texture) const;
   void Copy(const TexturePtr& texture, const int (&src)[4], const float (&dst)[4], const Color& modulate,
@@ -230,6 +254,7 @@ class SdlRenderer : public Renderer {
   std::vector<Op> ops_, lastOps_;
   std::vector<SDL_Vertex> frameVertices_, lastVertices_;
   std::vector<int> frameIndices_, lastIndices_;
+  std::vector<KeptList> unpainted_;  // kept targets not drawn yet, whose textures are still held
   // Scratch buffers reused between calls so that drawing does not allocate once warmed up.
   std::vector<Vec2> path_, pixels_, normals_;
   std::uint64_t deviceGeneration_ = 0;

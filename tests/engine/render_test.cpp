@@ -106,6 +106,63 @@ TEST_F(RenderTest, CaptureScreenHoldsTheCurrentStage) {
   EXPECT_TRUE(Near(PixelAt(100, 100), 0, 0, 0));
 }
 
+// The picture of the screen (the dissolve's) is recorded when it is taken and drawn into only when a drawn
+// frame shows it, headless as in a window. Shown later, it is the same picture, pixel for pixel, as one of
+// the same moment shown at once, whatever changed meanwhile: a view recoloured or hidden, a texture it shows
+// drawn again in place.
+TEST_F(RenderTest, ACaptureIsDrawnOnlyOnceShownAndShowsTheStageItWasTakenOf) {
+  for (const bool deferred : {true, false}) {
+    SCOPED_TRACE(deferred ? "frames drawn when read (headless)" : "frames drawn at their end (a window)");
+    TearDown();
+    SetUp();
+    SdlRenderer& r = engine->GetBackend().GetRenderer();
+    r.SetDeferFrames(deferred);
+    auto* stage = engine->Root().AddChild<Canvas>("Stage", 1);
+    stage->StretchToParent();
+    auto* box = Place<Box>(*stage, {100, 100}, {500, 400}, Color::Rgb(200, 40, 40));
+    Place<Panel>(*stage, {300, 700}, {600, 500}, "Panel", PanelStyle{});
+    TexturePtr video = r.CreateTarget(64, 64);
+    ASSERT_TRUE(video);
+    auto paint = [&](const Color& c) {
+      r.PushTarget(video, 1);
+      r.Clear(c);
+      r.PopTarget();
+    };
+    paint(Color::Rgb(40, 40, 220));
+    Place<Image>(*stage, {200, 1300}, {400, 400}, "Video", Sprite{video, {}});
+    Frames(3);  // the panel's pictures are painted once it is at rest
+
+    r.ResetStats();
+    TexturePtr now = engine->CaptureScreen(), later = engine->CaptureScreen();
+    ASSERT_TRUE(now && later);
+    EXPECT_EQ(r.DrawCalls(), 0) << "taking a picture only records it";
+    stage->SetActive(false);  // (the picture is not quite opaque at its edges)
+    auto* cover = engine->Root().AddChild<Canvas>("Cover", 100);
+    cover->StretchToParent();
+    auto* shot = Place<Image>(*cover, {0, 0}, {1080, 1920}, "Shot", Sprite{now, {}});
+    Frames(1);
+    SurfacePtr shownAtOnce = engine->ReadFrame();
+    EXPECT_TRUE(Near(PixelAt(300, 300), 200, 40, 40));
+    EXPECT_TRUE(Near(PixelAt(400, 1500), 40, 40, 220));
+
+    shot->SetActive(false);
+    box->SetColor({0, 1, 0, 1});
+    paint(Color::Rgb(40, 220, 40));
+    stage->SetActive(true);
+    Frames(2);
+    stage->SetActive(false);
+    shot->SetSprite(Sprite{later, {}});
+    shot->SetActive(true);
+    Frames(1);
+    SurfacePtr shownLater = engine->ReadFrame();
+    ASSERT_EQ(shownLater->h * shownLater->pitch, shownAtOnce->h * shownAtOnce->pitch);
+    EXPECT_EQ(std::memcmp(shownLater->pixels, shownAtOnce->pixels,
+                          static_cast<std::size_t>(shownLater->h * shownLater->pitch)),
+              0)
+        << "the picture shown later is not the stage when it was taken";
+  }
+}
+
 TEST_F(RenderTest, PanelGradientRunsFromTopToBottom) {
   PanelStyle s;
   s.fill = Color::Rgb(255, 0, 0);
