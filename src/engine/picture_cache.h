@@ -8,7 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/renderer.h"
 #include "engine/texture.h"
@@ -17,13 +19,17 @@ namespace croptangle::engine {
 
 class PictureCache {
  public:
+  // A full key: its words and their hash, computed once when the key is made (Make, LookOnly), so that the
+  // lookups of one call (the picture, its miss note, a picture at another scale) do not hash it again, and
+  // keys of different hashes compare unequal at their first word.
   struct Key {
     std::array<std::uint32_t, PaintKey::kCapacity + 3> words{};
     int count = 0;
+    std::uint64_t hash = 0;
     bool operator==(const Key& o) const;
   };
   struct KeyHash {
-    std::size_t operator()(const Key& k) const;
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.hash); }
   };
   struct Picture {
     TexturePtr texture;
@@ -59,9 +65,27 @@ class PictureCache {
 
  private:
   static Key LookOnly(const PaintKey& look);
-  void Drop(std::unordered_map<Key, Picture, KeyHash>::iterator it);
+  // `look`'s words and then `tail`'s, hashed.
+  static Key Finished(const PaintKey& look, std::initializer_list<std::uint32_t> tail);
+  // The entry index of `key`, or -1.
+  int IndexOf(const Key& key) const;
+  // Makes the slots again for the entries as they are (after entries were dropped, or to grow).
+  void Reslot(std::size_t slots);
 
-  std::unordered_map<Key, Picture, KeyHash> pictures_;
+  // The pictures are a flat table: entries in a vector (in the order they were painted, which is much the
+  // order frames ask for them), found through open-addressed slots holding each entry's hash and index.
+  // A lookup costs about two cache lines where a node-based map chased three pointers, which showed as a
+  // good part of a frame's time with a few thousand pictures kept.
+  struct Entry {
+    Key key;
+    Picture picture;
+  };
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::int32_t index = -1;  // -1: empty
+  };
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // a power of two, at most half full
   std::unordered_map<Key, Key, KeyHash> latestByLook_;  // look (no scale, no phase) -> full key
   std::unordered_map<Key, std::int64_t, KeyHash> misses_;
   std::size_t budget_ = kDefaultBudget;

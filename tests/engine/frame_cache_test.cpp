@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/background_painter.h"
@@ -389,6 +390,59 @@ TEST(PictureCacheTest, AKeyIsWorthPaintingOnlyWhenAskedForOnTwoFramesInARow) {
   PaintKey other(7);
   other.Add(1.5f).Add(Color::Rgb(1, 2, 4));
   EXPECT_FALSE(PictureCache::Make(other, 2048, 1, 3) == key) << "colours are part of the look";
+}
+
+// Thousands of pictures, as a long lobby keeps: each is found under its own key only, with the texture it
+// was kept with; past the budget the least recently used go first, and the rest are still found.
+TEST(PictureCacheTest, EveryPictureIsFoundByItsOwnKeyAndTheOldestGoFirst) {
+  SurfacePtr target = MakeRgbaSurface(4, 4);
+  SDL_Renderer* software = SDL_CreateSoftwareRenderer(target.get());
+  ASSERT_TRUE(software) << SDL_GetError();
+  constexpr int kPictures = 3000, kSide = 16;
+  constexpr std::size_t kBytesEach = kSide * kSide * 4;
+  PictureCache cache;
+  std::vector<PictureCache::Key> keys;
+  std::vector<TexturePtr> textures;
+  auto look = [](int i) {
+    PaintKey k(9);
+    return k.Add(static_cast<float>(i / 3)).Add(Color::Rgb(10, 20, 30));
+  };
+  for (int i = 0; i < kPictures; ++i) {
+    // Three phases of each look, so that keys differ in their last word only.
+    keys.push_back(PictureCache::Make(look(i), 4096, i % 3, 0));
+    textures.push_back(std::make_shared<Texture>(
+        SDL_CreateTexture(software, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide)));
+    cache.Insert(keys.back(), look(i), {textures.back(), 1, 0, 0, i / 10});
+  }
+  EXPECT_EQ(cache.GetStats().pictures, kPictures);
+  EXPECT_EQ(cache.GetStats().bytes, kPictures * kBytesEach);
+  for (int i = 0; i < kPictures; ++i) {
+    const PictureCache::Picture* p = cache.Find(keys[static_cast<std::size_t>(i)], i / 10);
+    ASSERT_NE(p, nullptr) << i;
+    EXPECT_EQ(p->texture, textures[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_EQ(cache.Find(PictureCache::Make(look(1), 4096, 2, 1), 0), nullptr) << "a phase never painted";
+
+  // A budget for 1,000 of them: down to three quarters of it, oldest first.
+  cache.SetBudget(1000 * kBytesEach);
+  cache.Sweep(kPictures / 10);
+  EXPECT_EQ(cache.GetStats().pictures, 750);
+  EXPECT_EQ(cache.GetStats().bytes, 750 * kBytesEach);
+  for (int i = 0; i < kPictures; ++i) {
+    const PictureCache::Picture* p = cache.Find(keys[static_cast<std::size_t>(i)], kPictures);
+    if (i < kPictures - 750) {
+      EXPECT_EQ(p, nullptr) << i << " is among the oldest";
+    } else {
+      ASSERT_NE(p, nullptr) << i;
+      EXPECT_EQ(p->texture, textures[static_cast<std::size_t>(i)]) << i;
+    }
+  }
+  EXPECT_EQ(cache.FindAnyScale(look(0), kPictures), nullptr) << "no picture of that look is left";
+  ASSERT_NE(cache.FindAnyScale(look(kPictures - 1), kPictures), nullptr);
+  EXPECT_EQ(cache.FindAnyScale(look(kPictures - 1), kPictures)->texture, textures.back());
+  textures.clear();
+  cache.Clear();
+  SDL_DestroyRenderer(software);
 }
 
 }  // namespace
