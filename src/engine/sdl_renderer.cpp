@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -100,6 +101,15 @@ TextureArea OpaqueInterior(const SDL_Surface* s) {
 // How far (pixels) a mesh's rim may reach past its path: half a pixel, mitred at most 4 times.
 constexpr float kRimReach = 2.5f;
 
+// For each alpha a in 1..254, ceil(2^24 / a): (n * it) >> 24 is n / a, cut down, for every n below 2^16
+// (its error, under n / 2^24 < 1 / 256, never reaches the next whole number), which spares a division for
+// each channel of each see-through pixel.
+constexpr std::array<std::uint64_t, 256> kReciprocals = [] {
+  std::array<std::uint64_t, 256> out{};
+  for (std::uint64_t a = 1; a < 256; ++a) out[a] = ((std::uint64_t{1} << 24) + a - 1) / a;
+  return out;
+}();
+
 // Blending into a transparent surface leaves colours multiplied by their alpha; pictures are kept straight.
 void Unpremultiply(SDL_Surface* s) {
   for (int y = 0; y < s->h; ++y) {
@@ -107,7 +117,11 @@ void Unpremultiply(SDL_Surface* s) {
     for (int x = 0; x < s->w; ++x, p += 4) {
       const unsigned a = p[3];
       if (a == 0 || a == 255) continue;
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::min(255u, (p[k] * 255u + a / 2) / a));
+      const std::uint64_t reciprocal = kReciprocals[a];
+      for (int k = 0; k < 3; ++k) {
+        const std::uint64_t n = p[k] * 255u + a / 2;  // (p * 255 + a / 2) / a, rounded
+        p[k] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (n * reciprocal) >> 24));
+      }
     }
   }
 }
@@ -990,7 +1004,9 @@ bool SdlRenderer::TryCached(const PaintKey& key, const Rect& bounds, FunctionRef
 }
 
 bool SdlRenderer::TryStrip(const Rect& r, const Color& top, const Color& bottom) {
-  if (!caching_ || tint_.a < 1) return false;
+  // (A see-through tint modulates the copy, as it does a shape's picture: a fading dim layer is no picture
+  // of the whole screen.)
+  if (!caching_) return false;
   const Affine m = Full();
   const float scale = m.a;
   if (scale <= 1e-4f || std::fabs(m.b) > 1e-4f * scale || std::fabs(m.c) > 1e-4f * scale ||

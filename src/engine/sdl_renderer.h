@@ -223,7 +223,7 @@ class SdlRenderer : public Renderer {
   // A rectangle without corners (plain, or shaded from `top` to `bottom`) on an upright transform is the
   // same along every row: drawn as a picture of one narrow strip of its rows, stretched across, which costs
   // its height to paint rather than its area, and stays the same picture whatever its width or where it
-  // scrolls across. False when the rectangle goes the usual way (too narrow, turned, see-through tint).
+  // scrolls across. False when the rectangle goes the usual way (too narrow, turned).
   bool TryStrip(const Rect& r, const Color& top, const Color& bottom);
   // Paints `paint` into a new picture at `scale` pixels per unit and the given sub-pixel phase.
   TexturePtr Paint(const Rect& bounds, float scale, float phaseX, float phaseY, const Color& tint,
