@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/base/logging.h"
@@ -35,13 +36,17 @@ Status Engine::Start() {
   IMG_Init(IMG_INIT_PNG);
   sdlStarted_ = true;
   BackendConfig bc{config_.title, config_.windowWidth, config_.windowHeight};
+  // The fonts are found and opened while the window and its renderer open (most of the first frame's wait):
+  // neither needs the other, and nothing reads the fonts before both are done.
+  std::future<Status> fontsLoaded = std::async(std::launch::async, [this] {
+    return fonts_.Load(config_.textFontFile, config_.emojiFontFile);
+  });
   Status status;
   backend_ = config_.headless ? CreateHeadlessBackend(bc, &status) : CreateWindowBackend(bc, &status);
+  const Status fontStatus = fontsLoaded.get();
   if (!backend_) return status;
   UpdateView();
-  if (Status f = fonts_.Load(config_.textFontFile, config_.emojiFontFile); !f) {
-    LogWarn("text will not show: {}", f.error());
-  }
+  if (!fontStatus) LogWarn("text will not show: {}", fontStatus.error());
   audio_.Open(config_.audio && !config_.headless);
   // Headless frames are drawn only when their pixels are read (ReadFrame): screenshots, shots, tests.
   if (config_.headless) backend_->GetRenderer().SetDeferFrames(true);
