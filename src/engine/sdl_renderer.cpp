@@ -27,8 +27,15 @@ SDL_Color ToSdl(const Color& c) {
   return {c.R8(), c.G8(), c.B8(), c.A8()};
 }
 
+// A length for drawing: std::hypot guards against overflow and underflow that pixel coordinates never
+// come near, at several times the cost of a square root (the meshes' normals and the copies' scales made
+// it several per cent of a headless run's CPU).
+float PixelLength(float x, float y) {
+  return std::sqrt(x * x + y * y);
+}
+
 Vec2 Normalized(Vec2 v) {
-  float len = v.Length();
+  float len = PixelLength(v.x, v.y);
   return len > 1e-6f ? Vec2{v.x / len, v.y / len} : Vec2{0, 0};
 }
 
@@ -140,11 +147,12 @@ void ToPixelPath(const Affine& m, const std::vector<Vec2>& local, std::vector<Ve
   kept.clear();
   for (std::size_t i = 0; i < local.size(); ++i) {
     const Vec2 p = m.Apply(local[i]);
-    if (!pixels.empty() && (p - pixels.back()).Length() < kSamePoint) continue;
+    if (!pixels.empty() && PixelLength(p.x - pixels.back().x, p.y - pixels.back().y) < kSamePoint) continue;
     pixels.push_back(p);
     kept.push_back(i);
   }
-  while (pixels.size() > 1 && (pixels.back() - pixels.front()).Length() < kSamePoint) {
+  while (pixels.size() > 1 && PixelLength(pixels.back().x - pixels.front().x,
+                                          pixels.back().y - pixels.front().y) < kSamePoint) {
     pixels.pop_back();
     kept.pop_back();
   }
@@ -508,8 +516,8 @@ void SdlRenderer::DrawTexture(const Texture& texture, const Rect& src, const Rec
   Affine m = Full() * Affine::Translate(c) * Affine::Rotate(options.rotation) * Affine::Scale(options.scale) *
              Affine::Translate({-c.x, -c.y});
   // Decompose into a scale and a rotation (a shear is not expected from the node tree).
-  float sx = std::hypot(m.a, m.b);
-  float sy = std::hypot(m.c, m.d);
+  float sx = PixelLength(m.a, m.b);
+  float sy = PixelLength(m.c, m.d);
   float det = m.a * m.d - m.b * m.c;
   if (sx < 1e-6f || sy < 1e-6f) return;
   float angle = std::atan2(m.b, m.a) * 180.0f / kPi;
