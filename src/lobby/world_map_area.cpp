@@ -224,10 +224,15 @@ class AreaBackground : public engine::Node {
     }
   }
 
-  float RoadDistance(Vec2 p) const {
-    float best = 1e9f;
-    for (std::size_t i = 0; i < road_.size(); i += 3) best = std::min(best, (road_[i] - p).Length());
-    return best;
+  // Whether some point of the road (every third one) lies nearer to `p` than `within`. A point whose x or y
+  // alone is that far away cannot be nearer, so most are passed over without a distance.
+  bool NearRoad(Vec2 p, float within) const {
+    for (std::size_t i = 0; i < road_.size(); i += 3) {
+      const Vec2 d = road_[i] - p;
+      if (std::abs(d.x) >= within || std::abs(d.y) >= within) continue;
+      if (d.Length() < within) return true;
+    }
+    return false;
   }
 
   void BuildDecorations() {
@@ -246,10 +251,13 @@ class AreaBackground : public engine::Node {
       const float size = kind == Decoration::Pond  ? 110 + 50 * unit(random)
                          : kind == Decoration::Bed ? 150 + 40 * unit(random)
                                                    : 46 + 40 * unit(random);
-      if (RoadDistance(p) < size + 70) continue;
+      if (NearRoad(p, size + 70)) continue;
       bool crowded = false;
       for (const auto& d : decorations_) {
-        if ((d.pos - p).Length() < (d.size + size) * 0.75f) {
+        const Vec2 apart = d.pos - p;
+        const float room = (d.size + size) * 0.75f;
+        if (std::abs(apart.x) >= room || std::abs(apart.y) >= room) continue;
+        if (apart.Length() < room) {
           crowded = true;
           break;
         }

@@ -35,6 +35,9 @@ class MapSpots {
   bool IsClear(const engine::Rect& r, float gap, bool withRoad = true) const;
 
  private:
+  bool IsClearOf(const engine::Rect& r, float gap, const std::vector<engine::Rect>& taken,
+                 const std::vector<engine::Rect>& road) const;
+
   float width_;
   std::vector<engine::Rect> taken_;
   std::vector<engine::Rect> road_;
