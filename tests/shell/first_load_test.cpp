@@ -53,6 +53,8 @@ class FirstLoadTest : public ::testing::Test {
   FirstLoadTest() {
     popups.SetTemplate(E_Popup::PopupAsk, {[] { return std::make_unique<PopupAsk>(); }, {}});
   }
+  // The frames the start-up takes once the network check has answered.
+  void StartUp() { loop.Run(0.1); }
   std::vector<std::string> Last(std::size_t n) const {
     return {steps.calls.end() - static_cast<long>(std::min(n, steps.calls.size())), steps.calls.end()};
   }
@@ -69,19 +71,25 @@ TEST_F(FirstLoadTest, WaitsForTheNetworkVerdictThenBuildsTheIndexesInOrder) {
   EXPECT_TRUE(steps.calls.empty()) << "nothing while the check is pending";
   EXPECT_EQ(scene.CurrentStage(), SceneFirstLoad::Stage::WaitingForNetwork);
 
+  // A frame for the title alone, one for making the tables and indexes, one for writing them and going on.
   steps.status = NetStatus::NetVerified;
+  loop.Step();
+  EXPECT_TRUE(steps.calls.empty());
   loop.Step();
   EXPECT_EQ(steps.calls, (std::vector<std::string>{"InitOption", "InitMapDataList", "InitGameData",
                                                    "InitLocalizing", "InitAdOptionValue", "SetFirstOwnData",
                                                    "InitFarms", "InitStarBoxes", "SendAppEventAppStart",
-                                                   "_01AppLaunched", "SaveSpecData", "spec", "Lobby"}));
+                                                   "_01AppLaunched"}));
+  loop.Step();
+  EXPECT_EQ(Last(3), (std::vector<std::string>{"SaveSpecData", "spec", "Lobby"}));
+  EXPECT_EQ(steps.calls.size(), 13u);
 }
 
 TEST_F(FirstLoadTest, NoNetworkSkipsTheSpecRequestAndANewPlayerGoesToLevelOne) {
   steps.status = NetStatus::Offline;
   steps.nextLevel = 1;
   scene.Start();
-  loop.Step();
+  StartUp();
   EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "spec"), 0);
   EXPECT_EQ(Last(1), (std::vector<std::string>{"StartStage 1 1"}));
   EXPECT_EQ(scene.CurrentStage(), SceneFirstLoad::Stage::Done);
@@ -91,7 +99,7 @@ TEST_F(FirstLoadTest, ProgressTextIsInThePlayersLanguageOnceTheTextsExist) {
   steps.status = NetStatus::Offline;
   steps.localized = "버전 확인 중";
   scene.Start();
-  loop.Step();
+  StartUp();
   EXPECT_EQ(scene.ProgressText(), "버전 확인 중");
 }
 
@@ -114,7 +122,7 @@ TEST_F(FirstLoadTest, OptionalUpdateAsksAndNoGoesOn) {
   steps.status = NetStatus::NetVerified;
   steps.rules = std::vector{Rule("android", "1.3.0", 0, 1)};
   scene.Start();
-  loop.Step();
+  StartUp();
   auto* ask = dynamic_cast<PopupAsk*>(popups.GetCurrentPopup());
   ASSERT_NE(ask, nullptr);
   EXPECT_TRUE(ask->IsNoButtonShown());
@@ -131,7 +139,7 @@ TEST_F(FirstLoadTest, ForcedUpdateOffersOnlyTheStore) {
   steps.status = NetStatus::NetVerified;
   steps.rules = std::vector{Rule("android", "1.3.0", 1, 0)};
   scene.Start();
-  loop.Step();
+  StartUp();
   auto* ask = dynamic_cast<PopupAsk*>(popups.GetCurrentPopup());
   ASSERT_NE(ask, nullptr);
   EXPECT_FALSE(ask->IsNoButtonShown());

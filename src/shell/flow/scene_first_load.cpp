@@ -34,6 +34,9 @@ engine::Task SceneFirstLoad::ProgressDots(std::string msg) {
 engine::Task SceneFirstLoad::Sequence() {
   co_await engine::NextFrame();
   while (steps_.CurrentNetStatus() == NetStatus::PendingVerification) co_await engine::NextFrame();
+  // The work below takes a few milliseconds of CPU in each part: the title's frame is drawn first, then the
+  // tables and indexes are made in one frame and written in the next, so that no frame carries it all.
+  co_await engine::NextFrame();
 
   stage_ = Stage::Initialising;
   SetLoadingText("Checking Version");
@@ -51,6 +54,7 @@ engine::Task SceneFirstLoad::Sequence() {
   steps_.InitStarBoxes();
   steps_.SendAppEventAppStart();
   steps_.ReportFunnelAppLaunched();
+  co_await engine::NextFrame();
   steps_.SaveSpecData();
 
   if (steps_.CurrentNetStatus() == NetStatus::NetVerified) steps_.RequestSpecData();
