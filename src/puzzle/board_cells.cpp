@@ -47,11 +47,7 @@ void BoardCells::Axis::Init(std::vector<int>& coords) {
   count = values.size();
 }
 
-long BoardCells::Axis::IndexOf(int v) const {
-  if (dense) {
-    const std::int64_t d = std::int64_t{v} - first;
-    return d >= 0 && d < static_cast<std::int64_t>(count) ? static_cast<long>(d) : -1;
-  }
+long BoardCells::Axis::IndexSearched(int v) const {
   auto it = std::lower_bound(values.begin(), values.end(), v);
   return it != values.end() && *it == v ? static_cast<long>(it - values.begin()) : -1;
 }
@@ -70,6 +66,7 @@ void BoardCells::Build(const TileMap& map) {
 }
 
 void BoardCells::Rebuild(const TilePos* extra) {
+  ++gridBuilds_;
   std::vector<int> fs, xs, ys;
   const std::size_t n = tiles_.size() + 1;
   xs.reserve(n);
@@ -106,7 +103,11 @@ void BoardCells::Rebuild(const TilePos* extra) {
   sparse_ = cells > kDenseCellLimit;
   dense_.clear();
   hashed_.clear();
-  if (!sparse_) dense_.assign(static_cast<std::size_t>(cells), Cell{});
+  words_.clear();
+  if (!sparse_) {
+    dense_.assign(static_cast<std::size_t>(cells), Cell{});
+    words_.assign(static_cast<std::size_t>(cells), 0);
+  }
 
   for (std::size_t t = 0; t < tiles_.size(); ++t) {
     Tile& tile = tiles_[t];
@@ -118,33 +119,14 @@ void BoardCells::Rebuild(const TilePos* extra) {
   }
 }
 
-int BoardCells::FloorIndex(int floor) const {
-  if (!floorLookup_.empty()) {
-    const std::int64_t d = std::int64_t{floor} - floorFirst_;
-    return d >= 0 && d < static_cast<std::int64_t>(floorLookup_.size()) ? floorLookup_[static_cast<std::size_t>(d)]
-                                                                         : kNone;
-  }
+int BoardCells::FloorIndexSearched(int floor) const {
   auto it = std::lower_bound(floors_.begin(), floors_.end(), floor);
   return it != floors_.end() && *it == floor ? static_cast<int>(it - floors_.begin()) : kNone;
 }
 
-std::int64_t BoardCells::CellOf(const TilePos& pos) const {
-  const int fi = FloorIndex(pos.floor);
-  if (fi == kNone) return -1;
-  const long xi = xs_.IndexOf(pos.x);
-  const long yi = ys_.IndexOf(pos.y);
-  if (xi < 0 || yi < 0) return -1;
-  return CellIndex(fi, xi, yi);
-}
-
-const BoardCells::Cell* BoardCells::CellAt(std::int64_t index) const {
-  if (!sparse_) return &dense_[static_cast<std::size_t>(index)];
+const BoardCells::Cell* BoardCells::HashedCellAt(std::int64_t index) const {
   auto it = hashed_.find(index);
   return it == hashed_.end() ? nullptr : &it->second;
-}
-
-BoardCells::Cell* BoardCells::CellAt(std::int64_t index) {
-  return const_cast<Cell*>(static_cast<const BoardCells*>(this)->CellAt(index));
 }
 
 BoardCells::Cell& BoardCells::CellFor(std::int64_t index) {
@@ -172,6 +154,19 @@ void BoardCells::Link(int t) {
   }
   if (below != kNone) tiles_[static_cast<std::size_t>(below)].up = t;
   if (tile.pos.stack == 0) cell.base = t;
+  NotePile(tile.cell);
+}
+
+void BoardCells::NotePile(std::int64_t index) {
+  if (sparse_) return;
+  const Cell& cell = dense_[static_cast<std::size_t>(index)];
+  std::uint32_t w = words_[static_cast<std::size_t>(index)] & ~kFlagBits;
+  if (cell.base != kNone) {
+    w |= kHasBase;
+    if (cell.top != cell.base) w |= kPiled;
+    if (tiles_[static_cast<std::size_t>(cell.base)].listSlot >= 0) w |= kListed;
+  }
+  words_[static_cast<std::size_t>(index)] = w;
 }
 
 void BoardCells::Neighbours(const TilePos& pos, long (&xi)[3], long (&yi)[3]) const {
@@ -194,27 +189,37 @@ void BoardCells::Neighbours(const TilePos& pos, long (&xi)[3], long (&yi)[3]) co
 }
 
 void BoardCells::Spread(const TilePos& pos, long floorIndex, int delta) {
-  long xi[3], yi[3];
-  Neighbours(pos, xi, yi);
-  if (!sparse_ && xi[0] >= 0 && xi[2] == xi[0] + 2 && yi[0] >= 0 && yi[2] == yi[0] + 2) {
+  const std::int64_t corner = FlatCorner(pos);
+  if (corner >= 0) {
     // A flat grid with the whole neighbourhood inside: three runs of three cells per floor.
-    const auto ny = static_cast<std::int64_t>(ys_.count);
-    for (long f = 0; f < floorIndex; ++f) {
-      Cell* row = &dense_[static_cast<std::size_t>(CellIndex(f, xi[0], yi[0]))];
+    const auto ny = static_cast<std::ptrdiff_t>(ys_.count);
+    const auto stride = static_cast<std::ptrdiff_t>(FloorStride());
+    // Counts never go below 0, so the word's cover part takes the step without a borrow into the flags.
+    const std::uint32_t step = static_cast<std::uint32_t>(delta) * kCoverUnit;
+    std::uint32_t* floorCorner = words_.data() + corner;
+    for (long f = 0; f < floorIndex; ++f, floorCorner += stride) {
+      std::uint32_t* row = floorCorner;
       for (int dx = 0; dx < 3; ++dx, row += ny) {
-        row[0].cover += delta;
-        row[1].cover += delta;
-        row[2].cover += delta;
+        row[0] += step;
+        row[1] += step;
+        row[2] += step;
       }
     }
     return;
   }
+  long xi[3], yi[3];
+  Neighbours(pos, xi, yi);
   for (long f = 0; f < floorIndex; ++f) {
     for (const long x : xi) {
       if (x < 0) continue;
       for (const long y : yi) {
         if (y < 0) continue;
-        if (Cell* cell = CellAt(CellIndex(f, x, y))) cell->cover += delta;
+        const std::int64_t index = CellIndex(f, x, y);
+        if (!sparse_) {
+          words_[static_cast<std::size_t>(index)] += static_cast<std::uint32_t>(delta) * kCoverUnit;
+        } else if (Cell* cell = CellAt(index)) {
+          cell->cover += delta;
+        }
       }
     }
   }
@@ -234,21 +239,8 @@ int BoardCells::CountCover(const TilePos& pos, long floorIndex) const {
 
 // ---- queries ----
 
-int BoardCells::Find(const TilePos& pos) const {
-  const std::int64_t index = CellOf(pos);
-  if (index < 0) return kNone;
-  const Cell* cell = CellAt(index);
-  if (cell == nullptr) return kNone;
-  for (int t = cell->top; t != kNone; t = tiles_[static_cast<std::size_t>(t)].down) {
-    const int s = tiles_[static_cast<std::size_t>(t)].pos.stack;
-    if (s == pos.stack) return t;
-    if (s < pos.stack) break;
-  }
-  return kNone;
-}
-
 bool BoardCells::Takeable(int t) const {
-  return !StackedOn(t) && CellAt(tiles_[static_cast<std::size_t>(t)].cell)->cover == 0;
+  return !StackedOn(t) && CoverOf(tiles_[static_cast<std::size_t>(t)].cell) == 0;
 }
 
 int BoardCells::BaseAt(int floorIndex, int x, int y) const {
@@ -315,10 +307,9 @@ void BoardCells::Remove(int t) {
   if (tile.down != kNone) tiles_[static_cast<std::size_t>(tile.down)].up = tile.up;
   tile.up = tile.down = kNone;
   tile.alive = false;
-  if (tile.pos.stack == 0) {
-    cell.base = kNone;
-    Spread(tile.pos, FloorIndex(tile.pos.floor), -1);
-  }
+  if (tile.pos.stack == 0) cell.base = kNone;
+  NotePile(tile.cell);
+  if (tile.pos.stack == 0) Spread(tile.pos, FloorIndex(tile.pos.floor), -1);
 }
 
 // ---- the takeable list ----
@@ -327,6 +318,7 @@ void BoardCells::Append(int t) {
   Tile& tile = tiles_[static_cast<std::size_t>(t)];
   if (tile.listSlot >= 0) return;
   tile.listSlot = static_cast<int>(list_.size());
+  NoteListed(tile, t);
   list_.push_back(t);
   ++listLive_;
   listDirty_ = true;
@@ -337,6 +329,7 @@ void BoardCells::Unlist(int t) {
   if (tile.listSlot < 0) return;
   list_[static_cast<std::size_t>(tile.listSlot)] = -1;
   tile.listSlot = -1;
+  NoteListed(tile, t);
   --listLive_;
   listDirty_ = true;
   if (list_.size() > 64 && list_.size() > 2 * listLive_) SqueezeList();
@@ -344,7 +337,10 @@ void BoardCells::Unlist(int t) {
 
 void BoardCells::ClearList() {
   for (const int t : list_) {
-    if (t >= 0) tiles_[static_cast<std::size_t>(t)].listSlot = -1;
+    if (t < 0) continue;
+    Tile& tile = tiles_[static_cast<std::size_t>(t)];
+    tile.listSlot = -1;
+    NoteListed(tile, t);
   }
   list_.clear();
   listLive_ = 0;

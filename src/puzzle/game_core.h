@@ -281,6 +281,7 @@ class GameCore {
   bool isGameTimeLooping = false;
   std::vector<PendingCheck> pendingChecks_;
   std::vector<PendingCheck> dueScratch_;  // kept between frames so that a frame allocates nothing
+  std::vector<StockedTileData> matchScratch_;  // the matched entries' vector, kept between matches
   std::uint64_t nextCheckSeq_ = 0;
   std::vector<MagicSequence> magicSequences_;
   std::uint64_t playGeneration_ = 0;  // bumped by InitGame so that waits of an older play stop

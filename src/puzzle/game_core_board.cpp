@@ -342,8 +342,9 @@ void GameCore::ActiveDownStackTile(const TilePos& pos) {
 }
 
 void GameCore::SetRemoveAbleTile(const TilePos& pos) {
-  // Floors from pos.floor down to 1 that hold tiles (the others have nothing to re-examine).
-  cells_.ForEachBaseDownFrom(pos, [this](int n, bool takeable) {
+  // Floors from pos.floor down to 1 that hold tiles (the others have nothing to re-examine); a tile whose
+  // place in the list already follows the rule is left as it is.
+  cells_.ForEachMislistedDownFrom(pos, [this](int n, bool takeable) {
     if (takeable) {
       AddRemoveAbleTile(n);
     } else {

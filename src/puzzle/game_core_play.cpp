@@ -205,11 +205,14 @@ void GameCore::CheckStockedTileAndRemove(int id) {
     if (stockedTiles[static_cast<std::size_t>(s)].group() == group) slots[found++] = s;
   }
   if (found == 3) {
+    // The vector comes from a buffer kept from match to match (a listener's own match takes another).
     std::vector<StockedTileData> removed;
-    removed.reserve(3);
+    removed.swap(matchScratch_);
+    removed.clear();
     for (int s : slots) removed.push_back(stockedTiles[static_cast<std::size_t>(s)]);
     for (int s : slots) stockedTiles.erase(stockedTiles.begin() + s);  // descending, so indexes hold
     matchStockTileEvent.Raise(removed);
+    if (matchScratch_.capacity() < removed.capacity()) matchScratch_.swap(removed);
     if (IsClear()) GameClear();
   } else if (IsBoardFilledFull() && stockingCount < 1) {
     isGameEnd = true;

@@ -13,12 +13,15 @@ GoldTileCounter::GoldTileCounter(GameCore& core) : core_(core) {
     counted_.clear();
     counted_.KeepSlots(true);
     counts_.clear();
+    marks_.fill(0);
     const int gold = core_.GetGoldIndex();
     if (gold <= 0) return;
     const std::uint64_t now = core_.GetBoardTakeCount();
     for (const auto& [pos, data] : map) {
       if (data.group != gold) continue;
       counted_.insert(pos, data);
+      const std::size_t m = MarkOf(pos);
+      marks_[m / 64] |= std::uint64_t{1} << (m % 64);
       counts_.push_back(Count{GameSettings::goldTileCount, core_.IsRemoveAbleTile(pos), now});
     }
   });
@@ -44,7 +47,15 @@ int GoldTileCounter::Current(const Count& c) const {
   return static_cast<int>(std::max(0LL, c.value - lost));
 }
 
+std::size_t GoldTileCounter::MarkOf(const TilePos& pos) {
+  std::uint64_t h = static_cast<std::uint32_t>(pos.x) * 0x9E3779B1ULL + static_cast<std::uint32_t>(pos.y) * 0x85EBCA77ULL +
+                    static_cast<std::uint32_t>(pos.floor) * 0xC2B2AE3DULL + static_cast<std::uint32_t>(pos.stack) * 0x27D4EB2FULL;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h & 4095u);
+}
+
 GoldTileCounter::Count* GoldTileCounter::Find(const TilePos& pos) {
+  if (!MayCount(pos)) return nullptr;
   const int slot = counted_.SlotOf(pos);
   return slot < 0 ? nullptr : &counts_[static_cast<std::size_t>(slot)];
 }
@@ -61,6 +72,7 @@ void GoldTileCounter::Follow(const TilePos& pos) {
 }
 
 int GoldTileCounter::GetGoldCount(const TilePos& pos) const {
+  if (!MayCount(pos)) return -1;
   const int slot = counted_.SlotOf(pos);
   return slot < 0 ? -1 : Current(counts_[static_cast<std::size_t>(slot)]);
 }

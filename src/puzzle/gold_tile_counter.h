@@ -2,6 +2,7 @@
 // them, for controllers that have no tile views (the headless play tool, bots, tests).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -39,12 +40,21 @@ class GoldTileCounter {
   int Current(const Count& c) const;
   void Follow(const TilePos& pos);
   Count* Find(const TilePos& pos);
+  // A bit per hashed position of the counted tiles (a Bloom filter with one hash), so that the events
+  // about the many other tiles end without a lookup. Bits stay set when a tile leaves; a board set-up
+  // clears them.
+  static std::size_t MarkOf(const TilePos& pos);
+  bool MayCount(const TilePos& pos) const {
+    const std::size_t m = MarkOf(pos);
+    return ((marks_[m / 64] >> (m % 64)) & 1u) != 0;
+  }
 
   GameCore& core_;
   // The counted tiles by position (a TileMap serves as the flat position index; it keeps its slots) and
   // their counts by slot.
   TileMap counted_;
   std::vector<Count> counts_;
+  std::array<std::uint64_t, 64> marks_{};
   EventToken boardToken_ = 0, disappearToken_ = 0, removeAbleToken_ = 0;
 };
 

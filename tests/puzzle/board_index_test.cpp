@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "puzzle/board_cells.h"
@@ -77,8 +78,10 @@ bool CoveredFromScratch(const TileMap& map, const TilePos& p) {
 }
 
 // Random boards (tight grids, far-apart coordinates that force the hashed grid, and coordinates at the
-// ends of the int range), then random removals and additions, some outside the grid so far.
-TEST(BoardCellsCover, IncrementalCountsMatchTheRuleFromScratch) {
+// ends of the int range), then random removals and additions, some outside the grid so far, and tiles put
+// into and out of the takeable list at random. The walk for mislisted tiles finds, from every tile's
+// place, exactly the tiles of the full walk whose listing differs from the rule, in the same order.
+TEST(BoardCellsCover, IncrementalCountsAndTheMislistedWalkMatchTheRuleFromScratch) {
   struct Shape {
     int spread;  // coordinate range
     int offset;
@@ -102,11 +105,28 @@ TEST(BoardCellsCover, IncrementalCountsMatchTheRuleFromScratch) {
         ASSERT_EQ(t, static_cast<int>(slot));
         ASSERT_EQ(cells.Takeable(t), !CoveredFromScratch(map, p))
             << "floor " << p.floor << " x " << p.x << " y " << p.y << " stack " << p.stack;
+        std::vector<std::pair<int, bool>> expected, walked;
+        cells.ForEachBaseDownFrom(p, [&](int q, bool takeable) {
+          if (takeable != cells.Listed(q)) expected.emplace_back(q, takeable);
+        });
+        cells.ForEachMislistedDownFrom(p, [&](int q, bool takeable) { walked.emplace_back(q, takeable); });
+        ASSERT_EQ(walked, expected) << "floor " << p.floor << " x " << p.x << " y " << p.y;
       }
     };
+    for (std::size_t slot = 0; slot < map.SlotCount(); ++slot) {
+      if (rng() % 2 == 0) cells.Append(static_cast<int>(slot));
+    }
     check();
     for (int step = 0; step < 300; ++step) {
-      if (rng() % 3 != 0 && map.size() > 0) {
+      if (rng() % 4 == 0 && map.size() > 0) {
+        std::size_t slot = rng() % map.SlotCount();
+        while (!map.SlotAlive(slot)) slot = (slot + 1) % map.SlotCount();
+        if (cells.Listed(static_cast<int>(slot))) {
+          cells.Unlist(static_cast<int>(slot));
+        } else {
+          cells.Append(static_cast<int>(slot));
+        }
+      } else if (rng() % 3 != 0 && map.size() > 0) {
         std::size_t slot = rng() % map.SlotCount();
         while (!map.SlotAlive(slot)) slot = (slot + 1) % map.SlotCount();
         const TilePos p = map.SlotPos(slot);
