@@ -114,8 +114,37 @@ void BoardCells::Rebuild(const TilePos* extra) {
     tile.up = tile.down = kNone;
     if (tile.alive) Link(static_cast<int>(t));
   }
+  if (!sparse_ && xs_.dense && ys_.dense) {
+    CountCoversFlat();
+    return;
+  }
   for (const Tile& tile : tiles_) {
     if (tile.alive && tile.pos.stack == 0) Spread(tile.pos, FloorIndex(tile.pos.floor), 1);
+  }
+}
+
+// The cover counts of a flat grid with dense axes at once, floor by floor from the top: each floor's
+// cells get the count of the floors above, then the floor's own bases, summed over every 3 x 3 block,
+// join that count. The same counts as spreading every base, in three sequential passes per floor.
+// Every tile stands inside the axes' one-step margin, so no block reaches past the grid.
+void BoardCells::CountCoversFlat() {
+  const std::size_t nx = xs_.count;
+  const std::size_t ny = ys_.count;
+  const std::size_t stride = nx * ny;
+  // One cell of padding before and after keeps the block sums free of edge tests.
+  std::vector<std::uint32_t> above(stride, 0), bases(stride + 2, 0), column(stride + 2 * ny, 0);
+  for (std::size_t fi = floors_.size(); fi-- > 0;) {
+    std::uint32_t* words = words_.data() + fi * stride;
+    for (std::size_t i = 0; i < stride; ++i) words[i] += above[i] * kCoverUnit;
+    if (fi == 0) break;
+    const Cell* cells = dense_.data() + fi * stride;
+    for (std::size_t i = 0; i < stride; ++i) bases[i + 1] = cells[i].base != kNone ? 1u : 0u;
+    // column[x][y] (one row of padding on either side): bases at (x, y - 1), (x, y) and (x, y + 1). A
+    // sum across the end of a row only meets the grid's empty margin.
+    std::uint32_t* col = column.data() + ny;
+    const std::uint32_t* b = bases.data() + 1;
+    for (std::size_t i = 0; i < stride; ++i) col[i] = b[i - 1] + b[i] + b[i + 1];
+    for (std::size_t i = 0; i < stride; ++i) above[i] += col[i - ny] + col[i] + col[i + ny];
   }
 }
 

@@ -151,6 +151,7 @@ class BoardCells {
   };
 
   void Rebuild(const TilePos* extra);
+  void CountCoversFlat();
   void SqueezeList();
   std::int64_t CellIndex(long fi, long xi, long yi) const {
     return (static_cast<std::int64_t>(fi) * static_cast<std::int64_t>(xs_.count) + xi) *

@@ -95,6 +95,36 @@ void GameCore::InitBoard() {
 
 void GameCore::InitBoardSize() {
   highStack = 0;
+  if (map.SlotCount() == 0) return;
+  // Extents in ints, turned into the float fields once. The fields' -1 means "none yet", so a coordinate
+  // or floor of -1 restarts a running extent: such boards take the tile-by-tile update below.
+  const TilePos& first = map.SlotPos(0);
+  int loX = first.x, hiX = first.x, loY = first.y, hiY = first.y, loF = first.floor, hiF = first.floor;
+  bool minusOne = false;
+  for (std::size_t slot = 0; slot < map.SlotCount(); ++slot) {
+    const TilePos& pos = map.SlotPos(slot);
+    loX = std::min(loX, pos.x);
+    hiX = std::max(hiX, pos.x);
+    loY = std::min(loY, pos.y);
+    hiY = std::max(hiY, pos.y);
+    loF = std::min(loF, pos.floor);
+    hiF = std::max(hiF, pos.floor);
+    highStack = std::max(highStack, pos.stack);
+    minusOne = minusOne || pos.x == -1 || pos.y == -1 || pos.floor == -1;
+  }
+  if (!minusOne) {
+    auto widen = [](float& lo, float& hi, int minimum, int maximum) {
+      const auto a = static_cast<float>(minimum);
+      const auto b = static_cast<float>(maximum);
+      if (hi == -1 || b > hi) hi = b;
+      if (lo == -1 || a < lo) lo = a;
+    };
+    widen(minPos.x, maxPos.x, loX, hiX);
+    widen(minPos.y, maxPos.y, loY, hiY);
+    if (maxFloor == -1 || hiF > maxFloor) maxFloor = hiF;
+    if (minFloor == -1 || loF < minFloor) minFloor = loF;
+    return;
+  }
   for (std::size_t slot = 0; slot < map.SlotCount(); ++slot) {
     const TilePos& pos = map.SlotPos(slot);
     const auto x = static_cast<float>(pos.x);
@@ -102,7 +132,6 @@ void GameCore::InitBoardSize() {
     if (maxPos.x == -1 || x > maxPos.x) maxPos.x = x;
     if (maxPos.y == -1 || y > maxPos.y) maxPos.y = y;
     if (maxFloor == -1 || pos.floor > maxFloor) maxFloor = pos.floor;
-    if (pos.stack > highStack) highStack = pos.stack;
     if (minPos.x == -1 || x < minPos.x) minPos.x = x;
     if (minPos.y == -1 || y < minPos.y) minPos.y = y;
     if (minFloor == -1 || pos.floor < minFloor) minFloor = pos.floor;

@@ -23,9 +23,13 @@ class RandomSource {
   int Below(int n) {
     assert(n >= 1);
     const auto range = static_cast<std::uint64_t>(n);
-    const std::uint64_t threshold = (0 - range) % range;
     std::uint64_t r = NextU64();
-    while (r < threshold) r = NextU64();
+    // The threshold 2^64 mod n is below n: only a draw below n needs it worked out (one division saved
+    // on nearly every draw, the same draws accepted).
+    if (r < range) {
+      const std::uint64_t threshold = (0 - range) % range;
+      while (r < threshold) r = NextU64();
+    }
     return static_cast<int>(r % range);
   }
 
