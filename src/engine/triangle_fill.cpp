@@ -93,16 +93,72 @@ void BlendSpan(std::uint8_t* row, int from, int to, const SDL_Color& c) {
 // A channel interpolated along a row as SDL does per pixel, (w0 c0 + w1 c1 + w2 c2) / area cut down, kept
 // as a quotient and remainder that step by whole numbers.
 struct Channel {
-  std::int64_t q = 0, r = 0, dq = 0, dr = 0;
-  void Start(std::int64_t n, std::int64_t dn, std::int64_t area) {
+  std::int64_t q = 0, r = 0, dn = 0, dq = 0, dr = 0;  // n = q * area + r, 0 <= r < area; n steps by dn
+  void Start(std::int64_t n, std::int64_t step, std::int64_t area) {
     q = n / area, r = n % area;  // n >= 0 inside the triangle
+    dn = step;
     dq = FloorDiv(dn, area), dr = dn - dq * area;
   }
   void Step(std::int64_t area) {
     q += dq, r += dr;
-    if (r >= area) r -= area, ++q;
+    const std::int64_t carry = r >= area;  // (no branch: which way it goes changes from pixel to pixel)
+    q += carry, r -= carry * area;
+  }
+  // How many steps from here the value stays as it is (at least 1; `most` when it stays past that).
+  std::int64_t Steady(std::int64_t area, std::int64_t most) const {
+    if (dn > 0) return std::min(most, (area - r + dn - 1) / dn);
+    if (dn < 0) return std::min(most, r / -dn + 1);
+    return most;
+  }
+  void Skip(std::int64_t steps, std::int64_t area) {
+    r += steps * dn;
+    if (r < 0 || r >= area) {
+      const std::int64_t d = FloorDiv(r, area);
+      q += d, r -= d * area;
+    }
   }
 };
+
+// A run of `count` pixels of one colour: written or blended.
+inline void PutRun(std::uint8_t* p, std::int64_t count, int r, int g, int b, int a) {
+  if (a >= 255) {
+    const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                   static_cast<std::uint8_t>(b), 255};
+    std::uint32_t word = 0;
+    std::memcpy(&word, pixel, 4);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(p), count, word);
+    return;
+  }
+  for (std::int64_t i = 0; i < count; ++i, p += 4) BlendPixel(p, r, g, b, a);
+}
+
+// A shaded span from `from` to `to`: the colour along a row changes by whole levels now and then (a
+// gradient), so it is laid down in runs of one colour, each as long as no channel changes; where the
+// channels change every pixel or two (a rim, a small shape) it steps pixel by pixel instead.
+void ShadeSpan(std::uint8_t* row, std::int64_t from, std::int64_t to, Channel (&ch)[4], int channels,
+               int alpha, std::int64_t area) {
+  constexpr std::int64_t kShortRun = 4, kStepped = 8;
+  std::int64_t x = from;
+  while (x < to) {
+    std::int64_t run = to - x;
+    for (int k = 0; k < channels; ++k) run = ch[k].Steady(area, run);
+    const int a = channels == 4 ? static_cast<int>(ch[3].q) : alpha;
+    if (run >= kShortRun) {
+      if (a > 0) {
+        PutRun(row + 4 * x, run, static_cast<int>(ch[0].q), static_cast<int>(ch[1].q),
+               static_cast<int>(ch[2].q), a);
+      }
+      for (int k = 0; k < channels; ++k) ch[k].Skip(run, area);
+      x += run;
+      continue;
+    }
+    for (const std::int64_t end = std::min(to, x + kStepped); x < end; ++x) {
+      BlendPixel(row + 4 * x, static_cast<int>(ch[0].q), static_cast<int>(ch[1].q), static_cast<int>(ch[2].q),
+                 channels == 4 ? static_cast<int>(ch[3].q) : alpha);
+      for (int k = 0; k < channels; ++k) ch[k].Step(area);
+    }
+  }
+}
 
 void FillTriangle(SDL_Surface* target, const FillArea& clip, const SDL_Vertex& v0, const SDL_Vertex& v1,
                   const SDL_Vertex& v2) {
@@ -154,11 +210,10 @@ void FillTriangle(SDL_Surface* target, const FillArea& clip, const SDL_Vertex& v
       ch[k].Start(w[0] * c[0].*m + w[1] * c[1].*m + w[2] * c[2].*m,
                   e[0].dx * c[0].*m + e[1].dx * c[1].*m + e[2].dx * c[2].*m, area);
     }
-    for (std::int64_t x = from; x < to; ++x) {
-      BlendPixel(row + 4 * x, static_cast<int>(ch[0].q), static_cast<int>(ch[1].q), static_cast<int>(ch[2].q),
-                 static_cast<int>(ch[3].q));
-      for (Channel& k : ch) k.Step(area);
-    }
+    // One alpha (an opaque gradient, say): only the colour is interpolated.
+    const bool oneAlpha = c[0].a == c[1].a && c[1].a == c[2].a;
+    if (oneAlpha && c[0].a == 0) continue;
+    ShadeSpan(row, from, to, ch, oneAlpha ? 3 : 4, c[0].a, area);
   }
 }
 
