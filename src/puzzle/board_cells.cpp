@@ -109,10 +109,33 @@ void BoardCells::Rebuild(const TilePos* extra) {
     words_.assign(static_cast<std::size_t>(cells), 0);
   }
 
-  for (std::size_t t = 0; t < tiles_.size(); ++t) {
-    Tile& tile = tiles_[t];
-    tile.up = tile.down = kNone;
-    if (tile.alive) Link(static_cast<int>(t));
+  if (sparse_) {
+    for (std::size_t t = 0; t < tiles_.size(); ++t) {
+      Tile& tile = tiles_[t];
+      tile.up = tile.down = kNone;
+      if (tile.alive) Link(static_cast<int>(t));
+    }
+  } else {
+    // A flat grid: most tiles are the first of their cell, and the words are set once all piles stand.
+    for (std::size_t t = 0; t < tiles_.size(); ++t) {
+      Tile& tile = tiles_[t];
+      tile.up = tile.down = kNone;
+      if (!tile.alive) continue;
+      tile.cell = CellOf(tile.pos);
+      Cell& cell = dense_[static_cast<std::size_t>(tile.cell)];
+      if (cell.top == kNone) {
+        cell.top = static_cast<int>(t);
+        if (tile.pos.stack == 0) cell.base = static_cast<int>(t);
+      } else {
+        LinkInto(static_cast<int>(t), cell);
+      }
+    }
+    for (const Tile& tile : tiles_) {
+      if (!tile.alive || tile.pos.stack != 0) continue;
+      const Cell& cell = dense_[static_cast<std::size_t>(tile.cell)];
+      words_[static_cast<std::size_t>(tile.cell)] =
+          kHasBase | (cell.top != cell.base ? kPiled : 0) | (tile.listSlot >= 0 ? kListed : 0);
+    }
   }
   if (!sparse_ && xs_.dense && ys_.dense) {
     CountCoversFlat();
@@ -167,7 +190,12 @@ BoardCells::Cell& BoardCells::CellFor(std::int64_t index) {
 void BoardCells::Link(int t) {
   Tile& tile = tiles_[static_cast<std::size_t>(t)];
   tile.cell = CellOf(tile.pos);
-  Cell& cell = CellFor(tile.cell);
+  LinkInto(t, CellFor(tile.cell));
+  NotePile(tile.cell);
+}
+
+void BoardCells::LinkInto(int t, Cell& cell) {
+  Tile& tile = tiles_[static_cast<std::size_t>(t)];
   int above = kNone;
   int below = cell.top;
   while (below != kNone && tiles_[static_cast<std::size_t>(below)].pos.stack > tile.pos.stack) {
@@ -183,7 +211,6 @@ void BoardCells::Link(int t) {
   }
   if (below != kNone) tiles_[static_cast<std::size_t>(below)].up = t;
   if (tile.pos.stack == 0) cell.base = t;
-  NotePile(tile.cell);
 }
 
 void BoardCells::NotePile(std::int64_t index) {

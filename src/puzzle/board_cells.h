@@ -212,13 +212,16 @@ class BoardCells {
   // Whether the takeable walk must look closer at a flat grid's cell: a base that is listed though
   // covered, not listed though uncovered and alone, or uncovered in a pile.
   static bool WorthAsking(std::uint32_t w) {
+    if ((w & kHasBase) == 0) return false;  // most cells: nothing stands there
     // Bit n set: the word whose flags are n, uncovered (bits 0-7) or covered (bits 8-15), is worth asking.
     constexpr std::uint32_t kAsk = (1u << (kHasBase)) | (1u << (kHasBase | kPiled)) |
                                    (1u << (kHasBase | kPiled | kListed)) | (1u << (8 + (kHasBase | kListed))) |
                                    (1u << (8 + (kHasBase | kPiled | kListed)));
     return ((kAsk >> ((w & kFlagBits) | (w >= kCoverUnit ? 8u : 0u))) & 1u) != 0;
   }
+  // Puts the tile into its cell's pile (the cell's word, with Link only).
   void Link(int tile);
+  void LinkInto(int tile, Cell& cell);
   // Adds delta to the cover counts of the cells on lower floors that a stack-0 tile at pos overlaps.
   void Spread(const TilePos& pos, long floorIndex, int delta);
   int CountCover(const TilePos& pos, long floorIndex) const;

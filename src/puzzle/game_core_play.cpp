@@ -94,9 +94,11 @@ bool GameCore::RunDue() {
       }
     }
     pendingChecks_.resize(kept);
-    std::sort(due.begin(), due.end(), [](const PendingCheck& a, const PendingCheck& b) {
-      return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    if (due.size() > 1) {
+      std::sort(due.begin(), due.end(), [](const PendingCheck& a, const PendingCheck& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+      });
+    }
     for (const PendingCheck& c : due) {
       CheckStockedTileAndRemove(c.id);
       if (playGeneration_ != play)
