@@ -160,8 +160,8 @@ void BoardCells::CountCoversFlat() {
     std::uint32_t* words = words_.data() + fi * stride;
     for (std::size_t i = 0; i < stride; ++i) words[i] += above[i] * kCoverUnit;
     if (fi == 0) break;
-    const Cell* cells = dense_.data() + fi * stride;
-    for (std::size_t i = 0; i < stride; ++i) bases[i + 1] = cells[i].base != kNone ? 1u : 0u;
+    // The words already say where a base stands.
+    for (std::size_t i = 0; i < stride; ++i) bases[i + 1] = words[i] & kHasBase;
     // column[x][y] (one row of padding on either side): bases at (x, y - 1), (x, y) and (x, y + 1). A
     // sum across the end of a row only meets the grid's empty margin.
     std::uint32_t* col = column.data() + ny;
