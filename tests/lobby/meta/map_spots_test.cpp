@@ -81,6 +81,26 @@ TEST(MapSpotsTest, KeepsOffTheRoadWhenItCanAndReportsNoRoom) {
   EXPECT_FALSE(Overlap(CentredRect(*at, size), CentredRect(*second, size)));
 }
 
+TEST(MapSpotsTest, FindsTheOnlyRoomLeftAtTheFarEndOfItsReach) {
+  // The ground around the preferred spot is taken but for one hole at a far corner of the candidates'
+  // reach (420 across, 520 up and down): whatever lies far from the preferred spot still counts.
+  const Vec2 preferred{540, 1500}, size{40, 40};
+  constexpr float kGap = 12, kCell = 20;
+  for (Vec2 corner : {Vec2{400, 500}, Vec2{-400, 500}, Vec2{400, -500}, Vec2{-400, -500}}) {
+    const Vec2 hole = preferred + corner;
+    SCOPED_TRACE(::testing::Message() << "hole at " << hole.x << "," << hole.y);
+    const Rect room = CentredRect(hole, size + Vec2{2 * kGap, 2 * kGap});
+    MapSpots spots(1080);
+    for (float y = 700; y < 2300; y += kCell)
+      for (float x = 0; x < 1080; x += kCell)
+        if (!Overlap({x, y, kCell, kCell}, room)) spots.AddTaken({x, y, kCell, kCell});
+    const auto at = spots.FindSpot(preferred, size, kGap);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, hole);
+    EXPECT_TRUE(spots.IsClear(CentredRect(*at, size), kGap));
+  }
+}
+
 // A star box whose last ball also unlocks a field, as the built-in table has them.
 class MetaLayoutTest : public testing::LobbyMetaTest {
  protected:
