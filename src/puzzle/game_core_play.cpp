@@ -78,6 +78,15 @@ void GameCore::StepTicks(Ticks ticks) {
 
 bool GameCore::RunDue() {
   const std::uint64_t play = playGeneration_;
+  if (pendingChecks_.empty() && magicSequences_.empty()) return true;
+  if (pendingChecks_.size() == 1 && magicSequences_.empty()) {
+    // The common frame: one take's match check, due or not.
+    const PendingCheck c = pendingChecks_.front();
+    if (c.due > gameTicks) return true;
+    pendingChecks_.clear();
+    CheckStockedTileAndRemove(c.id);
+    return playGeneration_ == play;
+  }
   const bool anyDue = std::any_of(pendingChecks_.begin(), pendingChecks_.end(),
                                   [this](const PendingCheck& c) { return c.due <= gameTicks; });
   if (anyDue) {

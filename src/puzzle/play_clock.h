@@ -27,7 +27,9 @@ class TickCarry {
   Ticks Take(double seconds) {
     carry_ += seconds * static_cast<double>(kTicksPerSecond);
     // The tolerance keeps a frame of 1/60 s at 1000 ticks although its product is a hair below.
-    const auto whole = static_cast<Ticks>(std::floor(carry_ + 1e-6));
+    const double ticks = carry_ + 1e-6;
+    // A conversion rounds toward zero: the floor for the usual non-negative carry, without a call.
+    const auto whole = static_cast<Ticks>(ticks >= 0 ? ticks : std::floor(ticks));
     carry_ -= static_cast<double>(whole);
     return whole > 0 ? whole : 0;
   }
