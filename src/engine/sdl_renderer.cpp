@@ -1261,17 +1261,14 @@ bool SdlRenderer::AddDamage(const Op& op, const SDL_Vertex* vertices, int width,
 
 bool SdlRenderer::FindDamage(int width, int height) {
   // The target holds the last frame's list drawn (whole or in part): pixels that no differing op touches
-  // are the same in this frame. Two ways to find the differing ops: a list of the same layout is compared
-  // op by op (a few things moved or changed colour); otherwise the lists' common start and end are left
-  // out and everything between counts (a shape that turned from a mesh into its picture, a view added).
+  // are the same in this frame. Two ways to find the differing ops: lists of the same length are compared
+  // op by op, also where an op changed its kind or size (a crop coming to rest turns from its mesh into its
+  // picture), since a pixel that no differing pair touches is drawn by the same ops in the same order in
+  // both frames; otherwise the lists' common start and end are left out and everything between counts (a
+  // view added or gone).
   if (!lastValid_ || !targets_.empty() || width <= 0 || height <= 0) return false;
   damage_.clear();
-  bool sameLayout = ops_.size() == lastOps_.size();
-  for (std::size_t i = 0; sameLayout && i < ops_.size(); ++i) {
-    sameLayout = ops_[i].kind == lastOps_[i].kind && ops_[i].vertexCount == lastOps_[i].vertexCount &&
-                 ops_[i].indexCount == lastOps_[i].indexCount;
-  }
-  if (sameLayout) {
+  if (ops_.size() == lastOps_.size()) {
     for (std::size_t i = 0; i < ops_.size(); ++i) {
       if (SameDrawing(ops_[i], lastOps_[i])) continue;
       if (!AddDamage(ops_[i], frameVertices_.data(), width, height) ||

@@ -58,7 +58,7 @@ class FrameCacheTest : public EngineTest {
     ASSERT_TRUE(atlas.Build(engine->Fonts(), &engine->GetRenderer()).ok());
     Canvas& root = engine->Root();
     root.AddChild<BackgroundImage>(BackgroundRecipe::Fallback())->StretchToParent();
-    Place<Panel>(root, {40, 40}, {1000, 170});
+    header = Place<Panel>(root, {40, 40}, {1000, 170});
     auto* button = Place<Button>(root, {80, 1600}, {300, 160});
     button->SetInteractable(false);
     Place<Button>(root, {500, 1600}, {300, 160});
@@ -70,6 +70,8 @@ class FrameCacheTest : public EngineTest {
     auto* veil = Place<Panel>(root, {600, 800}, {400, 300});
     veil->SetColor({1, 1, 1, 0.7f});
   }
+
+  Panel* header = nullptr;  // the scene's first panel, early in the drawing list
 
   // The largest channel difference of every pixel of two frames.
   static std::vector<int> Differences(SDL_Surface* a, SDL_Surface* b) {
@@ -164,6 +166,11 @@ TEST_F(FrameCacheTest, AFrameRedrawnWhereItChangedIsTheFrameDrawnWhole) {
       {"a panel scaled (its picture stretched)", [&] { moving->SetScale({1.37f, 1.21f}); }},
       {"a node moved inside a clip", [&] { inside->SetPosition({40, 90}); }},
       {"two changes far apart", [&] { moving->SetPosition({200, 1100}), inside->SetPosition({100, 10}); }},
+      // The turned shapes' meshes give way to their upright pictures, kept from before (another kind of
+      // drawing in the same places of the list), while a panel near the list's start moves: only the two
+      // changes are redrawn, not everything drawn between them.
+      {"shapes back upright, drawn from their pictures, while a panel far before them moves",
+       [&] { turning->SetRotation(0), header->SetPosition({52, 46}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
