@@ -73,12 +73,15 @@ int PictureCache::IndexOf(const Key& key) const {
 
 void PictureCache::Reslot(std::size_t slots) {
   slots_.assign(slots, Slot{});
-  const std::size_t mask = slots - 1;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    std::size_t i = static_cast<std::size_t>(entries_[e].key.hash) & mask;
-    while (slots_[i].index >= 0) i = (i + 1) & mask;
-    slots_[i] = {entries_[e].key.hash, static_cast<std::int32_t>(e)};
-  }
+  for (std::size_t e = 0; e < entries_.size(); ++e) Place(e);
+}
+
+void PictureCache::Place(std::size_t entry) {
+  const std::uint64_t hash = entries_[entry].key.hash;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  while (slots_[i].index >= 0) i = (i + 1) & mask;
+  slots_[i] = {hash, static_cast<std::int32_t>(entry)};
 }
 
 const PictureCache::Picture* PictureCache::Find(const Key& key, std::int64_t frame) {
@@ -126,12 +129,9 @@ void PictureCache::Insert(const Key& key, const PaintKey& look, Picture picture)
   stats_.pictures = static_cast<int>(entries_.size());
   if (2 * entries_.size() > slots_.size()) {
     Reslot(std::max<std::size_t>(64, 2 * slots_.size()));
-    return;
+  } else {
+    Place(entries_.size() - 1);
   }
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(key.hash) & mask;
-  while (slots_[i].index >= 0) i = (i + 1) & mask;
-  slots_[i] = {key.hash, static_cast<std::int32_t>(entries_.size() - 1)};
 }
 
 void PictureCache::Sweep(std::int64_t frame) {

@@ -71,6 +71,8 @@ class PictureCache {
   int IndexOf(const Key& key) const;
   // Makes the slots again for the entries as they are (after entries were dropped, or to grow).
   void Reslot(std::size_t slots);
+  // Puts entry `entry` into the first free slot from its hash on (the slots have room).
+  void Place(std::size_t entry);
 
   // The pictures are a flat table: entries in a vector (in the order they were painted, which is much the
   // order frames ask for them), found through open-addressed slots holding each entry's hash and index.

@@ -908,7 +908,6 @@ void SdlRenderer::TargetsReset() {
   unpainted_.clear();
   lastOps_.clear();
   pending_ = false;
-  pending_ = false;
   SweepLive();
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
   for (const std::weak_ptr<Texture>& weak : live_) {
